@@ -1,0 +1,47 @@
+#pragma once
+// The read-only packed assets: the assets/ folder, packed into assets.zip beside the executable at
+// build time (a plain folder mounts too, for development). Paths are relative to the asset root
+// and use '/'; a path that tries to leave the root ("../x", "/etc/passwd") is refused.
+//
+//   engine::Assets::Mount("build/bin/assets.zip");
+//   if (engine::Assets::Exists("models/tower.vox")) bytes = engine::Assets::ReadBytes("models/tower.vox");
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+/// A failed asset operation: no asset storage mounted, a refused path, a missing or unreadable file.
+class AssetError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Assets {
+public:
+    /// Mounts a folder or a .zip as the asset root, replacing what was mounted. Throws AssetError
+    /// (naming the path) when it cannot be mounted.
+    static void Mount(const std::string& folderOrZip);
+    static void Unmount();
+    static bool IsMounted();
+    /// The mounted folder or zip, empty when none.
+    static std::string MountedPath();
+
+    /// True when the path names a file inside the assets. False for refused paths and when nothing
+    /// is mounted.
+    static bool Exists(std::string_view path);
+    /// The whole file. Throws AssetError when nothing is mounted, the path is refused or the file
+    /// is missing or unreadable.
+    static std::vector<std::uint8_t> ReadBytes(std::string_view path);
+    static std::string ReadText(std::string_view path);
+    /// Files directly inside a folder of the assets, sorted (empty when the folder is missing).
+    static std::vector<std::string> List(std::string_view folder);
+
+    /// The normalised form of a relative asset path ("a//b/./c" → "a/b/c"), or an AssetError
+    /// saying why it is refused (absolute, leaves the root, empty, contains a NUL or '\').
+    static std::string Normalize(std::string_view path);
+};
+
+} // namespace engine

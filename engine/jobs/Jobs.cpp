@@ -1,0 +1,163 @@
+#include "engine/jobs/Jobs.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <tbb/global_control.h>
+#include <tbb/task_arena.h>
+
+namespace engine {
+
+namespace detail {
+/// Work is claimed batch by batch through `nextBatch`; whoever claims a batch (a worker or a
+/// thread inside Complete) runs it. `finishedBatches` reaching `batchCount` means done.
+struct JobState {
+    std::function<void(int, int)> range;
+    int count = 0;
+    int batchSize = 1;
+    int batchCount = 0;
+    std::atomic<int> nextBatch{0};
+    std::atomic<int> finishedBatches{0};
+    std::atomic<bool> done{false};
+
+    /// Claims and runs batches until none is left. Returns after its own claimed batches.
+    void RunBatches() {
+        for (;;) {
+            int batch = nextBatch.fetch_add(1, std::memory_order_relaxed);
+            if (batch >= batchCount) return;
+            int begin = batch * batchSize;
+            int end = std::min(count, begin + batchSize);
+            range(begin, end);
+            JobScratch::Reset();
+            if (finishedBatches.fetch_add(1, std::memory_order_acq_rel) + 1 == batchCount) {
+                range = nullptr; // the job copy goes as soon as its work is done
+                done.store(true, std::memory_order_release);
+                done.notify_all();
+            }
+        }
+    }
+};
+} // namespace detail
+
+namespace {
+std::mutex arenaMutex;
+std::unique_ptr<tbb::task_arena> arena;
+int workerLimit = 0;
+
+int DefaultWorkers() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
+
+tbb::task_arena& Arena() {
+    std::lock_guard lock(arenaMutex);
+    if (!arena) {
+        int workers = workerLimit > 0 ? workerLimit : DefaultWorkers();
+        // No slot is reserved for the main thread: jobs run on workers while the frame goes on.
+        arena = std::make_unique<tbb::task_arena>(workers, 0);
+    }
+    return *arena;
+}
+} // namespace
+
+bool JobHandle::IsCompleted() const { return !state || state->done.load(std::memory_order_acquire); }
+
+void JobHandle::Complete() {
+    if (!state) return;
+    if (state->done.load(std::memory_order_acquire)) return;
+    state->RunBatches();
+    while (!state->done.load(std::memory_order_acquire)) state->done.wait(false, std::memory_order_acquire);
+}
+
+namespace jobs {
+
+JobHandle detail::Launch(std::function<void(int, int)> range, int count, int batchSize, bool singleWorker) {
+    auto state = std::make_shared<engine::detail::JobState>();
+    state->range = std::move(range);
+    state->count = std::max(count, 0);
+    state->batchSize = singleWorker ? std::max(state->count, 1) : std::max(batchSize, 1);
+    state->batchCount = state->count == 0 ? 0 : (state->count + state->batchSize - 1) / state->batchSize;
+    if (state->batchCount == 0) {
+        state->range = nullptr;
+        state->done.store(true);
+        return JobHandle(state);
+    }
+    int runners = std::min(state->batchCount, WorkerCount());
+    auto& workers = Arena();
+    for (int i = 0; i < runners; ++i) workers.enqueue([state] { state->RunBatches(); });
+    return JobHandle(state);
+}
+
+int WorkerCount() {
+    std::lock_guard lock(arenaMutex);
+    return workerLimit > 0 ? workerLimit : DefaultWorkers();
+}
+
+void SetWorkerLimit(int workers) {
+    std::lock_guard lock(arenaMutex);
+    workerLimit = std::max(workers, 0);
+    if (arena) arena->terminate();
+    arena.reset();
+}
+
+} // namespace jobs
+
+namespace {
+struct ScratchArena {
+    std::vector<std::unique_ptr<std::byte[]>> chunks;
+    std::vector<std::size_t> sizes;
+    std::size_t offset = 0; // into the last chunk
+    std::size_t used = 0;   // bytes handed out since the last reset
+};
+thread_local ScratchArena scratch;
+} // namespace
+
+void* JobScratch::AllocateBytes(std::size_t bytes, std::size_t alignment) {
+    auto& a = scratch;
+    if (bytes == 0) bytes = 1;
+    auto fits = [&](std::size_t& start) {
+        if (a.chunks.empty()) return false;
+        auto base = reinterpret_cast<std::uintptr_t>(a.chunks.back().get());
+        std::size_t aligned = ((base + a.offset + alignment - 1) & ~(alignment - 1)) - base;
+        if (aligned + bytes > a.sizes.back()) return false;
+        start = aligned;
+        return true;
+    };
+    std::size_t start = 0;
+    if (!fits(start)) {
+        std::size_t size = std::max<std::size_t>(bytes + alignment, 64 * 1024);
+        a.chunks.push_back(std::make_unique<std::byte[]>(size));
+        a.sizes.push_back(size);
+        a.offset = 0;
+        fits(start);
+    }
+    std::byte* p = a.chunks.back().get() + start;
+    a.offset = start + bytes;
+    a.used += bytes + alignment;
+    std::memset(p, 0, bytes);
+    return p;
+}
+
+void JobScratch::Reset() {
+    auto& a = scratch;
+    if (a.chunks.size() > 1) {
+        // Several chunks were needed: next time one chunk of the combined size serves the execution.
+        std::size_t total = 0;
+        for (auto s : a.sizes) total += s;
+        a.chunks.clear();
+        a.sizes.clear();
+        a.chunks.push_back(std::make_unique<std::byte[]>(total));
+        a.sizes.push_back(total);
+    }
+    a.offset = 0;
+    a.used = 0;
+}
+
+std::size_t JobScratch::ReservedBytes() {
+    std::size_t total = 0;
+    for (auto s : scratch.sizes) total += s;
+    return total;
+}
+
+} // namespace engine

@@ -1,0 +1,106 @@
+#pragma once
+// Worker jobs. A job is a copyable struct with `void Execute(int index)` (or any callable taking the
+// index); it is copied when scheduled, so it must reach its outputs through job buffers
+// (NativeArray/NativeList), which share their memory between copies.
+//
+//   auto handle = engine::jobs::ScheduleParallel(job, planeCount, 1);   // batches on workers
+//   while (!handle.IsCompleted()) co_await engine::NextFrame();          // never blocks
+//   handle.Complete();                                                    // waits, then outputs are safe
+//
+// Schedule runs indices 0..count-1 in ascending order on one worker; ScheduleParallel hands out
+// batches of `batchSize` consecutive indices to every worker that is free. A thread that calls
+// Complete() on an unfinished job helps run it, so a job finishes even when no worker is free.
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <span>
+#include <type_traits>
+
+namespace engine {
+
+namespace detail {
+struct JobState;
+}
+
+class JobHandle {
+public:
+    JobHandle() = default;
+    explicit JobHandle(std::shared_ptr<detail::JobState> state) : state(std::move(state)) {}
+
+    /// True when every index has run (or the handle is empty). Never waits.
+    bool IsCompleted() const;
+    /// Waits until every index has run; afterwards the job's outputs may be read. Safe to repeat.
+    void Complete();
+    /// False for a default-constructed handle.
+    bool IsValid() const { return state != nullptr; }
+
+private:
+    std::shared_ptr<detail::JobState> state;
+};
+
+namespace jobs {
+
+namespace detail {
+/// Type-erased entry: `range(begin, end)` runs indices [begin, end).
+JobHandle Launch(std::function<void(int, int)> range, int count, int batchSize, bool singleWorker);
+
+template <class Job>
+void Run(Job& job, int index) {
+    if constexpr (requires { job.Execute(index); })
+        job.Execute(index);
+    else
+        job(index);
+}
+} // namespace detail
+
+/// Runs indices 0..count-1 in ascending order on one worker thread.
+template <class Job>
+JobHandle Schedule(Job job, int count) {
+    auto shared = std::make_shared<Job>(std::move(job));
+    return detail::Launch(
+        [shared](int begin, int end) {
+            for (int i = begin; i < end; ++i) detail::Run(*shared, i);
+        },
+        count, count > 0 ? count : 1, true);
+}
+
+/// Runs indices 0..count-1 in batches of `batchSize` spread over the workers; every index runs
+/// exactly once, in no particular order across batches.
+template <class Job>
+JobHandle ScheduleParallel(Job job, int count, int batchSize) {
+    auto shared = std::make_shared<Job>(std::move(job));
+    return detail::Launch(
+        [shared](int begin, int end) {
+            for (int i = begin; i < end; ++i) detail::Run(*shared, i);
+        },
+        count, batchSize > 0 ? batchSize : 1, false);
+}
+
+/// Number of worker threads jobs may use (at least 1).
+int WorkerCount();
+/// Limits the workers (benchmarks compare one worker against all). 0 restores the default.
+void SetWorkerLimit(int workers);
+
+} // namespace jobs
+
+/// Scratch memory for job code: valid for the current execution (one index, or one batch on one
+/// worker), reset when it ends. Backed by a per-thread arena that grows once and is then reused,
+/// so steady-state job code allocates no heap memory.
+class JobScratch {
+public:
+    /// `count` zero-filled elements of a trivially copyable type.
+    template <class T>
+    static std::span<T> Allocate(std::size_t count) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        return {static_cast<T*>(AllocateBytes(count * sizeof(T), alignof(T))), count};
+    }
+    /// Releases everything handed out on this thread (the job runner calls it after each execution).
+    static void Reset();
+    /// Bytes the calling thread's arena holds.
+    static std::size_t ReservedBytes();
+
+private:
+    static void* AllocateBytes(std::size_t bytes, std::size_t alignment);
+};
+
+} // namespace engine

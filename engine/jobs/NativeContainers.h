@@ -1,0 +1,154 @@
+#pragma once
+// Job buffers. A NativeArray<T> / NativeList<T> is a handle to a block of memory of one allocator
+// kind: copies of the handle share the block (a job struct copied into the scheduler still writes
+// the buffers its owner reads), and Dispose() releases the block exactly once, whichever copy calls
+// it and however often. Live blocks are counted per allocator kind so tests can prove nothing leaks.
+//
+//   engine::NativeArray<int> counts(64, engine::Allocator::TempJob);   // zero-filled
+//   auto handle = engine::jobs::Schedule(job, 64);
+//   handle.Complete();
+//   counts.Dispose();
+//   EXPECT_EQ(engine::JobAllocations::Live(engine::Allocator::TempJob), 0);
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <span>
+#include <stdexcept>
+#include <type_traits>
+
+namespace engine {
+
+/// Allocator kinds; they differ only in bookkeeping (each is counted on its own).
+enum class Allocator { Temp = 0, TempJob = 1, Persistent = 2 };
+
+/// Live-block counters per allocator kind.
+class JobAllocations {
+public:
+    static long Live(Allocator kind) { return counters()[static_cast<int>(kind)].load(); }
+    static long LiveTotal() { return Live(Allocator::Temp) + Live(Allocator::TempJob) + Live(Allocator::Persistent); }
+
+private:
+    template <class> friend class NativeArray;
+    template <class> friend class NativeList;
+    static std::atomic<long>* counters() {
+        static std::atomic<long> values[3];
+        return values;
+    }
+    static void Add(Allocator kind, long delta) { counters()[static_cast<int>(kind)] += delta; }
+};
+
+namespace detail {
+/// The shared memory block behind a container handle. Trivially copyable element types only:
+/// job buffers hold plain records.
+struct NativeBlock {
+    void* data = nullptr;
+    std::size_t length = 0;   // elements in use
+    std::size_t capacity = 0; // elements allocated
+    Allocator kind = Allocator::Temp;
+    bool disposed = false;
+};
+} // namespace detail
+
+template <class T>
+class NativeArray {
+    static_assert(std::is_trivially_copyable_v<T>, "job buffers hold plain records");
+
+public:
+    NativeArray() = default;
+    NativeArray(int length, Allocator kind) : block(std::make_shared<detail::NativeBlock>()) {
+        if (length < 0) throw std::length_error("NativeArray length must not be negative");
+        block->kind = kind;
+        block->length = block->capacity = static_cast<std::size_t>(length);
+        block->data = std::calloc(std::max<std::size_t>(block->capacity, 1), sizeof(T));
+        if (!block->data) throw std::bad_alloc();
+        JobAllocations::Add(kind, 1);
+    }
+
+    /// True while the block exists and has not been disposed.
+    bool IsCreated() const { return block && !block->disposed; }
+    int Length() const { return IsCreated() ? static_cast<int>(block->length) : 0; }
+    T* Data() const { return IsCreated() ? static_cast<T*>(block->data) : nullptr; }
+    T& operator[](int index) const { return static_cast<T*>(block->data)[index]; }
+    std::span<T> AsSpan() const { return {Data(), static_cast<std::size_t>(Length())}; }
+    T* begin() const { return Data(); }
+    T* end() const { return Data() + Length(); }
+
+    /// Releases the block for every copy of this handle; later calls do nothing.
+    void Dispose() {
+        if (!block || block->disposed) return;
+        std::free(block->data);
+        block->data = nullptr;
+        block->disposed = true;
+        JobAllocations::Add(block->kind, -1);
+    }
+
+private:
+    std::shared_ptr<detail::NativeBlock> block;
+};
+
+template <class T>
+class NativeList {
+    static_assert(std::is_trivially_copyable_v<T>, "job buffers hold plain records");
+
+public:
+    NativeList() = default;
+    explicit NativeList(Allocator kind, int initialCapacity = 0) : block(std::make_shared<detail::NativeBlock>()) {
+        block->kind = kind;
+        Reserve(std::max(initialCapacity, 1));
+        JobAllocations::Add(kind, 1);
+    }
+
+    bool IsCreated() const { return block && !block->disposed; }
+    int Length() const { return IsCreated() ? static_cast<int>(block->length) : 0; }
+    int Capacity() const { return IsCreated() ? static_cast<int>(block->capacity) : 0; }
+    T* Data() const { return IsCreated() ? static_cast<T*>(block->data) : nullptr; }
+    T& operator[](int index) const { return static_cast<T*>(block->data)[index]; }
+    std::span<T> AsSpan() const { return {Data(), static_cast<std::size_t>(Length())}; }
+    T* begin() const { return Data(); }
+    T* end() const { return Data() + Length(); }
+
+    void Add(const T& value) {
+        if (block->length == block->capacity) Reserve(static_cast<int>(block->capacity * 2));
+        static_cast<T*>(block->data)[block->length++] = value;
+    }
+    void AddRange(std::span<const T> values) {
+        if (block->length + values.size() > block->capacity)
+            Reserve(static_cast<int>(std::max(block->capacity * 2, block->length + values.size())));
+        std::memcpy(static_cast<T*>(block->data) + block->length, values.data(), values.size_bytes());
+        block->length += values.size();
+    }
+    /// Sets the length; new elements are zero.
+    void Resize(int length) {
+        if (length < 0) throw std::length_error("NativeList length must not be negative");
+        if (static_cast<std::size_t>(length) > block->capacity) Reserve(length);
+        if (static_cast<std::size_t>(length) > block->length)
+            std::memset(static_cast<T*>(block->data) + block->length, 0, (length - block->length) * sizeof(T));
+        block->length = static_cast<std::size_t>(length);
+    }
+    void Reserve(int capacity) {
+        if (static_cast<std::size_t>(capacity) <= block->capacity) return;
+        void* grown = std::realloc(block->data, static_cast<std::size_t>(capacity) * sizeof(T));
+        if (!grown) throw std::bad_alloc();
+        std::memset(static_cast<T*>(grown) + block->capacity, 0, (capacity - block->capacity) * sizeof(T));
+        block->data = grown;
+        block->capacity = static_cast<std::size_t>(capacity);
+    }
+    void Clear() { block->length = 0; }
+
+    void Dispose() {
+        if (!block || block->disposed) return;
+        std::free(block->data);
+        block->data = nullptr;
+        block->disposed = true;
+        JobAllocations::Add(block->kind, -1);
+    }
+
+private:
+    std::shared_ptr<detail::NativeBlock> block;
+};
+
+} // namespace engine
