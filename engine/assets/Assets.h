@@ -24,7 +24,9 @@ public:
     /// Mounts a folder or a .zip as the asset root, replacing what was mounted. Throws AssetError
     /// (naming the path) when it cannot be mounted.
     static void Mount(const std::string& folderOrZip);
+    /// Drops the mounted root; reads fail until the next Mount.
     static void Unmount();
+    /// True while a folder or zip is mounted.
     static bool IsMounted();
     /// The mounted folder or zip, empty when none.
     static std::string MountedPath();
@@ -35,12 +37,15 @@ public:
     /// The whole file. Throws AssetError when nothing is mounted, the path is refused or the file
     /// is missing or unreadable.
     static std::vector<std::uint8_t> ReadBytes(std::string_view path);
+    /// The whole file as text, bytes unchanged (no line-end or encoding conversion).
     static std::string ReadText(std::string_view path);
-    /// Files directly inside a folder of the assets, sorted (empty when the folder is missing).
+    /// Names of the files directly inside a folder of the assets (no sub-folders), sorted; empty
+    /// when the folder is missing or nothing is mounted. "" or "." lists the root; a refused path
+    /// throws AssetError.
     static std::vector<std::string> List(std::string_view folder);
 
     /// The normalised form of a relative asset path ("a//b/./c" → "a/b/c"), or an AssetError
-    /// saying why it is refused (absolute, leaves the root, empty, contains a NUL or '\').
+    /// saying why it is refused (absolute, leaves the root, empty, contains a NUL, '\' or ':').
     static std::string Normalize(std::string_view path);
 };
 

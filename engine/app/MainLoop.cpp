@@ -1,0 +1,47 @@
+#include "engine/app/MainLoop.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+
+namespace engine {
+
+namespace {
+std::atomic<bool> interrupted{false};
+extern "C" void OnInterrupt(int) { interrupted = true; }
+} // namespace
+
+long MainLoop::Run(World& world) {
+    interrupted = false;
+    auto previousInt = std::signal(SIGINT, OnInterrupt);
+    auto previousTerm = std::signal(SIGTERM, OnInterrupt);
+
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    long frames = 0;
+    while (!world.QuitRequested() && !interrupted && (settings.frames < 0 || frames < settings.frames)) {
+        double dt;
+        if (settings.fixedFrameTime) {
+            dt = *settings.fixedFrameTime;
+        } else {
+            auto now = Clock::now();
+            dt = std::chrono::duration<double>(now - last).count();
+            last = now;
+            dt = std::clamp(dt, 0.0, 0.25);
+        }
+        world.Frame(static_cast<float>(dt));
+        ++frames;
+    }
+    if (interrupted) Log::Info("Interrupted: quitting");
+    world.NotifyQuit();
+
+    std::signal(SIGINT, previousInt);
+    std::signal(SIGTERM, previousTerm);
+    return frames;
+}
+
+} // namespace engine

@@ -1,0 +1,223 @@
+#include "engine/assets/Assets.h"
+
+#include <physfs.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+
+namespace engine {
+
+namespace {
+
+// PhysFS keeps one global search path; we keep the name of what is mounted beside it. Asset reads
+// may come from loading threads as well as the main thread, so every call goes through one lock.
+struct AssetState {
+    std::mutex mutex;
+    std::string mountedPath; ///< as the caller gave it, for messages
+    std::string physfsPath;  ///< the absolute path handed to PhysFS, needed to unmount it
+};
+
+AssetState& State() {
+    static AssetState state;
+    return state;
+}
+
+std::string LastPhysfsError() {
+    PHYSFS_ErrorCode code = PHYSFS_getLastErrorCode();
+    const char* text = PHYSFS_getErrorByCode(code);
+    return text ? text : "unknown error";
+}
+
+// PhysFS is initialised once, on first use, and stays up for the whole run.
+void EnsureInitialised() {
+    if (PHYSFS_isInit()) return;
+    if (!PHYSFS_init(nullptr)) throw AssetError("cannot start the asset storage: " + LastPhysfsError());
+}
+
+std::string Quoted(std::string_view path) {
+    std::string out = "\"";
+    for (char c : path) {
+        if (c == '\0')
+            out += "\\0";
+        else
+            out += c;
+    }
+    return out + "\"";
+}
+
+[[noreturn]] void Refuse(std::string_view path, std::string_view why) {
+    throw AssetError("asset path " + Quoted(path) + " refused: " + std::string(why));
+}
+
+std::string NothingMountedMessage(std::string_view path) {
+    return "no asset storage mounted (while reading " + Quoted(path) + ")";
+}
+
+std::vector<std::uint8_t> ReadWhole(std::string_view requested, const std::string& path,
+                                    const std::string& mounted) {
+    PHYSFS_Stat stat{};
+    if (!PHYSFS_stat(path.c_str(), &stat))
+        throw AssetError("asset not found: " + path + " (mounted: " + mounted + ")");
+    if (stat.filetype == PHYSFS_FILETYPE_DIRECTORY)
+        throw AssetError("asset " + Quoted(requested) + " is a folder, not a file (mounted: " + mounted +
+                         ")");
+    PHYSFS_File* file = PHYSFS_openRead(path.c_str());
+    if (!file)
+        throw AssetError("cannot open asset " + path + ": " + LastPhysfsError() + " (mounted: " + mounted +
+                         ")");
+    std::vector<std::uint8_t> bytes;
+    PHYSFS_sint64 length = PHYSFS_fileLength(file);
+    if (length > 0) bytes.reserve(static_cast<std::size_t>(length));
+    // Read in chunks until the end rather than trusting the length: an archive entry can be
+    // shorter than its header claims, and a short read must show up as an error, not as zeros.
+    std::uint8_t chunk[64 * 1024];
+    for (;;) {
+        PHYSFS_sint64 got = PHYSFS_readBytes(file, chunk, sizeof chunk);
+        if (got < 0) {
+            std::string why = LastPhysfsError();
+            PHYSFS_close(file);
+            throw AssetError("cannot read asset " + path + ": " + why + " (mounted: " + mounted + ")");
+        }
+        bytes.insert(bytes.end(), chunk, chunk + got);
+        if (got < static_cast<PHYSFS_sint64>(sizeof chunk)) {
+            if (!PHYSFS_eof(file)) {
+                std::string why = LastPhysfsError();
+                PHYSFS_close(file);
+                throw AssetError("cannot read asset " + path + ": " + why + " (mounted: " + mounted + ")");
+            }
+            break;
+        }
+    }
+    PHYSFS_close(file);
+    return bytes;
+}
+
+} // namespace
+
+void Assets::Mount(const std::string& folderOrZip) {
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    EnsureInitialised();
+    std::error_code ec;
+    if (folderOrZip.empty()) throw AssetError("cannot mount assets: no path given");
+    if (!std::filesystem::exists(folderOrZip, ec))
+        throw AssetError("cannot mount assets from " + Quoted(folderOrZip) + ": no such file or folder");
+    std::filesystem::path absolute = std::filesystem::absolute(folderOrZip, ec);
+    std::string physfsPath = (ec ? std::filesystem::path(folderOrZip) : absolute.lexically_normal()).string();
+
+    // Mount the new root before dropping the old one, so a failed mount leaves the game with the
+    // assets it had. Remounting the same path drops it first: PhysFS ignores a second mount of a
+    // path it already has, and a zip rebuilt in place must be read afresh.
+    if (!state.physfsPath.empty() && state.physfsPath == physfsPath) {
+        PHYSFS_unmount(state.physfsPath.c_str());
+        state.physfsPath.clear();
+        state.mountedPath.clear();
+    }
+    if (!PHYSFS_mount(physfsPath.c_str(), "/", 0)) {
+        bool unsupported = PHYSFS_getLastErrorCode() == PHYSFS_ERR_UNSUPPORTED;
+        throw AssetError("cannot mount assets from " + Quoted(folderOrZip) + ": " +
+                         (unsupported ? std::string("not a folder or a .zip archive") : LastPhysfsError()));
+    }
+    if (!state.physfsPath.empty()) PHYSFS_unmount(state.physfsPath.c_str());
+    state.physfsPath = physfsPath;
+    state.mountedPath = folderOrZip;
+}
+
+void Assets::Unmount() {
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    if (!state.physfsPath.empty() && PHYSFS_isInit()) PHYSFS_unmount(state.physfsPath.c_str());
+    state.physfsPath.clear();
+    state.mountedPath.clear();
+}
+
+bool Assets::IsMounted() {
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    return !state.physfsPath.empty();
+}
+
+std::string Assets::MountedPath() {
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    return state.mountedPath;
+}
+
+bool Assets::Exists(std::string_view path) {
+    std::string normal;
+    try {
+        normal = Normalize(path);
+    } catch (const AssetError&) {
+        return false;
+    }
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    if (state.physfsPath.empty()) return false;
+    PHYSFS_Stat stat{};
+    return PHYSFS_stat(normal.c_str(), &stat) && stat.filetype == PHYSFS_FILETYPE_REGULAR;
+}
+
+std::vector<std::uint8_t> Assets::ReadBytes(std::string_view path) {
+    std::string normal = Normalize(path);
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    if (state.physfsPath.empty()) throw AssetError(NothingMountedMessage(path));
+    return ReadWhole(path, normal, state.mountedPath);
+}
+
+std::string Assets::ReadText(std::string_view path) {
+    std::vector<std::uint8_t> bytes = ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<std::string> Assets::List(std::string_view folder) {
+    // The root itself is listed by "" or "."; everything else follows the usual path rules.
+    std::string normal;
+    bool root = folder.empty() || folder == "." || folder == "./";
+    if (!root) normal = Normalize(folder);
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    std::vector<std::string> files;
+    if (state.physfsPath.empty()) return files;
+    const std::string dir = root ? std::string("/") : normal;
+    char** names = PHYSFS_enumerateFiles(dir.c_str());
+    if (!names) return files;
+    for (char** name = names; *name; ++name) {
+        std::string full = root ? std::string(*name) : normal + "/" + *name;
+        PHYSFS_Stat stat{};
+        if (PHYSFS_stat(full.c_str(), &stat) && stat.filetype == PHYSFS_FILETYPE_REGULAR)
+            files.emplace_back(*name);
+    }
+    PHYSFS_freeList(names);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string Assets::Normalize(std::string_view path) {
+    if (path.empty()) Refuse(path, "the path is empty");
+    if (path.find('\0') != std::string_view::npos) Refuse(path, "it contains a NUL character");
+    if (path.find('\\') != std::string_view::npos) Refuse(path, "it contains '\\' (asset paths use '/')");
+    if (path.front() == '/') Refuse(path, "it is absolute (asset paths are relative to the asset root)");
+    // "C:/x" or "http://x": a drive or a scheme is another kind of absolute path.
+    if (path.find(':') != std::string_view::npos) Refuse(path, "it contains ':' (a drive or scheme)");
+
+    std::string out;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        std::string_view part = path.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") continue;
+        // Even "a/../b", which would stay inside, is refused: nothing in the game needs it, and a
+        // single rule is easier to trust than a resolver.
+        if (part == "..") Refuse(path, "it leaves the asset root ('..' is not allowed)");
+        if (!out.empty()) out += '/';
+        out += part;
+    }
+    if (out.empty()) Refuse(path, "it names no file (only '.' and '/')");
+    return out;
+}
+
+} // namespace engine

@@ -1,0 +1,95 @@
+#pragma once
+// A piece of behaviour on a game object. Override the hooks you need; the engine calls them on the
+// main thread in the frame order of the engine loop:
+//   input → fixed steps (FixedUpdate, physics, OnCollisionEnter/OnTriggerEnter) → Start (new
+//   components) → Update → sequences → LateUpdate → render → OnGUI → end-of-frame sequences →
+//   deferred destroys → scene switch.
+// Awake runs when the component is created on an active object (or when the object first becomes
+// active), OnEnable after it and on every re-enable, Start once before the first Update.
+// An exception escaping a hook is logged at error level with the component as context.
+//
+//   class Spinner : public engine::Component {
+//   public:
+//       float speed = 90.0f;
+//       void Update() override { transform().Rotate({0, speed * engine::Time::deltaTime, 0}); }
+//   };
+//   object.AddComponent<Spinner>().speed = 45.0f;
+#include "engine/core/Object.h"
+#include "engine/sequence/Sequence.h"
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class GameObject;
+class Transform;
+class Collider;
+class Collision;
+struct PointerEventData;
+
+class Component : public Object {
+public:
+    Component();
+    ~Component() override;
+
+    GameObject& gameObject() const { return *owner; }
+    Transform& transform() const;
+    /// The game object's name: log lines name the object a component sits on.
+    const std::string& GetName() const override;
+    /// The component's C++ type name, for messages ("Trelvik::VoxelObject").
+    std::string TypeName() const;
+
+    /// A disabled component gets no Start/Update/LateUpdate/FixedUpdate/OnGUI calls.
+    bool enabled() const { return isEnabled; }
+    void SetEnabled(bool value);
+    /// Enabled and on an object active in the hierarchy.
+    bool isActiveAndEnabled() const;
+
+    /// Shortcuts to the game object's component lookups.
+    template <class T> T* GetComponent() const;
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T> T* GetComponentInParent() const;
+    bool CompareTag(std::string_view tag) const;
+
+    /// Starts a timed sequence owned by this component and runs its first step now.
+    SequenceHandle StartSequence(Sequence sequence);
+    void StopSequence(const SequenceHandle& handle);
+    /// Ends every sequence this component started.
+    void StopAllSequences();
+
+    // Lifecycle hooks; empty by default.
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void FixedUpdate() {}
+    virtual void LateUpdate() {}
+    virtual void OnCollisionEnter(const Collision&) {}
+    virtual void OnTriggerEnter(Collider&) {}
+    virtual void OnPointerDown(const PointerEventData&) {}
+    virtual void OnPointerDrag(const PointerEventData&) {}
+    virtual void OnPointerUp(const PointerEventData&) {}
+    virtual void OnGUI() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnApplicationQuit() {}
+
+private:
+    friend class GameObject;
+    friend class World;
+    GameObject* owner = nullptr;
+    bool isEnabled = true;
+    bool awoken = false;
+    bool started = false;
+    bool enabledCalled = false; // OnEnable ran and OnDisable has not yet
+    bool destroying = false;     // its OnDisable/OnDestroy are running: lookups skip it
+    bool destroyPending = false; // Destroy was asked for
+    int updateSlot = -1;         // index in the world's update list
+    std::vector<SequenceHandle> sequences;
+};
+
+} // namespace engine
+
+// GameObject needs the complete Component; the lookup shortcuts above are defined there.
+#include "engine/core/GameObject.h"

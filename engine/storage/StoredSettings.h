@@ -1,0 +1,60 @@
+#pragma once
+// The player's stored settings: a few named int and float values (volumes, the purse) that survive
+// a restart. Once Open() has named a data folder, every change is written straight to
+// settings.json there, atomically (temporary file, flush, rename), so a crash or a power cut
+// leaves either the old or the new file, never a torn one. Without Open() the values live in
+// memory only, which is what logic tests want.
+//
+//   engine::StoredSettings::Open(engine::StoredSettings::DefaultDataDir());
+//   float volume = engine::StoredSettings::GetFloat("MasterVolume", 0.25f);
+//   engine::StoredSettings::SetInt("playerGold", 40);   // already on disk when this returns
+//
+// A key holds one type at a time, and reading it as the other type gives the default: a key set
+// with SetInt and read with GetFloat returns the default (and the other way round), as the
+// mainstream engines' player settings do. Setting a key with the other type replaces it.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class StoredSettings {
+public:
+    /// $XDG_DATA_HOME/voxel-demolition, or ~/.local/share/voxel-demolition when that is unset.
+    static std::filesystem::path DefaultDataDir();
+
+    /// Loads dataDir/settings.json (creating the folder) and persists every later change there.
+    /// The values held so far are replaced by the file's. A missing file means no values; an
+    /// unreadable or corrupt one is renamed aside (settings.json.corrupt-<time>) with one warning
+    /// and no values apply. Returns false, logging a warning and staying in memory only, when the
+    /// folder cannot be created or the bad file cannot be set aside.
+    static bool Open(const std::filesystem::path& dataDir);
+    /// Back to memory-only values, all dropped (what is on disk stays).
+    static void Close();
+    /// True while changes are persisted to a file.
+    static bool IsOpen();
+    /// The settings file in use, empty when in memory only.
+    static std::filesystem::path FilePath();
+
+    /// The int stored under `key`, or `defaultValue` when absent or stored as a float.
+    static std::int32_t GetInt(std::string_view key, std::int32_t defaultValue = 0);
+    /// Stores an int under `key` (replacing any float there) and writes the file.
+    static void SetInt(std::string_view key, std::int32_t value);
+    /// The float stored under `key`, or `defaultValue` when absent or stored as an int.
+    static float GetFloat(std::string_view key, float defaultValue = 0.0f);
+    /// Stores a float under `key` and writes the file. NaN and infinities are refused with a
+    /// warning (the key keeps its value): the file could not hold them.
+    static void SetFloat(std::string_view key, float value);
+    /// True when `key` holds a value of either type.
+    static bool HasKey(std::string_view key);
+    /// Removes `key` and writes the file.
+    static void DeleteKey(std::string_view key);
+    /// Removes every key and writes the file.
+    static void DeleteAll();
+    /// Writes the file now. Changes are already written as they happen, so this is only needed
+    /// to retry after a failed write. False in memory-only mode or when the write fails.
+    static bool Save();
+};
+
+} // namespace engine

@@ -1,0 +1,109 @@
+#include "engine/jobs/Jobs.h"
+#include "engine/jobs/NativeContainers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace engine;
+
+struct OrderJob {
+    NativeList<int> order;
+    void Execute(int index) { order.Add(index); }
+};
+
+TEST(JobsTest, ScheduleRunsIndicesInAscendingOrderOnOneWorker) {
+    NativeList<int> order(Allocator::TempJob, 4);
+    auto handle = jobs::Schedule(OrderJob{order}, 1000);
+    handle.Complete();
+    ASSERT_EQ(order.Length(), 1000);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(order[i], i);
+    order.Dispose();
+}
+
+TEST(JobsTest, ScheduleParallelCoversEveryIndexExactlyOnce) {
+    for (int batch : {1, 7, 64, 5000}) {
+        NativeArray<int> hits(4099, Allocator::TempJob);
+        auto handle = jobs::ScheduleParallel(
+            [hits](int i) { std::atomic_ref<int>(hits[i]).fetch_add(1, std::memory_order_relaxed); }, 4099, batch);
+        handle.Complete();
+        for (int i = 0; i < hits.Length(); ++i) ASSERT_EQ(hits[i], 1) << "index " << i << " batch " << batch;
+        hits.Dispose();
+    }
+}
+
+TEST(JobsTest, IsCompletedNeverWaitsAndCompleteDoes) {
+    std::atomic<bool> release{false};
+    auto handle = jobs::Schedule(
+        [&](int) {
+            while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        1);
+    auto before = std::chrono::steady_clock::now();
+    bool done = handle.IsCompleted();
+    auto elapsed = std::chrono::steady_clock::now() - before;
+    EXPECT_FALSE(done);
+    EXPECT_LT(elapsed, std::chrono::milliseconds(100));
+    release = true;
+    handle.Complete();
+    EXPECT_TRUE(handle.IsCompleted());
+    handle.Complete(); // a second Complete is harmless
+}
+
+TEST(JobsTest, CompleteFinishesEvenWithOneWorkerBusy) {
+    jobs::SetWorkerLimit(1);
+    std::atomic<bool> release{false};
+    auto blocker = jobs::Schedule([&](int) { while (!release.load()) std::this_thread::yield(); }, 1);
+    std::atomic<int> ran{0};
+    auto second = jobs::ScheduleParallel([&](int) { ran++; }, 100, 10);
+    second.Complete(); // the calling thread helps while the only worker is busy
+    EXPECT_EQ(ran.load(), 100);
+    release = true;
+    blocker.Complete();
+    jobs::SetWorkerLimit(0);
+}
+
+TEST(JobsTest, DisposeIsSafeTwiceAndOnEveryCopyAndCountersReturnToZero) {
+    long before = JobAllocations::LiveTotal();
+    NativeArray<float> a(16, Allocator::Persistent);
+    NativeList<int> l(Allocator::Temp);
+    for (int i = 0; i < 100; ++i) l.Add(i);
+    EXPECT_EQ(JobAllocations::Live(Allocator::Persistent), 1);
+    EXPECT_EQ(a[3], 0.0f) << "arrays start zero-filled";
+    NativeArray<float> copy = a;
+    copy[3] = 2.0f;
+    EXPECT_EQ(a[3], 2.0f) << "copies share the block";
+    a.Dispose();
+    a.Dispose();
+    copy.Dispose();
+    EXPECT_FALSE(copy.IsCreated());
+    EXPECT_EQ(l.Length(), 100);
+    l.Dispose();
+    l.Dispose();
+    EXPECT_EQ(JobAllocations::LiveTotal(), before);
+}
+
+TEST(JobsTest, ScratchIsZeroedAndReusedAcrossExecutions) {
+    NativeArray<int> ok(64, Allocator::TempJob);
+    auto handle = jobs::ScheduleParallel(
+        [ok](int i) {
+            auto span = JobScratch::Allocate<int>(1000);
+            bool zero = true;
+            for (int v : span) zero &= v == 0;
+            for (int& v : span) v = i + 1;
+            auto more = JobScratch::Allocate<double>(100000); // beyond one chunk
+            more[99999] = 1.0;
+            ok[i] = zero ? 1 : 0;
+        },
+        64, 1);
+    handle.Complete();
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(ok[i], 1) << i;
+    ok.Dispose();
+}
+
+} // namespace

@@ -1,0 +1,253 @@
+#include "engine/storage/StoredSettings.h"
+
+#include "engine/core/Log.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::StoredSettings;
+
+std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteFile(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+std::vector<fs::path> FilesIn(const fs::path& folder) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path().filename());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+class StoredSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Log::SetConsoleEnabled(false);
+        StoredSettings::Close();
+        dir = temp.Path() / "data" / "voxel-demolition";
+        file = dir / "settings.json";
+    }
+    void TearDown() override {
+        StoredSettings::Close();
+        engine::Log::SetConsoleEnabled(true);
+    }
+
+    testing_support::TempFolder temp;
+    fs::path dir;
+    fs::path file;
+};
+
+TEST_F(StoredSettingsTest, InMemoryWithoutOpen) {
+    EXPECT_FALSE(StoredSettings::IsOpen());
+    EXPECT_EQ(StoredSettings::GetFloat("MasterVolume", 0.25f), 0.25f);
+    StoredSettings::SetFloat("MasterVolume", 0.5f);
+    StoredSettings::SetInt("playerGold", 7);
+    EXPECT_EQ(StoredSettings::GetFloat("MasterVolume", 0.25f), 0.5f);
+    EXPECT_EQ(StoredSettings::GetInt("playerGold"), 7);
+    EXPECT_FALSE(StoredSettings::Save()) << "nothing is persisted";
+    EXPECT_TRUE(StoredSettings::FilePath().empty());
+}
+
+TEST_F(StoredSettingsTest, ValuesSurviveAReopenExactly) {
+    ASSERT_TRUE(StoredSettings::Open(dir)); // creates the nested folder
+    EXPECT_EQ(StoredSettings::FilePath(), file);
+    EXPECT_FALSE(fs::exists(file)) << "no values yet, nothing written";
+    StoredSettings::SetFloat("MasterVolume", 0.1f);
+    StoredSettings::SetFloat("FXVolume", 0.0001f);
+    StoredSettings::SetInt("playerGold", -2147483647 - 1);
+    StoredSettings::SetInt("playerGem", 2147483647);
+
+    // Written through: the file on disk already holds everything, and no temporary is left.
+    nlohmann::json onDisk = nlohmann::json::parse(ReadFile(file));
+    EXPECT_EQ(onDisk["ints"]["playerGem"], 2147483647);
+    EXPECT_EQ(FilesIn(dir), std::vector<fs::path>{"settings.json"});
+
+    StoredSettings::Close();
+    EXPECT_FALSE(StoredSettings::HasKey("MasterVolume"));
+    ASSERT_TRUE(StoredSettings::Open(dir));
+    EXPECT_EQ(StoredSettings::GetFloat("MasterVolume", 1.0f), 0.1f);
+    EXPECT_EQ(StoredSettings::GetFloat("FXVolume", 1.0f), 0.0001f);
+    EXPECT_EQ(StoredSettings::GetInt("playerGold"), -2147483647 - 1);
+    EXPECT_EQ(StoredSettings::GetInt("playerGem"), 2147483647);
+}
+
+TEST_F(StoredSettingsTest, AKeyKeepsItsTypeAcrossAReopen) {
+    ASSERT_TRUE(StoredSettings::Open(dir));
+    StoredSettings::SetInt("count", 3);
+    StoredSettings::SetFloat("volume", 0.5f);
+    StoredSettings::SetFloat("switched", 1.0f);
+    StoredSettings::SetInt("switched", 4); // the later type replaces the earlier one
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "live" : "reopened");
+        EXPECT_EQ(StoredSettings::GetInt("count", -1), 3);
+        EXPECT_EQ(StoredSettings::GetFloat("count", -1.0f), -1.0f)
+            << "an int read as float gives the default";
+        EXPECT_EQ(StoredSettings::GetFloat("volume", -1.0f), 0.5f);
+        EXPECT_EQ(StoredSettings::GetInt("volume", -1), -1) << "a float read as int gives the default";
+        EXPECT_EQ(StoredSettings::GetInt("switched", -1), 4);
+        EXPECT_EQ(StoredSettings::GetFloat("switched", -1.0f), -1.0f);
+        EXPECT_TRUE(StoredSettings::HasKey("count"));
+        EXPECT_TRUE(StoredSettings::HasKey("volume"));
+        StoredSettings::Close();
+        ASSERT_TRUE(StoredSettings::Open(dir));
+    }
+}
+
+TEST_F(StoredSettingsTest, DeletesArePersisted) {
+    ASSERT_TRUE(StoredSettings::Open(dir));
+    StoredSettings::SetInt("a", 1);
+    StoredSettings::SetInt("b", 2);
+    StoredSettings::SetFloat("c", 3.0f);
+    StoredSettings::DeleteKey("a");
+    StoredSettings::DeleteKey("absent");
+    StoredSettings::Close();
+    ASSERT_TRUE(StoredSettings::Open(dir));
+    EXPECT_FALSE(StoredSettings::HasKey("a"));
+    EXPECT_EQ(StoredSettings::GetInt("a", 9), 9);
+    EXPECT_EQ(StoredSettings::GetInt("b"), 2);
+
+    StoredSettings::DeleteAll();
+    StoredSettings::Close();
+    ASSERT_TRUE(StoredSettings::Open(dir));
+    EXPECT_FALSE(StoredSettings::HasKey("b"));
+    EXPECT_FALSE(StoredSettings::HasKey("c"));
+}
+
+TEST_F(StoredSettingsTest, WriteCutShortBeforeItsRenameKeepsTheOldValues) {
+    ASSERT_TRUE(StoredSettings::Open(dir));
+    StoredSettings::SetInt("playerGold", 5);
+    StoredSettings::Close();
+    // A crash mid-write leaves a partial temporary beside the intact file.
+    WriteFile(dir / "settings.json.tmp-4242", "{\"format\": 1, \"ints\": {\"playerGold\": 9");
+
+    engine::LogCapture capture;
+    ASSERT_TRUE(StoredSettings::Open(dir));
+    EXPECT_EQ(StoredSettings::GetInt("playerGold"), 5);
+    EXPECT_EQ(capture.Count(engine::LogLevel::Warning), 0);
+    EXPECT_EQ(FilesIn(dir), std::vector<fs::path>{"settings.json"}) << "the leftover is cleared";
+}
+
+TEST_F(StoredSettingsTest, CorruptFileIsSetAsideWithOneWarningAndDefaultsApply) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"truncated", "{\n    \"format\": 1,\n    \"ints\": {\n        \"playerGold\": 5"},
+        {"empty", ""},
+        {"binary garbage", std::string("\x00\xff\x13garbage", 10)},
+        {"not an object", "[1, 2, 3]"},
+        {"int as text", R"({"ints": {"playerGold": "lots"}})"},
+        {"int out of range", R"({"ints": {"playerGold": 4294967296}})"},
+        {"float as text", R"({"floats": {"MasterVolume": "loud"}})"},
+        {"key of both types", R"({"ints": {"k": 1}, "floats": {"k": 1.5}})"},
+    };
+    for (const auto& [name, contents] : cases) {
+        SCOPED_TRACE(name);
+        StoredSettings::Close();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        WriteFile(file, contents);
+
+        engine::LogCapture capture;
+        ASSERT_TRUE(StoredSettings::Open(dir));
+        EXPECT_EQ(capture.Count(engine::LogLevel::Warning), 1);
+        EXPECT_TRUE(capture.Contains(engine::LogLevel::Warning, file.string()));
+        EXPECT_FALSE(StoredSettings::HasKey("playerGold"));
+        EXPECT_EQ(StoredSettings::GetFloat("MasterVolume", 0.25f), 0.25f);
+
+        // The bad file is kept, byte for byte, under a name of its own.
+        std::vector<fs::path> files = FilesIn(dir);
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files[0].string().rfind("settings.json.corrupt-", 0), 0u) << files[0];
+        EXPECT_EQ(ReadFile(dir / files[0]), contents);
+
+        // The next change writes a fresh, sound file.
+        StoredSettings::SetInt("playerGold", 1);
+        StoredSettings::Close();
+        ASSERT_TRUE(StoredSettings::Open(dir));
+        EXPECT_EQ(StoredSettings::GetInt("playerGold"), 1);
+    }
+}
+
+TEST_F(StoredSettingsTest, FailedWritesWarnOnceAndKeepTheValuesForALaterSave) {
+    ASSERT_TRUE(StoredSettings::Open(dir));
+    StoredSettings::SetInt("playerGold", 1);
+    fs::remove_all(dir); // the folder vanishes under the game
+
+    engine::LogCapture capture;
+    StoredSettings::SetInt("playerGold", 2);
+    StoredSettings::SetFloat("MasterVolume", 0.5f);
+    EXPECT_EQ(capture.Count(engine::LogLevel::Warning, "Cannot save stored settings"), 1);
+    EXPECT_FALSE(StoredSettings::Save()) << "a failed write is not reported as saved";
+    EXPECT_EQ(StoredSettings::GetInt("playerGold"), 2);
+
+    fs::create_directories(dir);
+    EXPECT_TRUE(StoredSettings::Save());
+    StoredSettings::Close();
+    ASSERT_TRUE(StoredSettings::Open(dir));
+    EXPECT_EQ(StoredSettings::GetInt("playerGold"), 2);
+    EXPECT_EQ(StoredSettings::GetFloat("MasterVolume"), 0.5f);
+}
+
+TEST_F(StoredSettingsTest, NonFiniteFloatsAreRefused) {
+    ASSERT_TRUE(StoredSettings::Open(dir));
+    StoredSettings::SetFloat("MasterVolume", 0.5f);
+    engine::LogCapture capture;
+    StoredSettings::SetFloat("MasterVolume", std::numeric_limits<float>::quiet_NaN());
+    StoredSettings::SetFloat("MasterVolume", std::numeric_limits<float>::infinity());
+    EXPECT_EQ(capture.Count(engine::LogLevel::Warning, "MasterVolume"), 2);
+    StoredSettings::Close();
+    ASSERT_TRUE(StoredSettings::Open(dir));
+    EXPECT_EQ(StoredSettings::GetFloat("MasterVolume"), 0.5f);
+}
+
+TEST_F(StoredSettingsTest, OpenFailsSoftlyWhenTheFolderCannotBeMade) {
+    fs::create_directories(dir.parent_path());
+    WriteFile(dir, "a file where the folder should be");
+    engine::LogCapture capture;
+    EXPECT_FALSE(StoredSettings::Open(dir));
+    EXPECT_EQ(capture.Count(engine::LogLevel::Warning), 1);
+    EXPECT_FALSE(StoredSettings::IsOpen());
+    StoredSettings::SetInt("playerGold", 3); // still works, in memory
+    EXPECT_EQ(StoredSettings::GetInt("playerGold"), 3);
+}
+
+// Sets an environment variable for the scope, restoring the old value after.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name(name) {
+        if (const char* old = std::getenv(name)) previous = old;
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedEnv() { previous ? ::setenv(name, previous->c_str(), 1) : ::unsetenv(name); }
+
+private:
+    const char* name;
+    std::optional<std::string> previous;
+};
+
+TEST(StoredSettingsDataDir, FollowsXdgDataHomeElseHome) {
+    ScopedEnv home("HOME", "/home/player");
+    {
+        ScopedEnv xdg("XDG_DATA_HOME", "/data/xdg");
+        EXPECT_EQ(StoredSettings::DefaultDataDir(), fs::path("/data/xdg/voxel-demolition"));
+    }
+    for (const char* ignored : {static_cast<const char*>(nullptr), "", "relative/dir"}) {
+        ScopedEnv xdg("XDG_DATA_HOME", ignored);
+        EXPECT_EQ(StoredSettings::DefaultDataDir(), fs::path("/home/player/.local/share/voxel-demolition"));
+    }
+}
+
+} // namespace
