@@ -1,0 +1,68 @@
+#include "app/Boot.h"
+
+#include "engine/app/MainLoop.h"
+#include "engine/assets/Assets.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/World.h"
+#include "engine/storage/StoredSettings.h"
+
+#include <filesystem>
+#include <iostream>
+
+namespace demolition {
+
+namespace {
+
+/// The packed assets beside the executable, unless --assets names others.
+std::string AssetsToMount(const engine::AppOptions& options, const char* executablePath) {
+    if (!options.assets.empty()) return options.assets;
+    std::error_code ec;
+    auto exe = std::filesystem::canonical("/proc/self/exe", ec);
+    if (ec) exe = std::filesystem::absolute(executablePath);
+    return (exe.parent_path() / "assets.zip").string();
+}
+
+} // namespace
+
+int Run(const engine::AppOptions& options, const char* executablePath) {
+    engine::LogLevel level = engine::LogLevel::Info;
+    engine::Log::ParseLevel(options.logLevel, level);
+    engine::Log::SetLevel(level);
+
+    bool windowed = !options.headless && !options.noRender;
+    if (windowed && !engine::DisplayAvailable()) {
+        std::cerr << "demolition: no display found (DISPLAY and WAYLAND_DISPLAY are unset).\n"
+                     "Run without a window with --headless (offscreen rendering, e.g. with --screenshot out.png)\n"
+                     "or --no-render (logic only), for example:\n"
+                     "  ./run.sh --headless --frames 120 --screenshot out.png\n";
+        return 1;
+    }
+
+    try {
+        engine::Assets::Mount(AssetsToMount(options, executablePath));
+    } catch (const engine::AssetError& e) {
+        std::cerr << "demolition: " << e.what() << "\n(build the game with ./run.sh, or name assets with --assets)\n";
+        return 1;
+    }
+
+    std::filesystem::path dataDir = options.dataDir.empty() ? engine::StoredSettings::DefaultDataDir()
+                                                            : std::filesystem::path(options.dataDir);
+    engine::StoredSettings::Open(dataDir); // on failure it warns and keeps settings in memory
+
+    if (options.seed) engine::Random::InitState(*options.seed);
+
+    engine::World world;
+
+    engine::MainLoopSettings loop;
+    loop.frames = options.frames;
+    if (options.dt)
+        loop.fixedFrameTime = *options.dt;
+    else if (!windowed)
+        loop.fixedFrameTime = 1.0 / 60.0;
+    long frames = engine::MainLoop(loop).Run(world);
+    engine::Log::Info("Ran " + std::to_string(frames) + " frames");
+    return 0;
+}
+
+} // namespace demolition
