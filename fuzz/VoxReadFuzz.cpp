@@ -1,0 +1,33 @@
+// Feeds arbitrary bytes to the VOX reader. Reader errors are the expected outcome for most inputs;
+// anything else (a crash, a sanitizer report, a leak, an exception outside the reader's family,
+// an allocation far beyond the input) is a fault.
+#include "vox_format/Exceptions/VoxException.h"
+#include "vox_format/Interfaces/IVoxFile.h"
+#include "vox_format/Pelmaro.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace {
+void Touch(const Pelmaro::Interfaces::IChunk& chunk, std::size_t& sink) {
+    sink += chunk.ToString().size();
+    for (const auto& child : chunk.Children()) Touch(*child, sink);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    try {
+        auto file = Pelmaro::Pelmaro::Read(std::span<const std::uint8_t>(data, size));
+        std::size_t sink = file->Palette().ToString().size();
+        for (const auto& chunk : file->Chunks()) Touch(*chunk, sink);
+        for (const auto& model : file->Models()) {
+            sink += model->ToString().size();
+            for (const auto& voxel : model->Voxels()) sink += static_cast<std::size_t>(voxel.Color.a);
+        }
+        volatile std::size_t keep = sink;
+        (void)keep;
+    } catch (const Pelmaro::Exceptions::VoxException&) {
+    }
+    return 0;
+}

@@ -1,0 +1,189 @@
+// Model extraction through the byte entry: pairing of transforms and shapes, copies, global
+// translations through groups, palette indexing and the failures of a bad scene graph.
+#include "tests/vox_format/VoxFixtures.h"
+
+#include "vox_format/Model.h"
+#include "vox_format/Palette.h"
+#include "vox_format/Pelmaro.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace vox_test;
+using Pelmaro::ByteWriter;
+
+std::shared_ptr<Pelmaro::Interfaces::IVoxFile> Read(const Bytes& bytes) {
+    return Pelmaro::Pelmaro::Read(bytes);
+}
+
+// Root transform 0 -> group 1 -> transforms 2 and 4 -> shapes 3 and 5, both showing model 0.
+Bytes TwoPlacementsOfOneModel() {
+    return File({Size(2, 4, 6), Xyzi({{0, 0, 0, 1}, {1, 3, 5, 2}}), Trn(0, 1), Grp(1, {2, 4}),
+                 Trn(2, 3, {{"_name", "left"}}), Shp(3, {0}), Trn(4, 5, {}, {{{"_t", "5 0 -2"}}}),
+                 Shp(5, {0}), Rgba()});
+}
+
+TEST(VoxExtraction, RepeatedModelIdsAreCopiesWithTheirOwnPlacement) {
+    auto file = Read(TwoPlacementsOfOneModel());
+    ASSERT_EQ(file->Models().size(), 2u);
+    const auto& first = *file->Models()[0];
+    const auto& second = *file->Models()[1];
+    EXPECT_EQ(first.Id(), 0);
+    EXPECT_EQ(second.Id(), 0);
+    EXPECT_FALSE(first.IsCopy());
+    EXPECT_TRUE(second.IsCopy());
+    EXPECT_EQ(first.Name(), std::optional<std::string>("left"));
+    EXPECT_FALSE(second.Name().has_value());
+    EXPECT_EQ(first.Size(), second.Size());
+    EXPECT_EQ(second.Position(), glm::vec3(5, 0, -2));
+    ASSERT_EQ(first.Voxels().size(), 2u);
+    ASSERT_EQ(second.Voxels().size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(first.Voxels()[i].Position, second.Voxels()[i].Position);
+        EXPECT_EQ(second.Voxels()[i].GlobalPosition - first.Voxels()[i].GlobalPosition, glm::vec3(5, 0, -2));
+    }
+    EXPECT_EQ(first.Voxels()[1].GlobalPosition, glm::vec3(0, 1, 2)); // (0 + 1, 3, 5) - 0.5 * (2, 4, 6)
+    EXPECT_EQ(first.ToString(), "Id: 0, Name: left, Position: 0, 0, 0, Size: 2, 4, 6, Voxel Count: 2");
+}
+
+TEST(VoxExtraction, GlobalTranslationAddsEveryAncestorsFirstFrame) {
+    // 0 (no "_t") holds group 1, which lists transform 2 ("10 20 30"), which holds shape 3.
+    auto simple = Read(File({Size(4, 6, 8), Xyzi({{0, 0, 0, 1}}), Trn(0, 1), Grp(1, {2}),
+                             Trn(2, 3, {}, {{{"_t", "10 20 30"}}}), Shp(3, {0}), Rgba()}));
+    ASSERT_EQ(simple->Models().size(), 1u);
+    EXPECT_EQ(simple->Models()[0]->Position(), glm::vec3(10, 20, 30));
+    EXPECT_EQ(simple->Models()[0]->Voxels()[0].GlobalPosition, glm::vec3(8, 17, 26));
+
+    // Three levels, later frames and rotations ignored; group 7 lists transform 2 first but nothing
+    // holds group 7, so the scan goes on to group 5. Transforms 2 and 6 share their ancestors.
+    auto nested = Read(File({Size(2, 2, 2), Xyzi({{1, 1, 1, 1}}), Grp(7, {2}),
+                             Trn(0, 1, {}, {{{"_t", "100 0 0"}}, {{"_t", "999 999 999"}}}), Grp(1, {9, 4}),
+                             Trn(4, 5, {}, {{{"_t", "0 10 0"}, {"_r", "17"}}}), Grp(5, {2, 6}),
+                             Trn(2, 3, {{"_hidden", "1"}}, {{{"_t", "0 0 1"}}}), Shp(3, {0}),
+                             Trn(6, 8, {}, {{{"_t", "0 0 -5"}}}), Shp(8, {0}), Rgba()}));
+    ASSERT_EQ(nested->Models().size(), 2u);
+    EXPECT_EQ(nested->Models()[0]->Position(), glm::vec3(100, 10, 1));
+    EXPECT_EQ(nested->Models()[0]->Voxels()[0].GlobalPosition, glm::vec3(100, 10, 1));
+    EXPECT_EQ(nested->Models()[1]->Position(), glm::vec3(100, 10, -5));
+}
+
+TEST(VoxExtraction, PairsFollowTransformOrderAndShapeModelOrder) {
+    // Shapes come first in the file; the pairs still follow the transforms. Model 2 is never placed.
+    auto file = Read(File({Size(1, 1, 1), Xyzi({{0, 0, 0, 1}}), Size(2, 2, 2), Xyzi({}), Size(3, 3, 3),
+                           Xyzi({}), Shp(11, {1, 0}), Shp(10, {1}), Trn(0, 10, {{"_name", "a"}}),
+                           Trn(1, 11, {{"_name", "b"}}), Rgba()}));
+    ASSERT_EQ(file->Models().size(), 3u);
+    const std::pair<int, bool> expected[] = {{1, false}, {1, true}, {0, false}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(file->Models()[i]->Id(), expected[i].first);
+        EXPECT_EQ(file->Models()[i]->IsCopy(), expected[i].second);
+    }
+    EXPECT_EQ(file->Models()[0]->Name(), std::optional<std::string>("a"));
+    EXPECT_EQ(file->Models()[2]->Name(), std::optional<std::string>("b"));
+    EXPECT_EQ(file->Models()[0]->Size(), glm::vec3(2));
+    EXPECT_TRUE(file->Models()[0]->Voxels().empty());
+}
+
+TEST(VoxExtraction, ColourIndexNamesThePaletteEntryBeforeIt) {
+    ByteWriter rgba;
+    for (int i = 0; i < 256; ++i) rgba.Byte(i == 0 ? 255 : i).Byte(i == 0 ? 128 : 0).Byte(0).Byte(255);
+    auto file = Read(File({Size(3, 1, 1), Xyzi({{0, 0, 0, 1}, {1, 0, 0, 255}, {2, 0, 0, 100}}), Trn(0, 1),
+                           Shp(1, {0}), Chunk("RGBA", rgba.Take())}));
+    const auto& voxels = file->Models()[0]->Voxels();
+    EXPECT_EQ(voxels[0].Color, glm::vec4(255, 128, 0, 255)); // unscaled
+    EXPECT_EQ(voxels[1].Color, glm::vec4(254, 0, 0, 255));
+    EXPECT_EQ(voxels[2].Color, glm::vec4(99, 0, 0, 255));
+    EXPECT_EQ(voxels[0].ToString(), "Position: [0, 0, 0], Color: [255, 128, 0, 255]");
+    EXPECT_EQ(file->Palette().Colors().size(), 256u);
+    EXPECT_EQ(file->Palette().Colors()[255], glm::vec4(255, 0, 0, 255));
+}
+
+TEST(VoxExtraction, FileWithoutSceneGraphPlacesNoModel) {
+    auto file = Read(
+        File({Chunk("PACK", ByteWriter().Int32(1).Take()), Size(1, 1, 1), Xyzi({{0, 0, 0, 1}}), Rgba()}));
+    EXPECT_TRUE(file->Models().empty());
+    EXPECT_EQ(file->Chunks().size(), 4u);
+}
+
+TEST(VoxExtraction, BadSceneGraphsFail) {
+    struct Case {
+        const char* name;
+        Bytes file;
+        const char* kind;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"more SIZE than XYZI", File({Size(1, 1, 1), Size(1, 1, 1), Xyzi({}), Rgba()}), "invalid-data",
+         "Can not extract models, because the number of SIZE chunks does not match the number of XYZI "
+         "chunks!"},
+        {"no RGBA chunk", File({Size(1, 1, 1), Xyzi({})}), "invalid-data",
+         "Can not read the palette, because the file has no RGBA chunk!"},
+        {"transform and shape share an id",
+         File({Size(1, 1, 1), Xyzi({}), Trn(0, 1), Shp(0, {0}), Shp(1, {0}), Rgba()}), "duplicate-key",
+         "Key: 0"},
+        {"two groups share an id", File({Grp(4, {}), Grp(4, {}), Rgba()}), "duplicate-key", ""},
+        {"model id past the last model", File({Size(1, 1, 1), Xyzi({}), Trn(0, 1), Shp(1, {1}), Rgba()}),
+         "range", ""},
+        {"negative model id", File({Size(1, 1, 1), Xyzi({}), Trn(0, 1), Shp(1, {-1}), Rgba()}), "range", ""},
+        {"colour index 0", File({Size(1, 1, 1), Xyzi({{0, 0, 0, 0}}), Trn(0, 1), Shp(1, {0}), Rgba()}),
+         "range", ""},
+        {"placing transform without frames",
+         File({Size(1, 1, 1), Xyzi({}), Trn(0, 1, {}, {}), Shp(1, {0}), Rgba()}), "range", ""},
+        {"parent without frames",
+         File({Size(1, 1, 1), Xyzi({}), Trn(0, 1, {}, {}), Grp(1, {2}), Trn(2, 3), Shp(3, {0}), Rgba()}),
+         "range", ""},
+        {"parent chain loops",
+         File({Size(1, 1, 1), Xyzi({}), Trn(0, 1), Grp(1, {2}), Trn(2, 3), Grp(3, {0, 4}), Trn(4, 5),
+               Shp(5, {0}), Rgba()}),
+         "invalid-data", "Can not extract models, because the scene graph contains a cycle!"},
+        {"transform is its own parent",
+         File({Size(1, 1, 1), Xyzi({}), Trn(0, 1), Grp(1, {0, 2}), Trn(2, 3), Shp(3, {0}), Rgba()}),
+         "invalid-data", "cycle"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectError([&] { Read(c.file); }, c.kind, c.message);
+    }
+}
+
+TEST(VoxExtraction, NodesOffThePlacementChainAreNotChecked) {
+    // A frameless transform holding an empty group, and a shape with no models: nothing to place.
+    auto file = Read(File({Size(1, 1, 1), Xyzi({{0, 0, 0, 0}}), Trn(0, 1, {}, {}), Grp(1, {}),
+                           Trn(2, 3, {}, {}), Shp(3, {}), Rgba()}));
+    EXPECT_TRUE(file->Models().empty());
+}
+
+TEST(VoxExtraction, ModelCopiesShareTheirVoxels) {
+    Pelmaro::Model model(3, std::nullopt, {1, 2, 3}, {4, 5, 6},
+                         std::vector<Pelmaro::Voxel>{Pelmaro::Voxel({1, 1, 1}, {9, 9, 9, 255})}, false);
+    Pelmaro::Model copy = model.GetCopy();
+    EXPECT_TRUE(copy.IsCopy());
+    EXPECT_EQ(&copy.Voxels(), &model.Voxels());
+    EXPECT_EQ(copy.Id(), 3);
+    EXPECT_EQ(copy.Position(), glm::vec3(1, 2, 3));
+    EXPECT_EQ(copy.Size(), glm::vec3(4, 5, 6));
+    EXPECT_EQ(copy.Voxels()[0].GlobalPosition, glm::vec3(0));
+    EXPECT_TRUE(copy.GetCopy().IsCopy());
+    EXPECT_EQ(model.ToString(), "Id: 3, Name: , Position: 1, 2, 3, Size: 4, 5, 6, Voxel Count: 1");
+
+    Pelmaro::Palette palette({{1, 2, 3, 4}, {255, 0, 0.5f, 255}});
+    EXPECT_EQ(palette.ToString(), "0: [1, 2, 3, 4]\n1: [255, 0, 0.5, 255]");
+}
+
+TEST(VoxExtraction, HeaderIsReadWithoutChecks) {
+    for (std::int32_t version : {150, 200, -7}) {
+        Bytes bytes = File({Rgba()}, version);
+        bytes[0] = 'X'; // the magic is not examined
+        auto file = Read(Join({bytes, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}}));
+        EXPECT_EQ(file->VersionNumber(), version);
+        ASSERT_EQ(file->Chunks().size(), 1u);
+        EXPECT_EQ(file->Chunks()[0]->Type(), Pelmaro::ChunkType::Palette);
+    }
+    ExpectError([] { Read({'V', 'O', 'X', ' ', 150, 0, 0}); }, "range");
+    ExpectError([] { Read({}); }, "range");
+    // Eight bytes leave the factory nothing to read the main chunk's id from.
+    ExpectError([] { Read({'V', 'O', 'X', ' ', 150, 0, 0, 0}); }, "range");
+}
+
+} // namespace

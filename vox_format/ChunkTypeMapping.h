@@ -1,0 +1,21 @@
+#pragma once
+// The table from four-character chunk ids ("MAIN", "XYZI", ...) to chunk kinds. Ids are matched
+// exactly (case matters); anything else is not a chunk we know.
+//
+//   Pelmaro::ChunkType type = Pelmaro::ChunkTypeMapping::GetChunkId("nTRN"); // TransformNode
+#include "vox_format/ChunkType.h"
+
+#include <string>
+#include <string_view>
+
+namespace Pelmaro {
+
+class ChunkTypeMapping {
+public:
+    /// The kind of an id; throws ArgumentOutOfRangeException (parameter "chunkType") for unknown ids.
+    static ChunkType GetChunkId(std::string_view chunkId);
+    /// The four-character id of a kind ("MAIN" for Main).
+    static std::string_view GetChunkIdString(ChunkType chunkType);
+};
+
+} // namespace Pelmaro

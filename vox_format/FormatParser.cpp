@@ -1,0 +1,139 @@
+#include "vox_format/FormatParser.h"
+
+#include "vox_format/ChunkFactory.h"
+#include "vox_format/Exceptions/VoxException.h"
+#include "vox_format/Interfaces/IChunk.h"
+#include "vox_format/detail/Text.h"
+
+#include <cstring>
+
+namespace Pelmaro {
+
+using namespace Exceptions;
+
+namespace {
+std::int32_t LoadInt32(const std::uint8_t* bytes) {
+    auto value = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+                 static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    return static_cast<std::int32_t>(value);
+}
+} // namespace
+
+void FormatParser::CheckCount(std::int64_t count, std::int64_t itemBytes, const char* paramName) const {
+    if (count < 0)
+        throw ArgumentOutOfRangeException("Can not read " + std::to_string(count) + " items at offset " +
+                                              std::to_string(currentOffset) +
+                                              ", because a count can not be "
+                                              "negative!",
+                                          paramName);
+    auto remaining = static_cast<std::int64_t>(Remaining());
+    if (count > remaining / itemBytes)
+        throw OutOfRangeException("Can not read " + std::to_string(count * itemBytes) + " bytes at offset " +
+                                  std::to_string(currentOffset) + ", because only " +
+                                  std::to_string(remaining) + " bytes remain!");
+}
+
+std::span<const std::uint8_t> FormatParser::Take(std::int64_t count, const char* paramName) {
+    CheckCount(count, 1, paramName);
+    auto taken = data.subspan(currentOffset, static_cast<std::size_t>(count));
+    currentOffset += static_cast<std::size_t>(count);
+    return taken;
+}
+
+std::uint8_t FormatParser::ParseByte() {
+    return Take(1, "count")[0];
+}
+
+std::vector<std::uint8_t> FormatParser::ParseBytes(std::int32_t count) {
+    auto bytes = Take(count, "count");
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+std::int32_t FormatParser::ParseInt8() {
+    return ParseByte();
+}
+
+std::int32_t FormatParser::ParseInt32() {
+    return LoadInt32(Take(4, "count").data());
+}
+
+std::string FormatParser::ParseString(std::int32_t length) {
+    return detail::Latin1ToUtf8(Take(length, "length"));
+}
+
+std::string FormatParser::ParseStringAuto() {
+    return ParseString(ParseInt32());
+}
+
+glm::vec3 FormatParser::ParseVector3() {
+    auto bytes = Take(12, "count");
+    return {static_cast<float>(LoadInt32(bytes.data())), static_cast<float>(LoadInt32(bytes.data() + 4)),
+            static_cast<float>(LoadInt32(bytes.data() + 8))};
+}
+
+RawVoxel FormatParser::ParseRawVoxel() {
+    auto bytes = Take(4, "count");
+    return RawVoxel(glm::vec3(bytes[0], bytes[1], bytes[2]), bytes[3]);
+}
+
+std::vector<RawVoxel> FormatParser::ParseRawVoxels(std::int32_t count) {
+    CheckCount(count, 4, "count");
+    auto bytes = Take(static_cast<std::int64_t>(count) * 4, "count");
+    std::vector<RawVoxel> voxels;
+    voxels.reserve(static_cast<std::size_t>(count));
+    for (const std::uint8_t* in = bytes.data(); in != bytes.data() + bytes.size(); in += 4)
+        voxels.emplace_back(glm::vec3(in[0], in[1], in[2]), in[3]);
+    return voxels;
+}
+
+glm::vec4 FormatParser::ParseColor() {
+    auto bytes = Take(4, "count");
+    return {bytes[0], bytes[1], bytes[2], bytes[3]};
+}
+
+std::vector<glm::vec4> FormatParser::ParseColors(std::int32_t count) {
+    CheckCount(count, 4, "count");
+    auto bytes = Take(static_cast<std::int64_t>(count) * 4, "count");
+    std::vector<glm::vec4> colors(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i)
+        colors[i] = glm::vec4(bytes[4 * i], bytes[4 * i + 1], bytes[4 * i + 2], bytes[4 * i + 3]);
+    return colors;
+}
+
+Dictionary FormatParser::ParseDictionary() {
+    std::int32_t pairs = ParseInt32();
+    // Each pair holds at least its two length fields.
+    CheckCount(pairs, 8, "count");
+    Dictionary dictionary;
+    for (std::int32_t i = 0; i < pairs; ++i) {
+        std::string key = ParseStringAuto();
+        std::string value = ParseStringAuto();
+        auto [where, added] = dictionary.try_emplace(std::move(key), std::move(value));
+        if (!added)
+            throw DuplicateKeyException(
+                "An item with the same key has already been added. Key: " + where->first, "key");
+    }
+    return dictionary;
+}
+
+std::vector<std::shared_ptr<Interfaces::IChunk>> FormatParser::ParseChunks(std::int32_t count) {
+    CheckCount(count, 1, "count");
+    // The block is walked in place: each child keeps its own Content copy, nothing else is copied.
+    auto chunks = GetChunks(data.subspan(currentOffset, static_cast<std::size_t>(count)));
+    for (const auto& chunk : chunks) currentOffset += static_cast<std::size_t>(chunk->TotalBytes());
+    return chunks;
+}
+
+std::vector<std::shared_ptr<Interfaces::IChunk>>
+FormatParser::GetChunks(std::span<const std::uint8_t> block) const {
+    std::vector<std::shared_ptr<Interfaces::IChunk>> chunks;
+    std::size_t offset = 0;
+    while (offset < block.size()) {
+        auto chunk = ChunkFactory::Parse(block.subspan(offset), depth + 1);
+        offset += static_cast<std::size_t>(chunk->TotalBytes());
+        chunks.push_back(std::move(chunk));
+    }
+    return chunks;
+}
+
+} // namespace Pelmaro

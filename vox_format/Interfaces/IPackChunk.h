@@ -1,0 +1,15 @@
+#pragma once
+// The PACK chunk of old files: how many models the file says it holds (not used for extraction).
+//
+//   std::int32_t count = pack->ModelCount();
+#include "vox_format/Interfaces/IChunk.h"
+
+namespace Pelmaro::Interfaces {
+
+class IPackChunk : public virtual IChunk {
+public:
+    /// The stored model count.
+    virtual std::int32_t ModelCount() const = 0;
+};
+
+} // namespace Pelmaro::Interfaces

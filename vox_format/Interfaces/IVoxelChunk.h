@@ -1,0 +1,16 @@
+#pragma once
+// An XYZI chunk: the voxels of one model in file order.
+//
+//   for (const Pelmaro::RawVoxel& voxel : xyzi->Voxels()) ...
+#include "vox_format/Interfaces/IChunk.h"
+#include "vox_format/RawVoxel.h"
+
+namespace Pelmaro::Interfaces {
+
+class IVoxelChunk : public virtual IChunk {
+public:
+    /// The stored voxels, in file order.
+    virtual const std::vector<RawVoxel>& Voxels() const = 0;
+};
+
+} // namespace Pelmaro::Interfaces

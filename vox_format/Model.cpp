@@ -1,0 +1,23 @@
+#include "vox_format/Model.h"
+
+#include "vox_format/detail/Text.h"
+
+namespace Pelmaro {
+
+Model::Model(std::int32_t id, std::optional<std::string> name, glm::vec3 position, glm::vec3 size,
+             std::shared_ptr<const std::vector<Voxel>> voxels, bool isCopy)
+    : id(id), name(std::move(name)), position(position), size(size),
+      voxels(voxels ? std::move(voxels) : std::make_shared<const std::vector<Voxel>>()), isCopy(isCopy) {}
+
+Model::Model(std::int32_t id, std::optional<std::string> name, glm::vec3 position, glm::vec3 size,
+             std::vector<Voxel> voxels, bool isCopy)
+    : Model(id, std::move(name), position, size,
+            std::make_shared<const std::vector<Voxel>>(std::move(voxels)), isCopy) {}
+
+std::string Model::ToString() const {
+    return "Id: " + std::to_string(id) + ", Name: " + name.value_or("") +
+           ", Position: " + detail::Text(position) + ", Size: " + detail::Text(size) +
+           ", Voxel Count: " + std::to_string(voxels->size());
+}
+
+} // namespace Pelmaro

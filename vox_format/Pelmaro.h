@@ -1,0 +1,28 @@
+#pragma once
+// The VOX reader's entry: reads a whole file (packed asset, plain file or bytes in memory) into a
+// VoxFile with the models its scene graph places and its palette. Malformed input raises a
+// Pelmaro::Exceptions error; nothing is caught on the way.
+//
+//   auto file = Pelmaro::Pelmaro::Read("models/tower.vox", true);     // from the packed assets
+//   auto same = Pelmaro::Pelmaro::Read(bytes);                        // from memory
+//   for (const auto& model : file->Models()) ...
+#include "vox_format/Interfaces/IVoxFile.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace Pelmaro {
+
+class Pelmaro {
+public:
+    /// Reads `filePath` from the packed assets (relative to their root) when `usePackedAssets` is
+    /// true, else from the file system. A missing file raises FileNotFoundException, any other
+    /// failure to get the bytes IoException (ArgumentException for a refused packed path).
+    static std::shared_ptr<Interfaces::IVoxFile> Read(const std::string& filePath, bool usePackedAssets);
+    /// Reads a whole file already in memory.
+    static std::shared_ptr<Interfaces::IVoxFile> Read(std::span<const std::uint8_t> data);
+};
+
+} // namespace Pelmaro

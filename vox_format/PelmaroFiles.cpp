@@ -1,0 +1,61 @@
+// The file-reading half of the reader's entry, kept apart so that code reading only bytes in
+// memory (the fuzz target) links without the packed-asset storage.
+#include "vox_format/Pelmaro.h"
+
+#include "vox_format/Exceptions/VoxException.h"
+
+#include "engine/assets/Assets.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace Pelmaro {
+
+namespace {
+
+std::vector<std::uint8_t> ReadPlainFile(const std::string& filePath) {
+    std::error_code error;
+    if (!std::filesystem::exists(filePath, error))
+        throw Exceptions::FileNotFoundException("Could not find file '" + filePath + "'.");
+    if (std::filesystem::is_directory(filePath, error))
+        throw Exceptions::IoException("Could not read file '" + filePath + "', because it is a directory.");
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(filePath.c_str(), "rb"), &std::fclose);
+    if (!file)
+        throw Exceptions::IoException("Could not open file '" + filePath + "': " + std::strerror(errno) +
+                                      ".");
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t buffer[1 << 16];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof(buffer), file.get())) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    if (std::ferror(file.get())) throw Exceptions::IoException("Could not read file '" + filePath + "'.");
+    return bytes;
+}
+
+std::vector<std::uint8_t> ReadPackedFile(const std::string& filePath) {
+    try {
+        engine::Assets::Normalize(filePath);
+    } catch (const engine::AssetError& error) {
+        throw Exceptions::ArgumentException(error.what(), "filePath");
+    }
+    if (engine::Assets::IsMounted() && !engine::Assets::Exists(filePath))
+        throw Exceptions::FileNotFoundException("Could not find packed asset '" + filePath + "'.");
+    try {
+        return engine::Assets::ReadBytes(filePath);
+    } catch (const engine::AssetError& error) {
+        throw Exceptions::IoException(error.what(), std::current_exception());
+    }
+}
+
+} // namespace
+
+std::shared_ptr<Interfaces::IVoxFile> Pelmaro::Read(const std::string& filePath, bool usePackedAssets) {
+    std::vector<std::uint8_t> bytes = usePackedAssets ? ReadPackedFile(filePath) : ReadPlainFile(filePath);
+    return Read(std::span<const std::uint8_t>(bytes));
+}
+
+} // namespace Pelmaro
