@@ -1,11 +1,19 @@
 #include "app/Boot.h"
 
+#include "app/ComponentRegistration.h"
 #include "engine/app/MainLoop.h"
 #include "engine/assets/Assets.h"
+#include "engine/audio/AudioService.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
+#include "engine/input/InputService.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/RenderService.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/scene/SceneSerializer.h"
 #include "engine/storage/StoredSettings.h"
+#include "engine/ui/UiService.h"
 
 #include <filesystem>
 #include <iostream>
@@ -21,6 +29,19 @@ std::string AssetsToMount(const engine::AppOptions& options, const char* executa
     auto exe = std::filesystem::canonical("/proc/self/exe", ec);
     if (ec) exe = std::filesystem::absolute(executablePath);
     return (exe.parent_path() / "assets.zip").string();
+}
+
+engine::RenderOptions RenderOptionsFor(const engine::AppOptions& options) {
+    engine::RenderOptions render;
+    render.backend = options.noRender   ? engine::RenderBackend::Null
+                     : options.headless ? engine::RenderBackend::Offscreen
+                                        : engine::RenderBackend::Window;
+    render.width = options.width;
+    render.height = options.height;
+    render.screenshotPath = options.screenshot;
+    render.recordDirectory = options.recordDir;
+    render.recordEvery = options.recordEvery;
+    return render;
 }
 
 } // namespace
@@ -51,18 +72,38 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
     engine::StoredSettings::Open(dataDir); // on failure it warns and keeps settings in memory
 
     if (options.seed) engine::Random::InitState(*options.seed);
+    RegisterComponents();
 
-    engine::World world;
+    int status = 0;
+    {
+        engine::World world;
+        // Order matters: the renderer pumps the window's events, which input then reads.
+        world.AddService(engine::CreateRenderService(RenderOptionsFor(options)));
+        world.AddService(std::make_unique<engine::InputService>());
+        world.AddService(std::make_unique<engine::UiService>());
+        world.AddService(std::make_unique<engine::PhysicsWorld>());
+        engine::AudioService::Install(world, engine::AudioSettingsFor(options.mute, options.audioOut));
 
-    engine::MainLoopSettings loop;
-    loop.frames = options.frames;
-    if (options.dt)
-        loop.fixedFrameTime = *options.dt;
-    else if (!windowed)
-        loop.fixedFrameTime = 1.0 / 60.0;
-    long frames = engine::MainLoop(loop).Run(world);
-    engine::Log::Info("Ran " + std::to_string(frames) + " frames");
-    return 0;
+        const std::string scene = options.scene.empty() ? "Boot" : options.scene;
+        if (!engine::SceneManager::LoadSceneNow(scene)) {
+            std::cerr << "demolition: could not start scene \"" << scene << "\" (see the error above)\n";
+            return 1;
+        }
+        if (options.dumpScene) {
+            std::cout << engine::SceneSerializer::Dump(world.ActiveScene());
+            return 0;
+        }
+
+        engine::MainLoopSettings loop;
+        loop.frames = options.frames;
+        if (options.dt)
+            loop.fixedFrameTime = *options.dt;
+        else if (!windowed)
+            loop.fixedFrameTime = 1.0 / 60.0;
+        long frames = engine::MainLoop(loop).Run(world);
+        engine::Log::Info("Ran " + std::to_string(frames) + " frames of scene " + world.ActiveScene().name());
+    } // the world goes first: services flush (screenshot, audio file) as they close
+    return status;
 }
 
 } // namespace demolition

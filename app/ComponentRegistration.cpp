@@ -1,0 +1,20 @@
+#include "app/ComponentRegistration.h"
+
+#include "audio/ParticleManager.h"
+#include "audio/SoundManager.h"
+#include "audio/kit/SoundManager.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/EngineComponents.h"
+#include "voxel/VoxelObject.h"
+
+namespace demolition {
+
+void RegisterComponents() {
+    engine::RegisterEngineComponents();
+    engine::ComponentRegistry::Register<Trelvik::VoxelObject>("Trelvik::VoxelObject");
+    engine::ComponentRegistry::Register<Trelvik::SoundManager>("Trelvik::SoundManager");
+    engine::ComponentRegistry::Register<SoundManager>("SoundManager");
+    engine::ComponentRegistry::Register<ParticleManager>("ParticleManager");
+}
+
+} // namespace demolition

@@ -1,0 +1,251 @@
+// Greedy mesher and mesh builder speed on four grids: a 64^3 heightmap terrain in two colours, a 64^3
+// grid half solid at random in eight colours, a solid 64^3 block and a 126^3 building. For each: the
+// mesher job alone (buffers already allocated) and the whole build from StartMeshDrawing to the mesh,
+// for the three builders, on one worker and spread over all workers.
+//
+//   build/bin/mesher_bench --benchmark_filter=terrain
+#include "engine/core/Log.h"
+#include "engine/jobs/Jobs.h"
+#include "engine/jobs/NativeContainers.h"
+#include "voxel/MeshAssembly.h"
+#include "voxel/MeshBuilder.h"
+#include "voxel/MeshBuilderParallel.h"
+#include "voxel/MeshBuilderSafe.h"
+#include "voxel/VoxelRenderJob.h"
+#include "voxel/VoxelRenderJobParallel.h"
+#include "voxel/VoxelRenderJobSafe.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Trelvik::VoxelData;
+
+struct Grid {
+    std::string name;
+    VoxelData data;
+    long long Cells() const { return (long long)data.Size.x * data.Size.y * data.Size.z; }
+};
+
+Grid Make(std::string name, glm::ivec3 size, const std::function<bool(int, int, int, glm::vec4&)>& fill) {
+    Trelvik::VoxelArray blocks(static_cast<std::size_t>(size.x) * size.y * size.z);
+    for (int z = 0; z < size.z; ++z)
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x) {
+                glm::vec4 c(0.0f);
+                auto& cell = blocks[x + size.x * (y + size.y * z)];
+                cell.active = fill(x, y, z, c);
+                cell.color = c;
+            }
+    return {std::move(name), VoxelData(size, blocks)};
+}
+
+std::vector<Grid>& Grids() {
+    static std::vector<Grid> grids = [] {
+        std::vector<Grid> g;
+        const glm::vec4 grass(0.3f, 0.7f, 0.2f, 255), dirt(0.5f, 0.35f, 0.2f, 255);
+        g.push_back(Make("terrain64", {64, 64, 64}, [&](int x, int y, int z, glm::vec4& c) {
+            const int h = 24 + int(10 * std::sin(x / 9.0) * std::cos(y / 7.0) + 6 * std::sin((x + y) / 13.0));
+            c = z >= h - 2 ? grass : dirt;
+            return z < h;
+        }));
+        std::mt19937 rng(42);
+        std::vector<glm::vec4> palette;
+        for (int i = 0; i < 8; ++i)
+            palette.emplace_back((i & 1) * 0.8f, (i >> 1 & 1) * 0.8f, (i >> 2) * 0.8f, 255);
+        g.push_back(Make("random64", {64, 64, 64}, [&](int, int, int, glm::vec4& c) {
+            c = palette[rng() % 8];
+            return rng() % 2 == 0;
+        }));
+        g.push_back(Make("solid64", {64, 64, 64}, [&](int, int, int, glm::vec4& c) {
+            c = grass;
+            return true;
+        }));
+        const glm::vec4 wall(0.6f, 0.6f, 0.62f, 255), floor(0.45f, 0.3f, 0.2f, 255),
+            pillar(0.9f, 0.9f, 0.88f, 255);
+        g.push_back(Make("building126", {126, 126, 126}, [&](int x, int y, int z, glm::vec4& c) {
+            const bool outer = x < 2 || y < 2 || x > 123 || y > 123;
+            const bool window =
+                z % 9 >= 3 && z % 9 <= 6 && ((x % 8 >= 2 && x % 8 <= 5) || (y % 8 >= 2 && y % 8 <= 5));
+            if (outer && !window) return c = wall, true;
+            if (z % 9 == 0 && !(x > 50 && x < 60 && y > 50 && y < 60)) return c = floor, true;
+            if (x % 16 < 2 && y % 16 < 2) return c = pillar, true;
+            return false;
+        }));
+        return g;
+    }();
+    return grids;
+}
+
+glm::ivec4 CallerIndexes(const VoxelData& grid) {
+    const int n = grid.Size.x * grid.Size.y * grid.Size.z;
+    return {12 * n, 6 * n, 12 * n, 12 * n};
+}
+
+void Rates(benchmark::State& state, long long cells, long long quads) {
+    state.counters["cells/s"] =
+        benchmark::Counter(double(cells), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["quads/s"] =
+        benchmark::Counter(double(quads), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["quads"] = double(quads);
+}
+
+engine::NativeArray<Trelvik::TempBlock> CellBuffer(const VoxelData& grid) {
+    engine::NativeArray<Trelvik::TempBlock> blocks(
+        static_cast<int>(Trelvik::MeshAssembly::CellCount(grid.Size)), engine::Allocator::Persistent);
+    Trelvik::MeshAssembly::CullVoxels(grid, blocks.AsSpan());
+    return blocks;
+}
+
+template <class Job> void QuadJob(benchmark::State& state, const Grid& grid, bool parallel) {
+    constexpr bool perPlane = std::is_same_v<Job, Trelvik::VoxelRenderJobParallel>;
+    const glm::ivec3 s = grid.data.Size;
+    Job job;
+    job.quads = engine::NativeArray<Trelvik::MeshQuad>(3 * int(grid.Cells()), engine::Allocator::Persistent);
+    job.quadIndex = engine::NativeArray<int>(1, engine::Allocator::Persistent);
+    job.blocks = CellBuffer(grid.data);
+    job.chunkSize = s;
+    const int count = perPlane ? s.x + s.y + s.z + 3 : 3;
+    for (auto _ : state) {
+        job.quadIndex[0] = 0;
+        auto handle = parallel ? engine::jobs::ScheduleParallel(job, count, perPlane ? 64 : 1)
+                               : engine::jobs::Schedule(job, count);
+        handle.Complete();
+    }
+    Rates(state, grid.Cells(), job.quadIndex[0]);
+    job.quads.Dispose();
+    job.quadIndex.Dispose();
+    job.blocks.Dispose();
+}
+
+void SafeJob(benchmark::State& state, const Grid& grid, bool inlineRun) {
+    Trelvik::VoxelRenderJobSafe job;
+    job.vertices = engine::NativeList<glm::vec3>(engine::Allocator::Persistent);
+    job.triangles = engine::NativeList<int>(engine::Allocator::Persistent);
+    job.uvs = engine::NativeList<glm::vec2>(engine::Allocator::Persistent);
+    job.colors = engine::NativeList<glm::vec4>(engine::Allocator::Persistent);
+    job.blocks = CellBuffer(grid.data);
+    job.modelSize = grid.data.Size;
+    for (auto _ : state) {
+        job.vertices.Clear();
+        job.triangles.Clear();
+        job.uvs.Clear();
+        job.colors.Clear();
+        if (inlineRun) {
+            job.Execute(); // on this thread: the job's own cost, without waking a worker
+        } else {
+            engine::jobs::Schedule(job, 1).Complete();
+        }
+    }
+    Rates(state, grid.Cells(), job.vertices.Length() / 4);
+    job.vertices.Dispose();
+    job.triangles.Dispose();
+    job.uvs.Dispose();
+    job.colors.Dispose();
+    job.blocks.Dispose();
+}
+
+template <class Builder> void WholeBuild(benchmark::State& state, const Grid& grid, bool parallel) {
+    long long quads = 0;
+    for (auto _ : state) {
+        Builder builder;
+        if constexpr (std::is_same_v<Builder, Trelvik::MeshBuilderSafe>)
+            builder.StartMeshDrawing(grid.data, engine::Allocator::Persistent);
+        else
+            builder.StartMeshDrawing(grid.data, CallerIndexes(grid.data), engine::Allocator::Persistent,
+                                     parallel);
+        auto mesh = builder.GetVoxelObject(true);
+        builder.Dispose();
+        quads = mesh ? mesh->VertexCount() / 4 : 0;
+        benchmark::DoNotOptimize(mesh);
+    }
+    Rates(state, grid.Cells(), quads);
+}
+
+/// Median wall time of `runs` calls, in milliseconds.
+double MedianMs(int runs, const std::function<void()>& work) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        work();
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void CompareOnBuilding() {
+    const Grid& building = Grids().back();
+    auto build = [&](auto builder, bool parallel) {
+        builder->StartMeshDrawing(building.data, CallerIndexes(building.data), engine::Allocator::Persistent,
+                                  parallel);
+        auto mesh = builder->GetVoxelObject(true);
+        builder->Dispose();
+    };
+    const double one = MedianMs(9, [&] { build(std::make_unique<Trelvik::MeshBuilder>(), false); });
+    const double all = MedianMs(9, [&] { build(std::make_unique<Trelvik::MeshBuilderParallel>(), true); });
+    std::printf(
+        "\n%s whole build: MeshBuilder on one worker %.2f ms, MeshBuilderParallel on %d workers %.2f ms: "
+        "%.2fx (hardware threads: %u)\n",
+        building.name.c_str(), one, engine::jobs::WorkerCount(), all, one / all,
+        std::thread::hardware_concurrency());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    engine::Log::SetConsoleEnabled(false);
+    benchmark::AddCustomContext("cores", std::to_string(std::thread::hardware_concurrency()));
+    benchmark::AddCustomContext("workers", std::to_string(engine::jobs::WorkerCount()));
+    for (const Grid& g : Grids()) {
+        const Grid* grid = &g;
+        for (bool parallel : {false, true}) {
+            const std::string mode = parallel ? "/parallel" : "/oneWorker";
+            benchmark::RegisterBenchmark(
+                ("job/VoxelRenderJob/" + g.name + mode).c_str(),
+                [=](benchmark::State& s) { QuadJob<Trelvik::VoxelRenderJob>(s, *grid, parallel); })
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(
+                ("job/VoxelRenderJobParallel/" + g.name + mode).c_str(),
+                [=](benchmark::State& s) { QuadJob<Trelvik::VoxelRenderJobParallel>(s, *grid, parallel); })
+                ->Unit(benchmark::kMillisecond);
+        }
+        benchmark::RegisterBenchmark(("job/VoxelRenderJobSafe/" + g.name + "/oneWorker").c_str(),
+                                     [=](benchmark::State& s) { SafeJob(s, *grid, false); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("job/VoxelRenderJobSafe/" + g.name + "/inline").c_str(),
+                                     [=](benchmark::State& s) { SafeJob(s, *grid, true); })
+            ->Unit(benchmark::kMillisecond);
+        for (bool parallel : {false, true}) {
+            const std::string mode = parallel ? "/parallel" : "/oneWorker";
+            benchmark::RegisterBenchmark(
+                ("build/MeshBuilder/" + g.name + mode).c_str(),
+                [=](benchmark::State& s) { WholeBuild<Trelvik::MeshBuilder>(s, *grid, parallel); })
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(
+                ("build/MeshBuilderParallel/" + g.name + mode).c_str(),
+                [=](benchmark::State& s) { WholeBuild<Trelvik::MeshBuilderParallel>(s, *grid, parallel); })
+                ->Unit(benchmark::kMillisecond);
+        }
+        benchmark::RegisterBenchmark(
+            ("build/MeshBuilderSafe/" + g.name + "/oneWorker").c_str(),
+            [=](benchmark::State& s) { WholeBuild<Trelvik::MeshBuilderSafe>(s, *grid, false); })
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    CompareOnBuilding();
+    return 0;
+}

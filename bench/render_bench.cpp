@@ -1,0 +1,136 @@
+// The renderer's submission on the CPU: 300 voxel-like meshes of 2,000 triangles each, lit with a
+// shadow-casting sun, drawn offscreen. The timed part is RenderService::Render (gathering, culling,
+// uploads and the GL calls of the shadow and main passes); the GPU's work is drained outside it.
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderService.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+std::atomic<long> allocations{0};
+} // namespace
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+// Counts heap allocations so that the benchmark can show the submission makes none in steady state.
+void* operator new(std::size_t size) { // NOLINT: replaces the global allocator to count
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+} // NOLINT
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+} // NOLINT
+#pragma GCC diagnostic pop
+
+namespace {
+
+/// 1,000 quads (2,000 triangles) of a stepped voxel surface, 20 × 50 cells, with colours and normals.
+std::shared_ptr<engine::Mesh> VoxelPatch(int seed) {
+    std::vector<glm::vec3> positions, normals;
+    std::vector<glm::vec4> colours;
+    std::vector<std::uint32_t> indices;
+    for (int z = 0; z < 50; ++z)
+        for (int x = 0; x < 20; ++x) {
+            float h = static_cast<float>((x * 7 + z * 13 + seed * 5) % 4) * 0.25f;
+            auto base = static_cast<std::uint32_t>(positions.size());
+            glm::vec3 p(x * 0.1f, h, z * 0.04f);
+            for (glm::vec3 c : {glm::vec3(0, 0, 0), glm::vec3(0.1f, 0, 0), glm::vec3(0.1f, 0, 0.04f),
+                                glm::vec3(0, 0, 0.04f)}) {
+                positions.push_back(p + c);
+                normals.push_back({0, 1, 0});
+                colours.push_back({0.3f + 0.1f * (seed % 5), 0.5f, 0.4f + h * 0.3f, 1});
+            }
+            for (std::uint32_t i : {0u, 2u, 1u, 0u, 3u, 2u}) indices.push_back(base + i);
+        }
+    auto mesh = std::make_shared<engine::Mesh>("Patch");
+    mesh->SetVertices(std::move(positions));
+    mesh->SetIndices(std::move(indices));
+    mesh->SetColors(colours);
+    mesh->SetNormals(normals);
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+void BM_SubmitVoxelFrame(benchmark::State& state) {
+    // Mesa's software rasteriser runs vertex work inside the draw calls of the calling thread; its GL
+    // thread moves that "GPU" work off our thread, so the CPU time below is our submission alone.
+    setenv("mesa_glthread", "true", 0);
+    engine::Log::SetConsoleEnabled(false);
+    engine::World world;
+    engine::RenderOptions options;
+    options.backend = engine::RenderBackend::Offscreen;
+    auto service = engine::CreateRenderService(options);
+    if (!service->HasGpu()) {
+        state.SkipWithError("no GL context for the offscreen renderer");
+        return;
+    }
+    engine::RenderService& render = *service;
+    world.AddService(std::move(service));
+    auto& cam = world.ActiveScene().CreateGameObject("Main Camera");
+    cam.tag = "MainCamera";
+    cam.transform().SetPosition({15, 25, -20});
+    cam.transform().LookAt({15, 0, 12});
+    cam.AddComponent<engine::Camera>().farClipPlane = 200.0f;
+    auto& sun = world.ActiveScene().CreateGameObject("Sun");
+    sun.transform().SetRotation(engine::Quat::LookRotation(glm::normalize(glm::vec3(-0.5f, -1, 0.3f))));
+    sun.AddComponent<engine::Light>();
+    auto material = engine::Material::Create("Lit");
+    for (int i = 0; i < 300; ++i) {
+        auto& go = world.ActiveScene().CreateGameObject("Voxels");
+        go.transform().SetPosition({(i % 15) * 2.2f, 0, (i / 15) * 2.2f});
+        go.AddComponent<engine::MeshFilter>().sharedMesh = VoxelPatch(i);
+        auto& r = go.AddComponent<engine::MeshRenderer>();
+        r.material = material;
+        r.shadowCastingMode = engine::ShadowCastingMode::TwoSided;
+    }
+    world.Frame(1.0f / 60.0f); // first frame uploads every mesh
+    render.ReadPixels();
+
+    double submitted = 0.0, wall = 0.0;
+    long allocs = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        long before = allocations.load();
+        render.Render(world);
+        allocs += allocations.load() - before;
+        state.PauseTiming();
+        submitted += render.Stats().submissionMs;
+        wall += render.Stats().submissionWallMs;
+        ++frames;
+        render.EndFrame(world);
+        render.ReadPixels(); // waits for the rasteriser, outside the timed part
+        state.ResumeTiming();
+    }
+    const auto& s = render.Stats();
+    state.counters["submit_cpu_ms"] = submitted / std::max(frames, 1);
+    state.counters["submit_wall_ms"] = wall / std::max(frames, 1);
+    state.counters["draws_main"] = s.meshDrawCalls;
+    state.counters["draws_shadow"] = s.shadowDrawCalls;
+    state.counters["uploads"] = s.meshUploads;
+    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / std::max(frames, 1);
+    state.SetItemsProcessed(state.iterations() * 300);
+}
+BENCHMARK(BM_SubmitVoxelFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+} // namespace
+
+BENCHMARK_MAIN();

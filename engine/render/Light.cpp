@@ -1,0 +1,16 @@
+#include "engine/render/Light.h"
+
+#include "engine/core/World.h"
+
+namespace engine {
+
+Light* Light::Main() {
+    World* world = World::CurrentOrNull();
+    if (!world) return nullptr;
+    for (Component* c : world->AllComponents())
+        if (c && c->isActiveAndEnabled())
+            if (auto* light = dynamic_cast<Light*>(c)) return light;
+    return nullptr;
+}
+
+} // namespace engine

@@ -1,0 +1,179 @@
+#include "engine/render/Mesh.h"
+
+#include "engine/core/Log.h"
+
+#include <algorithm>
+#include <string>
+
+#include <glm/geometric.hpp>
+
+namespace engine {
+
+namespace {
+constexpr std::int64_t MaxUInt16Index = 65535;
+}
+
+void Mesh::Clear() {
+    vertices.clear();
+    indices.clear();
+    colors.clear();
+    uvs.clear();
+    normals.clear();
+    bounds = {};
+    Touch();
+}
+
+void Mesh::SetVertices(std::span<const glm::vec3> positions) {
+    vertices.assign(positions.begin(), positions.end());
+    Touch();
+}
+
+void Mesh::SetVertices(std::vector<glm::vec3>&& positions) {
+    vertices = std::move(positions);
+    Touch();
+}
+
+bool Mesh::SetIndexFormat(IndexFormat format) {
+    if (format == IndexFormat::UInt16 && !indices.empty() &&
+        *std::max_element(indices.begin(), indices.end()) > MaxUInt16Index) {
+        Log::Error("Mesh index format UInt16 refused: the mesh indexes vertices above 65535", this);
+        return false;
+    }
+    indexFormat = format;
+    Touch();
+    return true;
+}
+
+bool Mesh::AcceptIndices(std::span<const std::uint32_t> values, std::int64_t largest) const {
+    if (values.size() % 3 != 0) {
+        Log::Error("Mesh indices refused: " + std::to_string(values.size()) +
+                       " indices do not make whole triangles",
+                   this);
+        return false;
+    }
+    if (largest < 0 || (!values.empty() && largest >= static_cast<std::int64_t>(vertices.size()))) {
+        Log::Error("Mesh indices refused: index " + std::to_string(largest) + " is outside the " +
+                       std::to_string(vertices.size()) + " vertices",
+                   this);
+        return false;
+    }
+    if (indexFormat == IndexFormat::UInt16 && largest > MaxUInt16Index) {
+        Log::Error("Mesh indices refused: index " + std::to_string(largest) +
+                       " does not fit the 16-bit index format",
+                   this);
+        return false;
+    }
+    return true;
+}
+
+bool Mesh::SetIndices(std::span<const std::uint32_t> values) {
+    std::int64_t largest = values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+    if (!AcceptIndices(values, largest)) return false;
+    indices.assign(values.begin(), values.end());
+    Touch();
+    return true;
+}
+
+bool Mesh::SetIndices(std::vector<std::uint32_t>&& values) {
+    std::int64_t largest = values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+    if (!AcceptIndices(values, largest)) return false;
+    indices = std::move(values);
+    Touch();
+    return true;
+}
+
+bool Mesh::SetIndices(std::span<const int> values) {
+    int smallest = 0, largest = 0;
+    if (!values.empty()) {
+        auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+        smallest = *lo;
+        largest = *hi;
+    }
+    std::vector<std::uint32_t> converted(values.begin(), values.end());
+    if (!AcceptIndices(converted, smallest < 0 ? smallest : largest)) return false;
+    indices = std::move(converted);
+    Touch();
+    return true;
+}
+
+bool Mesh::AcceptPerVertex(std::size_t count, const char* what) const {
+    if (count == 0 || count == vertices.size()) return true;
+    Log::Error(std::string("Mesh ") + what + " refused: " + std::to_string(count) + " values for " +
+                   std::to_string(vertices.size()) + " vertices",
+               this);
+    return false;
+}
+
+bool Mesh::SetColors(std::span<const glm::vec4> values) {
+    if (!AcceptPerVertex(values.size(), "colours")) return false;
+    colors.assign(values.begin(), values.end());
+    Touch();
+    return true;
+}
+
+bool Mesh::SetColors(std::vector<glm::vec4>&& values) {
+    if (!AcceptPerVertex(values.size(), "colours")) return false;
+    colors = std::move(values);
+    Touch();
+    return true;
+}
+
+bool Mesh::SetUVs(std::vector<glm::vec2>&& values) {
+    if (!AcceptPerVertex(values.size(), "UVs")) return false;
+    uvs = std::move(values);
+    Touch();
+    return true;
+}
+
+bool Mesh::SetUVs(std::span<const glm::vec2> values) {
+    if (!AcceptPerVertex(values.size(), "UVs")) return false;
+    uvs.assign(values.begin(), values.end());
+    Touch();
+    return true;
+}
+
+bool Mesh::SetNormals(std::span<const glm::vec3> values) {
+    if (!AcceptPerVertex(values.size(), "normals")) return false;
+    normals.assign(values.begin(), values.end());
+    Touch();
+    return true;
+}
+
+void Mesh::SetBounds(const Bounds& value) {
+    bounds = value;
+    Touch();
+}
+
+void Mesh::RecalculateBounds() {
+    if (vertices.empty()) {
+        bounds = {};
+    } else {
+        glm::vec3 lo = vertices.front(), hi = vertices.front();
+        for (const auto& p : vertices) {
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+        bounds = Bounds::FromMinMax(lo, hi);
+    }
+    Touch();
+}
+
+void Mesh::RecalculateNormals() {
+    std::vector<glm::vec3> sums(vertices.size(), glm::vec3(0.0f));
+    for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+        std::uint32_t a = indices[t], b = indices[t + 1], c = indices[t + 2];
+        // The unnormalised cross product weighs each triangle by its area.
+        glm::vec3 face = glm::cross(vertices[b] - vertices[a], vertices[c] - vertices[a]);
+        sums[a] += face;
+        sums[b] += face;
+        sums[c] += face;
+    }
+    for (auto& n : sums) {
+        float len = glm::length(n);
+        n = len > 0.0f ? n / len : glm::vec3(0.0f);
+    }
+    normals = std::move(sums);
+    Touch();
+}
+
+} // namespace engine

@@ -1,0 +1,98 @@
+#pragma once
+// A triangle mesh on the CPU side: positions, triangle indices (16- or 32-bit), vertex colours, one UV
+// channel, normals and bounds. The renderer uploads it whenever Version() has moved since its last
+// upload, so every change bumps the version; colliders read the same arrays.
+//
+//   auto mesh = std::make_shared<engine::Mesh>();
+//   mesh->SetIndexFormat(engine::IndexFormat::UInt32);
+//   mesh->SetVertices(positions);
+//   mesh->SetIndices(triangles);   // three indices per triangle, each below VertexCount()
+//   mesh->SetColors(colours);
+//   mesh->RecalculateBounds();
+//   mesh->RecalculateNormals();
+//
+// Setters that would leave the mesh unrenderable (an index past the last vertex, a per-vertex array of
+// the wrong length, an index too large for the 16-bit format) log an error and change nothing.
+#include "engine/core/Object.h"
+#include "engine/render/Bounds.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+namespace engine {
+
+/// Width of the triangle indices when the mesh goes to the GPU.
+enum class IndexFormat { UInt16, UInt32 };
+
+class Mesh : public Object {
+public:
+    Mesh() = default;
+    explicit Mesh(std::string name) { SetName(std::move(name)); }
+
+    /// Empties every array and resets the bounds; keeps the index format and the name.
+    void Clear();
+
+    /// Replaces the vertex positions.
+    void SetVertices(std::span<const glm::vec3> positions);
+    void SetVertices(std::vector<glm::vec3>&& positions);
+    const std::vector<glm::vec3>& Vertices() const { return vertices; }
+    /// Number of vertex positions.
+    int VertexCount() const { return static_cast<int>(vertices.size()); }
+
+    /// Chooses 16- or 32-bit indices. Refused (error logged) for 16 bits while an index is above 65535.
+    bool SetIndexFormat(IndexFormat format);
+    IndexFormat GetIndexFormat() const { return indexFormat; }
+
+    /// Replaces the triangle indices (three per triangle). Refused when the count is not a multiple of
+    /// three, an index is negative or not below VertexCount(), or too large for the index format.
+    bool SetIndices(std::span<const std::uint32_t> values);
+    bool SetIndices(std::span<const int> values);
+    bool SetIndices(std::vector<std::uint32_t>&& values);
+    /// The indices, stored as 32-bit values whatever the format.
+    const std::vector<std::uint32_t>& Indices() const { return indices; }
+
+    /// Per-vertex colours; empty or exactly VertexCount() entries.
+    bool SetColors(std::span<const glm::vec4> values);
+    bool SetColors(std::vector<glm::vec4>&& values);
+    const std::vector<glm::vec4>& Colors() const { return colors; }
+    /// UV channel 0; empty or exactly VertexCount() entries.
+    bool SetUVs(std::span<const glm::vec2> values);
+    bool SetUVs(std::vector<glm::vec2>&& values);
+    const std::vector<glm::vec2>& UVs() const { return uvs; }
+    /// Per-vertex normals; empty or exactly VertexCount() entries.
+    bool SetNormals(std::span<const glm::vec3> values);
+    const std::vector<glm::vec3>& Normals() const { return normals; }
+
+    /// The box around the vertices as last computed or set.
+    const Bounds& GetBounds() const { return bounds; }
+    void SetBounds(const Bounds& value);
+    /// Sets the bounds to the box around all vertex positions (a zero box when there are none).
+    void RecalculateBounds();
+    /// Sets every vertex normal to the normalised, area-weighted sum of the normals of the triangles
+    /// that use it; a vertex no triangle uses gets (0, 0, 0).
+    void RecalculateNormals();
+
+    /// Grows by at least one on every change; the renderer re-uploads when it differs from its copy.
+    std::uint64_t Version() const { return version; }
+
+private:
+    bool AcceptIndices(std::span<const std::uint32_t> values, std::int64_t largest) const;
+    bool AcceptPerVertex(std::size_t count, const char* what) const;
+    void Touch() { ++version; }
+
+    std::vector<glm::vec3> vertices;
+    std::vector<std::uint32_t> indices;
+    std::vector<glm::vec4> colors;
+    std::vector<glm::vec2> uvs;
+    std::vector<glm::vec3> normals;
+    Bounds bounds;
+    IndexFormat indexFormat = IndexFormat::UInt16;
+    std::uint64_t version = 0;
+};
+
+} // namespace engine

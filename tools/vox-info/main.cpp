@@ -1,0 +1,86 @@
+// vox-info: prints what the VOX reader makes of a file: the chunk tree, the placed models and the
+// palette, as text or as one line of JSON.
+//
+//   vox-info models/tower.vox --packed --json
+#include "tools/vox-info/MeshSummary.h"
+#include "tools/vox-info/VoxSummary.h"
+
+#include "engine/assets/Assets.h"
+#include "vox_format/Exceptions/VoxException.h"
+#include "vox_format/Pelmaro.h"
+
+#include <CLI/CLI.hpp>
+
+#include <filesystem>
+#include <iostream>
+
+namespace {
+
+struct Options {
+    std::string file;
+    bool packed = false;
+    bool json = false;
+    bool mesh = false;
+    VoxInfo::MeshOptions meshOptions;
+    std::string assets; ///< packed assets to mount; default bin/assets.zip beside the executable
+};
+
+std::filesystem::path DefaultAssets(const char* argv0) {
+    std::error_code error;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) self = std::filesystem::absolute(argv0, error);
+    return self.parent_path() / "assets.zip";
+}
+
+int Fail(const Options& options, const std::string& kind, const std::string& message) {
+    if (options.json)
+        std::cout << VoxInfo::ErrorJson(kind, message)
+                         .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+                  << '\n';
+    else
+        std::cerr << "vox-info: " << kind << ": " << message << '\n';
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    CLI::App app{"Prints the chunk tree, the models and the palette of a VOX file."};
+    app.add_option("FILE", options.file, "VOX file (a packed-asset path with --packed)")->required();
+    app.add_flag("--packed", options.packed, "read FILE from the packed assets");
+    app.add_option("--assets", options.assets, "packed assets to mount (folder or .zip)");
+    app.add_flag("--json", options.json, "print one JSON object on one line");
+    app.add_flag("--mesh", options.mesh, "mesh every model and add its counts and hash");
+    app.add_option("--builder", options.meshOptions.builder, "mesh builder: safe (default), normal or fast")
+        ->check(CLI::IsMember({"safe", "normal", "fast"}));
+    app.add_flag("--parallel", options.meshOptions.parallel, "spread the mesher job over all workers");
+    app.add_flag("--32bit", options.meshOptions.use32Bit, "build meshes with 32-bit indices");
+    CLI11_PARSE(app, argc, argv);
+
+    // Per-model additions to the output go here (both the JSON object and the text lines).
+    VoxInfo::ModelExtension extend;
+    if (options.mesh)
+        extend = [&](const Pelmaro::Interfaces::IModel& model, nlohmann::ordered_json& out) {
+            out["mesh"] = VoxInfo::MeshJson(model, options.meshOptions);
+        };
+
+    try {
+        if (options.packed)
+            engine::Assets::Mount(options.assets.empty() ? DefaultAssets(argv[0]).string() : options.assets);
+        auto file = Pelmaro::Pelmaro::Read(options.file, options.packed);
+        if (options.json)
+            std::cout << VoxInfo::FileJson(*file, extend)
+                             .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+                      << '\n';
+        else
+            std::cout << VoxInfo::TextReport(*file, options.file, extend);
+        return 0;
+    } catch (const Pelmaro::Exceptions::VoxException& error) {
+        return Fail(options, std::string(error.Kind()), error.Message());
+    } catch (const engine::AssetError& error) {
+        return Fail(options, "io", error.what());
+    } catch (const std::exception& error) {
+        return Fail(options, "internal", error.what());
+    }
+}

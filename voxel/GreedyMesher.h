@@ -1,0 +1,502 @@
+#pragma once
+// The greedy quad mesher's inner machinery, shared by the three mesher jobs. Callers normally use the
+// jobs (VoxelRenderJob, VoxelRenderJobParallel, VoxelRenderJobSafe); this header is for them and tests.
+//
+// Solidity is handled as bit rows: for slice axis d (in-plane axes u = d+1, v = d+2) a layer of the
+// grid is sv rows of `words` 64-bit words, bit i of row j set when the cell at (d = layer, u = i, v = j)
+// is solid. A plane's faces are then two bit masks per row (lower solid above empty: normal -1; upper
+// solid above empty: normal +1), so empty runs are skipped a word at a time and only face cells read
+// their colour from the grid. Merging compares each candidate against the start cell with the exact
+// TempBlock rule, so the quads and their order are those of the plain cell-by-cell mesher.
+//
+// Face colours come from one of three views: colour keys built in the same pass as a whole-grid bit
+// grid (KeyedColors: two bytes per cell, so strided reads stay in cache), the grid itself
+// (DirectColors: one-plane executions, whose cache lines were just read for the bits, and grids with
+// too many colours for the key palette).
+//
+//   GreedyMesher::Axis axis = GreedyMesher::MakeAxis(2, size);
+//   GreedyMesher::GatherPlaneLayers(blocks, axis, -1, nullptr, upperRows);
+//   GreedyMesher::DirectColors colors{blocks};
+//   GreedyMesher::MeshPlane(colors, axis, -1, nullptr, upperRows, neg, pos, emit);   // emit(const MeshQuad&)
+#include "engine/jobs/Jobs.h"
+#include "voxel/MeshQuad.h"
+#include "voxel/TempBlock.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+#include <glm/vec3.hpp>
+
+namespace Trelvik {
+
+class GreedyMesher {
+public:
+    /// The geometry of one slice axis of a grid.
+    struct Axis {
+        int d = 0, u = 1, v = 2;                            ///< slice axis and the two in-plane axes
+        int sd = 0, su = 0, sv = 0;                         ///< grid size along d, u and v
+        std::int64_t strideD = 0, strideU = 0, strideV = 0; ///< cell index steps along d, u and v
+        int words = 0;                                      ///< 64-bit words per bit row (covering su bits)
+        /// Words of one layer (sv rows).
+        std::size_t LayerWords() const {
+            return static_cast<std::size_t>(sv) * static_cast<std::size_t>(words);
+        }
+    };
+
+    /// 64-bit words needed for `bits` bits.
+    static int WordsFor(int bits) { return (bits + 63) / 64; }
+
+    /// Axis d (0 = x, 1 = y, 2 = z) of a grid of `size`, with u = d + 1 and v = d + 2 (mod 3).
+    static Axis MakeAxis(int d, const glm::ivec3& size) {
+        Axis a;
+        a.d = d;
+        a.u = (d + 1) % 3;
+        a.v = (d + 2) % 3;
+        std::int64_t stride[3] = {1, size.x, std::int64_t(size.x) * size.y};
+        a.sd = size[d];
+        a.su = size[a.u];
+        a.sv = size[a.v];
+        a.strideD = stride[d];
+        a.strideU = stride[a.u];
+        a.strideV = stride[a.v];
+        a.words = WordsFor(a.su);
+        return a;
+    }
+
+    /// True when the size has no empty axis and `blockCount` cells cover it (jobs refuse anything else).
+    static bool Usable(const glm::ivec3& size, std::int64_t blockCount) {
+        if (size.x <= 0 || size.y <= 0 || size.z <= 0) return false;
+        return std::int64_t(size.x) * size.y * size.z <= blockCount;
+    }
+
+    /// Words of the whole-grid bit grid in axis z's orientation (rows (y, z), bits over x).
+    static std::size_t NaturalWords(const glm::ivec3& s) {
+        return std::size_t(s.z) * std::size_t(s.y) * std::size_t(WordsFor(s.x));
+    }
+    /// Words of the bit grid in axis x's orientation (rows (z, x), bits over y).
+    static std::size_t XWords(const glm::ivec3& s) {
+        return std::size_t(s.x) * std::size_t(s.z) * std::size_t(WordsFor(s.y));
+    }
+    /// Words of the bit grid in axis y's orientation (rows (x, y), bits over z).
+    static std::size_t YWords(const glm::ivec3& s) {
+        return std::size_t(s.y) * std::size_t(s.x) * std::size_t(WordsFor(s.z));
+    }
+
+    /// Bit b set when cell b (of n <= 64, `stride` cells apart) is solid. Four independent
+    /// accumulators keep the loads from queueing behind one OR chain.
+    static std::uint64_t ActiveBits(const TempBlock* c, int n, std::int64_t stride) {
+        if (n == 64) {
+            std::uint64_t a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+            for (int b = 0; b < 16; ++b) {
+                a0 |= std::uint64_t(c[stride * b].active != 0) << b;
+                a1 |= std::uint64_t(c[stride * (b + 16)].active != 0) << (b + 16);
+                a2 |= std::uint64_t(c[stride * (b + 32)].active != 0) << (b + 32);
+                a3 |= std::uint64_t(c[stride * (b + 48)].active != 0) << (b + 48);
+            }
+            return a0 | a1 | a2 | a3;
+        }
+        std::uint64_t word = 0;
+        for (int b = 0; b < n; ++b) word |= std::uint64_t(c[stride * b].active != 0) << b;
+        return word;
+    }
+
+    /// Bit grid in axis z's orientation: layer z, row y, bits over x. Every word is written.
+    static void BuildNatural(const TempBlock* blocks, const glm::ivec3& s, std::uint64_t* out) {
+        const int wx = WordsFor(s.x);
+        for (int z = 0; z < s.z; ++z) {
+            for (int y = 0; y < s.y; ++y) {
+                const TempBlock* cell = blocks + std::int64_t(s.x) * (y + std::int64_t(s.y) * z);
+                std::uint64_t* row = out + (std::size_t(z) * s.y + y) * wx;
+                for (int k = 0; k < wx; ++k)
+                    row[k] = ActiveBits(cell + 64 * k, std::min(64, s.x - 64 * k), 1);
+            }
+        }
+    }
+
+    /// The distinct colours met by BuildNaturalKeyed, by bit pattern: key k (1 ..) is palette[k].
+    /// All storage is handed in (execution scratch, zero-filled), so building it allocates nothing.
+    struct ColorPalette {
+        static constexpr int MaxColors = 2047; ///< more distinct colours than this: fall back to direct reads
+        static constexpr int Slots = 4096;     ///< hash slots, a power of two above twice MaxColors
+        glm::vec4* colors = nullptr;           ///< MaxColors + 1 entries
+        std::uint8_t* selfClose = nullptr;     ///< MaxColors + 1 entries
+        std::uint64_t* slotLow = nullptr;      ///< Slots entries: first 8 bytes of the colour
+        std::uint64_t* slotHigh = nullptr;     ///< Slots entries: last 8 bytes
+        std::uint16_t* slotKey = nullptr;      ///< Slots entries: 0 = free
+        int count = 0;
+        bool overflow = false;
+        bool separable = false;
+
+        std::uint16_t Lookup(const glm::vec4& c, std::uint64_t lo, std::uint64_t hi) {
+            std::uint64_t h = lo * 0x9E3779B97F4A7C15ull ^ hi * 0xC2B2AE3D27D4EB4Full;
+            h ^= h >> 29;
+            for (std::size_t slot = h & (Slots - 1);; slot = (slot + 1) & (Slots - 1)) {
+                if (slotKey[slot] == 0) {
+                    if (count == MaxColors) {
+                        overflow = true;
+                        return 0;
+                    }
+                    const std::uint16_t key = static_cast<std::uint16_t>(++count);
+                    slotLow[slot] = lo;
+                    slotHigh[slot] = hi;
+                    slotKey[slot] = key;
+                    colors[key] = c;
+                    return key;
+                }
+                if (slotLow[slot] == lo && slotHigh[slot] == hi) return slotKey[slot];
+            }
+        }
+
+        /// Settles which comparisons keys can answer alone.
+        void Finish() {
+            for (int k = 1; k <= count; ++k)
+                selfClose[k] = TempBlock::ColorsClose(colors[k], colors[k]) ? 1 : 0;
+            // With few colours, check once that no two different ones are close; then unequal keys
+            // are unequal colours without any arithmetic.
+            separable = count <= 256;
+            for (int a = 1; separable && a <= count; ++a)
+                for (int b = a + 1; b <= count; ++b)
+                    if (TempBlock::ColorsClose(colors[a], colors[b])) {
+                        separable = false;
+                        break;
+                    }
+        }
+    };
+
+    /// A palette whose storage comes from the calling execution's scratch memory.
+    static ColorPalette ScratchPalette() {
+        ColorPalette p;
+        p.colors = engine::JobScratch::Allocate<glm::vec4>(ColorPalette::MaxColors + 1).data();
+        p.selfClose = engine::JobScratch::Allocate<std::uint8_t>(ColorPalette::MaxColors + 1).data();
+        p.slotLow = engine::JobScratch::Allocate<std::uint64_t>(ColorPalette::Slots).data();
+        p.slotHigh = engine::JobScratch::Allocate<std::uint64_t>(ColorPalette::Slots).data();
+        p.slotKey = engine::JobScratch::Allocate<std::uint16_t>(ColorPalette::Slots).data();
+        return p;
+    }
+
+    /// Whole-grid colour keys for `blocks`, built with the natural bit grid in one pass over the
+    /// cells; calls body(colors) with KeyedColors, or DirectColors when the palette overflowed.
+    template <class Body>
+    static void WithGridColors(const TempBlock* blocks, const glm::ivec3& s, std::uint64_t* natural,
+                               Body&& body) {
+        auto keys = engine::JobScratch::Allocate<std::uint16_t>(std::size_t(s.x) * s.y * s.z);
+        ColorPalette palette = ScratchPalette();
+        if (BuildNaturalKeyed(blocks, s, natural, keys.data(), palette)) {
+            KeyedColors colors{keys.data(), palette.colors, palette.selfClose, palette.separable};
+            body(colors);
+        } else {
+            DirectColors colors{blocks};
+            body(colors);
+        }
+    }
+
+    /// BuildNatural plus a colour key for every cell that owns a face (a solid cell with an empty or
+    /// outside neighbour; other cells keep key 0 and are never asked), laid out like the grid, and the
+    /// palette behind the keys. Returns false when the grid has too many colours for the palette; the
+    /// bit grid is complete either way.
+    static bool BuildNaturalKeyed(const TempBlock* blocks, const glm::ivec3& s, std::uint64_t* out,
+                                  std::uint16_t* keys, ColorPalette& palette) {
+        BuildNatural(blocks, s, out);
+        const int wx = WordsFor(s.x);
+        std::uint64_t lastLo = 0, lastHi = 0;
+        std::uint16_t lastKey = 0;
+        auto rowAt = [&](int y, int z) -> const std::uint64_t* {
+            if (y < 0 || y >= s.y || z < 0 || z >= s.z) return nullptr;
+            return out + (std::size_t(z) * s.y + y) * wx;
+        };
+        for (int z = 0; z < s.z; ++z) {
+            for (int y = 0; y < s.y; ++y) {
+                const std::uint64_t* row = rowAt(y, z);
+                const std::uint64_t* around[4] = {rowAt(y - 1, z), rowAt(y + 1, z), rowAt(y, z - 1),
+                                                  rowAt(y, z + 1)};
+                const std::int64_t first = std::int64_t(s.x) * (y + std::int64_t(s.y) * z);
+                for (int k = 0; k < wx; ++k) {
+                    const std::uint64_t a = row[k];
+                    if (!a) continue;
+                    std::uint64_t enclosed = (a << 1 | (k > 0 ? row[k - 1] >> 63 : 0)) &
+                                             (a >> 1 | (k + 1 < wx ? row[k + 1] << 63 : 0));
+                    for (const std::uint64_t* n : around) enclosed &= n ? n[k] : 0;
+                    std::uint64_t surface = a & ~enclosed;
+                    while (surface) {
+                        const int x = 64 * k + std::countr_zero(surface);
+                        surface &= surface - 1;
+                        const glm::vec4& color = blocks[first + x].color;
+                        std::uint64_t lo, hi;
+                        std::memcpy(&lo, &color, 8);
+                        std::memcpy(&hi, reinterpret_cast<const char*>(&color) + 8, 8);
+                        if (lastKey == 0 || lo != lastLo || hi != lastHi) {
+                            lastKey = palette.overflow ? 0 : palette.Lookup(color, lo, hi);
+                            lastLo = lo;
+                            lastHi = hi;
+                        }
+                        keys[first + x] = lastKey;
+                    }
+                }
+            }
+        }
+        palette.Finish();
+        return !palette.overflow;
+    }
+
+    /// From the natural grid to axis x's orientation: layer x, row z, bits over y.
+    static void TransposeToX(const std::uint64_t* nat, const glm::ivec3& s, std::uint64_t* out) {
+        const int wx = WordsFor(s.x), wy = WordsFor(s.y);
+        std::uint64_t tile[64];
+        for (int z = 0; z < s.z; ++z) {
+            for (int ty = 0; ty < wy; ++ty) {
+                const int rows = std::min(64, s.y - 64 * ty);
+                for (int tx = 0; tx < wx; ++tx) {
+                    for (int r = 0; r < 64; ++r)
+                        tile[r] = r < rows ? nat[(std::size_t(z) * s.y + 64 * ty + r) * wx + tx] : 0;
+                    Transpose64(tile);
+                    const int cols = std::min(64, s.x - 64 * tx);
+                    for (int c = 0; c < cols; ++c)
+                        out[(std::size_t(64 * tx + c) * s.z + z) * wy + ty] = tile[c];
+                }
+            }
+        }
+    }
+
+    /// From the natural grid to axis y's orientation: layer y, row x, bits over z.
+    static void TransposeToY(const std::uint64_t* nat, const glm::ivec3& s, std::uint64_t* out) {
+        const int wx = WordsFor(s.x), wz = WordsFor(s.z);
+        std::uint64_t tile[64];
+        for (int y = 0; y < s.y; ++y) {
+            for (int tz = 0; tz < wz; ++tz) {
+                const int rows = std::min(64, s.z - 64 * tz);
+                for (int tx = 0; tx < wx; ++tx) {
+                    for (int r = 0; r < 64; ++r)
+                        tile[r] = r < rows ? nat[(std::size_t(64 * tz + r) * s.y + y) * wx + tx] : 0;
+                    Transpose64(tile);
+                    const int cols = std::min(64, s.x - 64 * tx);
+                    for (int c = 0; c < cols; ++c)
+                        out[(std::size_t(y) * s.x + 64 * tx + c) * wz + tz] = tile[c];
+                }
+            }
+        }
+    }
+
+    /// The bit rows of one layer of axis `a`, read straight from the grid (for one-plane executions).
+    static void GatherLayer(const TempBlock* blocks, const Axis& a, int layer, std::uint64_t* out) {
+        std::fill(out, out + a.LayerWords(), std::uint64_t(0));
+        const TempBlock* base = blocks + a.strideD * layer;
+        if (a.strideV < a.strideU) {
+            // v runs along memory (axis y: v = x): walk v innermost and scatter bits into its rows.
+            for (int i = 0; i < a.su; ++i) {
+                const TempBlock* line = base + a.strideU * i;
+                const std::uint64_t bit = std::uint64_t(1) << (i & 63);
+                std::uint64_t* col = out + (i >> 6);
+                for (int j = 0; j < a.sv; ++j)
+                    if (line[a.strideV * j].active != 0) col[std::size_t(j) * a.words] |= bit;
+            }
+        } else {
+            for (int j = 0; j < a.sv; ++j) {
+                const TempBlock* line = base + a.strideV * j;
+                std::uint64_t* row = out + std::size_t(j) * a.words;
+                for (int k = 0; k < a.words; ++k)
+                    row[k] = ActiveBits(line + a.strideU * 64 * k, std::min(64, a.su - 64 * k), a.strideU);
+            }
+        }
+    }
+
+    /// The bit rows of layers `layer` and `layer + 1` of axis `a` in one pass over the grid (either
+    /// output may be null when that layer lies outside the grid). For one-plane executions.
+    static void GatherPlaneLayers(const TempBlock* blocks, const Axis& a, int layer, std::uint64_t* lowerOut,
+                                  std::uint64_t* upperOut) {
+        if (!lowerOut || !upperOut) {
+            if (lowerOut) GatherLayer(blocks, a, layer, lowerOut);
+            if (upperOut) GatherLayer(blocks, a, layer + 1, upperOut);
+            return;
+        }
+        const TempBlock* base = blocks + a.strideD * layer;
+        if (a.strideV < a.strideU) {
+            std::fill(lowerOut, lowerOut + a.LayerWords(), std::uint64_t(0));
+            std::fill(upperOut, upperOut + a.LayerWords(), std::uint64_t(0));
+            for (int i = 0; i < a.su; ++i) {
+                const TempBlock* line = base + a.strideU * i;
+                const std::uint64_t bit = std::uint64_t(1) << (i & 63);
+                for (int j = 0; j < a.sv; ++j) {
+                    const std::size_t w = std::size_t(j) * a.words + (i >> 6);
+                    if (line[a.strideV * j].active != 0) lowerOut[w] |= bit;
+                    if (line[a.strideV * j + a.strideD].active != 0) upperOut[w] |= bit;
+                }
+            }
+            return;
+        }
+        for (int j = 0; j < a.sv; ++j) {
+            const TempBlock* line = base + a.strideV * j;
+            for (int k = 0; k < a.words; ++k) {
+                const int n = std::min(64, a.su - 64 * k);
+                const TempBlock* c = line + a.strideU * 64 * k;
+                std::uint64_t lo = 0, up = 0;
+                for (int b = 0; b < n; ++b) {
+                    lo |= std::uint64_t(c[a.strideU * b].active != 0) << b;
+                    up |= std::uint64_t(c[a.strideU * b + a.strideD].active != 0) << b;
+                }
+                lowerOut[std::size_t(j) * a.words + k] = lo;
+                upperOut[std::size_t(j) * a.words + k] = up;
+            }
+        }
+    }
+
+    /// Colours read straight from the grid (for callers that have no key grid).
+    struct DirectColors {
+        const TempBlock* blocks;
+        using Key = glm::vec4;
+        Key At(std::int64_t cell, int, int) const { return blocks[cell].color; }
+        static bool Same(const Key& a, const Key& b) { return TempBlock::ColorsClose(a, b); }
+        static glm::vec4 Color(const Key& k) { return k; }
+    };
+
+    /// Colours as small keys into a palette of the grid's distinct colours (by bit pattern), laid out
+    /// like the grid: two bytes per cell instead of a 24-byte cell, so strided reads stay in cache.
+    /// Equal keys mean identical bits; different keys are compared by the tolerance rule unless the
+    /// palette is known to hold no two close colours.
+    struct KeyedColors {
+        const std::uint16_t* keys;
+        const glm::vec4* palette;
+        const std::uint8_t* selfClose; ///< 0 for a colour that is not close even to itself (NaN)
+        bool separable;                ///< no two different palette entries are close
+        using Key = std::uint16_t;
+        Key At(std::int64_t cell, int, int) const { return keys[cell]; }
+        bool Same(Key a, Key b) const {
+            if (a == b) return selfClose[a] != 0;
+            return !separable && TempBlock::ColorsClose(palette[a], palette[b]);
+        }
+        glm::vec4 Color(Key k) const { return palette[k]; }
+    };
+
+    /// Meshes plane p (-1 .. sd-1) of axis `a`. `lower`/`upper` are the bit rows of layers p and p+1,
+    /// or null outside the grid. `neg` and `pos` are scratch of LayerWords() words each. `colors`
+    /// gives each face cell's colour (DirectColors or KeyedColors). Calls
+    /// emit(const MeshQuad&) once per merged face, in scan order (v outer, u inner).
+    template <class Colors, class Emit>
+    static void MeshPlane(Colors& colors, const Axis& a, int p, const std::uint64_t* lower,
+                          const std::uint64_t* upper, std::uint64_t* neg, std::uint64_t* pos, Emit& emit) {
+        const int words = a.words;
+        const std::size_t total = a.LayerWords();
+        bool any = false;
+        for (std::size_t k = 0; k < total; ++k) {
+            const std::uint64_t lo = lower ? lower[k] : 0;
+            const std::uint64_t up = upper ? upper[k] : 0;
+            neg[k] = lo & ~up;
+            pos[k] = up & ~lo;
+            any |= (lo ^ up) != 0;
+        }
+        if (!any) return;
+
+        for (int j = 0; j < a.sv; ++j) {
+            std::uint64_t* negRow = neg + std::size_t(j) * words;
+            std::uint64_t* posRow = pos + std::size_t(j) * words;
+            for (int k = 0; k < words; ++k) {
+                for (;;) {
+                    const std::uint64_t faces = negRow[k] | posRow[k];
+                    if (!faces) break;
+                    const int bit = std::countr_zero(faces);
+                    const int i = 64 * k + bit;
+                    const bool lowerFace = (negRow[k] >> bit) & 1;
+                    std::uint64_t* rows = lowerFace ? neg : pos;
+                    // The face belongs to the solid cell: the lower one (layer p) for normal -1.
+                    const std::int64_t line = a.strideD * (lowerFace ? p : p + 1) + a.strideV * j;
+                    const auto start = colors.At(line + a.strideU * i, i, j);
+
+                    const std::uint64_t* row = rows + std::size_t(j) * words;
+                    const int run = RunEnd(row, i, a.su) - i;
+                    int w = 1;
+                    while (w < run && colors.Same(colors.At(line + a.strideU * (i + w), i + w, j), start))
+                        ++w;
+
+                    int h = 1;
+                    while (j + h < a.sv) {
+                        if (!AllSet(rows + std::size_t(j + h) * words, i, w)) break;
+                        const std::int64_t next = line + a.strideV * h;
+                        bool same = true;
+                        for (int c = 0; c < w; ++c) {
+                            if (!colors.Same(colors.At(next + a.strideU * (i + c), i + c, j + h), start)) {
+                                same = false;
+                                break;
+                            }
+                        }
+                        if (!same) break;
+                        ++h;
+                    }
+
+                    Emit_(a, p, i, j, w, h, colors.Color(start), lowerFace ? -1 : 1, emit);
+                    for (int r = 0; r < h; ++r) ClearRange(rows + std::size_t(j + r) * words, i, w);
+                }
+            }
+        }
+    }
+
+    /// In-place transpose of a 64x64 bit matrix: afterwards bit r of word c is the old bit c of word r.
+    static void Transpose64(std::uint64_t* m) {
+        std::uint64_t mask = 0x00000000FFFFFFFFull;
+        for (int j = 32; j != 0; j >>= 1, mask ^= (mask << j)) {
+            for (int k = 0; k < 64; k = ((k | j) + 1) & ~j) {
+                const std::uint64_t t = ((m[k] >> j) ^ m[k | j]) & mask;
+                m[k] ^= t << j;
+                m[k | j] ^= t;
+            }
+        }
+    }
+
+private:
+    /// First index at or after `i` whose bit is clear (or `limit`).
+    static int RunEnd(const std::uint64_t* row, int i, int limit) {
+        int k = i >> 6;
+        std::uint64_t inverted = ~row[k] >> (i & 63);
+        if (inverted) return std::min(limit, i + std::countr_zero(inverted));
+        const int words = WordsFor(limit);
+        for (++k; k < words; ++k) {
+            if (~row[k]) return std::min(limit, 64 * k + std::countr_zero(~row[k]));
+        }
+        return limit;
+    }
+
+    static std::uint64_t RangeMask(int from, int to) { // bits [from, to) of one word, 0 <= from < to <= 64
+        const std::uint64_t high = to == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << to) - 1;
+        return high & ~((std::uint64_t(1) << from) - 1);
+    }
+
+    static bool AllSet(const std::uint64_t* row, int i, int w) {
+        int end = i + w;
+        while (i < end) {
+            const int k = i >> 6, from = i & 63, to = std::min(64, from + (end - i));
+            const std::uint64_t m = RangeMask(from, to);
+            if ((row[k] & m) != m) return false;
+            i += to - from;
+        }
+        return true;
+    }
+
+    static void ClearRange(std::uint64_t* row, int i, int w) {
+        int end = i + w;
+        while (i < end) {
+            const int k = i >> 6, from = i & 63, to = std::min(64, from + (end - i));
+            row[k] &= ~RangeMask(from, to);
+            i += to - from;
+        }
+    }
+
+    template <class Emit>
+    static void Emit_(const Axis& a, int p, int i, int j, int w, int h, const glm::vec4& color, int normal,
+                      Emit& emit) {
+        // Whole numbers below 2^24 convert exactly, so the corners are the same whichever way they
+        // are summed.
+        const float fp = static_cast<float>(p), fi = static_cast<float>(i), fj = static_cast<float>(j);
+        const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+        glm::vec3 corner(0.0f), du(0.0f), dv(0.0f);
+        corner[a.d] = fp + 0.5f;
+        corner[a.u] = fi - 0.5f;
+        corner[a.v] = fj - 0.5f;
+        du[a.u] = fw;
+        dv[a.v] = fh;
+        emit(MeshQuad(corner, corner + du, corner + du + dv, corner + dv, TempBlock{color, 0, normal}));
+    }
+};
+
+} // namespace Trelvik

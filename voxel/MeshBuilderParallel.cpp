@@ -1,0 +1,22 @@
+#include "voxel/MeshBuilderParallel.h"
+
+#include "voxel/QuadBuildSteps.h"
+
+namespace Trelvik {
+
+void MeshBuilderParallel::StartMeshDrawing(const VoxelData& chunk, const glm::ivec4& meshIndexes,
+                                           engine::Allocator allocator, bool parallel) {
+    Dispose();
+    QuadBuildSteps::Start(greedyJob, handle, chunk, meshIndexes, allocator, parallel,
+                          chunk.Size.x + chunk.Size.y + chunk.Size.z + 3, 64, logContext);
+}
+
+std::shared_ptr<engine::Mesh> MeshBuilderParallel::GetVoxelObject(bool use32BitInt) {
+    return QuadBuildSteps::TakeMesh(greedyJob, handle, use32BitInt, logContext);
+}
+
+void MeshBuilderParallel::Dispose() {
+    QuadBuildSteps::Release(greedyJob, handle);
+}
+
+} // namespace Trelvik

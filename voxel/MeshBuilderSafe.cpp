@@ -1,0 +1,60 @@
+#include "voxel/MeshBuilderSafe.h"
+
+#include "engine/core/Log.h"
+#include "voxel/MeshAssembly.h"
+
+#include <exception>
+#include <string>
+
+namespace Trelvik {
+
+void MeshBuilderSafe::StartMeshDrawing(const VoxelData& chunk, engine::Allocator allocator) {
+    Dispose();
+    greedyJob.vertices = engine::NativeList<glm::vec3>(allocator);
+    greedyJob.triangles = engine::NativeList<int>(allocator);
+    greedyJob.uvs = engine::NativeList<glm::vec2>(allocator);
+    greedyJob.colors = engine::NativeList<glm::vec4>(allocator);
+    const std::int64_t cells = MeshAssembly::CellCount(chunk.Size);
+    // The cell grid goes straight into the job buffer (zero-filled on allocation).
+    greedyJob.blocks = engine::NativeArray<TempBlock>(static_cast<int>(cells), allocator);
+    MeshAssembly::CullVoxels(chunk, greedyJob.blocks.AsSpan(), logContext);
+    greedyJob.modelSize = chunk.Size;
+    handle = engine::jobs::Schedule(greedyJob, 1);
+}
+
+std::shared_ptr<engine::Mesh> MeshBuilderSafe::GetVoxelObject(bool use32BitInt) {
+    handle.Complete();
+    greedyJob.blocks.Dispose();
+    if (!greedyJob.vertices.IsCreated()) {
+        engine::Log::Error("ERROR BUILDING MESH! \nThe mesh builder holds no finished build to take",
+                           logContext);
+        return nullptr;
+    }
+    try {
+        MeshAssembly::Arrays arrays;
+        arrays.vertices.assign(greedyJob.vertices.begin(), greedyJob.vertices.end());
+        arrays.triangles.assign(greedyJob.triangles.begin(), greedyJob.triangles.end());
+        arrays.colors.assign(greedyJob.colors.begin(), greedyJob.colors.end());
+        arrays.uvs.assign(greedyJob.uvs.begin(), greedyJob.uvs.end());
+        return MeshAssembly::CreateMesh(std::move(arrays), use32BitInt, logContext);
+    } catch (const std::exception& e) {
+        ReleaseOutputs();
+        engine::Log::Error(std::string("ERROR BUILDING MESH! \n") + e.what(), logContext);
+        return nullptr;
+    }
+}
+
+void MeshBuilderSafe::ReleaseOutputs() {
+    greedyJob.vertices.Dispose();
+    greedyJob.triangles.Dispose();
+    greedyJob.uvs.Dispose();
+    greedyJob.colors.Dispose();
+}
+
+void MeshBuilderSafe::Dispose() {
+    handle.Complete();
+    greedyJob.blocks.Dispose();
+    ReleaseOutputs();
+}
+
+} // namespace Trelvik

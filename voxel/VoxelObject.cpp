@@ -1,0 +1,365 @@
+#include "voxel/VoxelObject.h"
+
+#include "engine/assets/Assets.h"
+#include "engine/assets/WebRequest.h"
+#include "engine/core/Log.h"
+#include "engine/core/Math.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/scene/EngineEnums.h"
+#include "vox_format/Pelmaro.h"
+#include "voxel/GridIndex.h"
+#include "voxel/VoxToVoxelData.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+
+namespace Trelvik {
+
+VoxelObject::VoxelObject()
+    : destructionGS(std::make_shared<DestructionGeneralSettings>()),
+      destructionSS(std::make_shared<DestructionSoundSettings>()),
+      destructionFNRS(std::make_shared<DestructionFragmentNRSettings>()),
+      destructionFRS(std::make_shared<DestructionFragmentRSettings>()),
+      destructionPFS(std::make_shared<DestructionPreFragmentSettings>()) {}
+
+VoxelObject::~VoxelObject() = default;
+
+void VoxelObject::Reflect(engine::FieldVisitor& v) {
+    v.Field("path", path);
+    v.Field("buildObject", buildObject);
+    v.Field("exportMesh", exportMesh);
+    v.Field("startWithPhysics", startWithPhysics);
+    v.Field("createCollider", createCollider);
+    v.Field("useConvexCollider", useConvexCollider);
+    v.Field("addVoxelCollider", addVoxelCollider);
+    v.Field("collisionScale", collisionScale);
+    v.Field("buildEntire", buildEntire);
+    v.Field("buildModel", buildModel);
+    v.Field("objectScale", objectScale);
+    v.Field("loadingTime", loadingTime);
+    v.Field("delayRecalculation", delayRecalculation);
+    v.Field("isResetable", isResetable);
+    v.Field("use32BitInt", use32BitInt);
+    v.Field("generationType", generationType);
+    v.Field("scheduleParallel", scheduleParallel);
+    v.Field("allocator", allocator);
+    v.Field("totalMass", totalMass);
+    v.Field("drag", drag);
+    v.Field("angularDrag", angularDrag);
+    engine::ReflectConstraints(v, "constraints", constraints);
+    v.Field("interpolation", interpolation);
+    v.Field("collisionMode", collisionMode);
+    v.Field("destructible", destructible);
+    v.Field("destructionType", destructionType);
+    v.Field("relativeSize", relativeSize);
+    v.Field("particle", particle);
+    v.Field("destructionGS", *destructionGS);
+    v.Field("destructionSS", *destructionSS);
+    v.Field("destructionFNRS", *destructionFNRS);
+    v.Field("destructionFRS", *destructionFRS);
+    v.Field("destructionPFS", *destructionPFS);
+    v.Field("debug", debug);
+    v.Field("material", material);
+    v.Field("objectName", objectName);
+}
+
+void VoxelObject::Start() {
+    if (!buildObject) return;
+    destructionCount = 0;
+    buildObject = false;
+
+    if (!engine::Assets::Exists(path)) {
+        engine::Log::Warning("File with path " + path + " not found! " + "\n" + " Checked path: " + path,
+                             this);
+        return;
+    }
+    if (debug) engine::Log::Info("Reading Model...", this);
+    // A malformed file or grid throws: the engine logs it with this object as context, and the
+    // build ends where it failed.
+    auto file = Pelmaro::Pelmaro::Read(path, true);
+    if (file) DrawVoxelFile(*file);
+}
+
+void VoxelObject::DrawVoxelFile(const Pelmaro::Interfaces::IVoxFile& file) {
+    const auto& models = file.Models();
+    if (models.empty()) {
+        engine::Log::Warning("File " + path +
+                                 " places no model (its scene graph names none, as in files saved before "
+                                 "scene graphs existed); nothing is built",
+                             this);
+        return;
+    }
+    const glm::vec3 scale(objectScale);
+    if (!buildEntire) {
+        if (buildModel < 0)
+            throw std::out_of_range("buildModel " + std::to_string(buildModel) + " is negative");
+        if (static_cast<std::size_t>(buildModel) >= models.size()) return;
+        CreateModelChild(gameObject(), buildModel, *this);
+        transform().SetLocalScale(scale);
+        BuildModel(*models[static_cast<std::size_t>(buildModel)], buildModel);
+        return;
+    }
+
+    for (int n = 0; static_cast<std::size_t>(n) < models.size(); ++n) {
+        if (debug) engine::Log::Info("Drawing Model " + std::to_string(n) + "...", this);
+        VoxelObject* target = this;
+        if (n == 0) {
+            CreateModelChild(gameObject(), 0, *this);
+            transform().SetLocalScale(scale);
+        } else {
+            auto& sibling = gameObject().scene().CreateGameObject(GetName() + " " + std::to_string(n + 1));
+            sibling.transform().SetPosition(transform().position());
+            sibling.transform().SetRotation(transform().rotation());
+            sibling.transform().SetLocalScale(scale);
+            sibling.transform().SetParent(transform().parent(), true);
+            auto& other = sibling.AddComponent<VoxelObject>();
+            other.buildObject = false;
+            other.debug = debug;
+            other.material = material;
+            other.destructible = destructible;
+            other.destructionCount = destructionCount;
+            other.destructionFRS = destructionFRS;
+            other.destructionPFS = destructionPFS;
+            other.destructionSS = destructionSS;
+            other.destructionFNRS = destructionFNRS;
+            other.relativeSize = relativeSize;
+            other.particle = particle;
+            other.destructionGS = destructionGS;
+            other.destructionType = destructionType;
+            other.totalMass = totalMass;
+            other.drag = drag;
+            other.angularDrag = angularDrag;
+            other.constraints = constraints;
+            other.interpolation = interpolation;
+            other.collisionMode = collisionMode;
+            other.useConvexCollider = useConvexCollider;
+            other.use32BitInt = use32BitInt;
+            other.generationType = generationType;
+            other.isResetable = isResetable;
+            other.delayRecalculation = delayRecalculation;
+            other.objectScale = objectScale;
+            other.loadingTime = loadingTime;
+            other.startWithPhysics = startWithPhysics;
+            other.path = path;
+            other.exportMesh = exportMesh;
+            other.addVoxelCollider = addVoxelCollider;
+            other.collisionScale = collisionScale;
+            CreateModelChild(sibling, n, other);
+            target = &other;
+        }
+        target->BuildModel(*models[static_cast<std::size_t>(n)], n);
+    }
+}
+
+engine::MeshFilter& VoxelObject::CreateModelChild(engine::GameObject& owner, int modelIndex,
+                                                  VoxelObject& holder) {
+    auto& child = owner.scene().CreateGameObject("VoxelModel " + std::to_string(modelIndex));
+    child.transform().SetParent(&owner.transform(), false);
+    child.transform().SetLocalPosition({-0.5f, 0.5f, 0.5f});
+    child.transform().SetLocalRotation(glm::angleAxis(-1.5707964f, glm::vec3(1, 0, 0)));
+    child.transform().SetLocalScale({1, 1, 1});
+    auto& filter = child.AddComponent<engine::MeshFilter>();
+    auto& renderer = child.AddComponent<engine::MeshRenderer>();
+    renderer.material = holder.material;
+    renderer.shadowCastingMode = engine::ShadowCastingMode::TwoSided;
+    holder.meshFiler = filter;
+    return filter;
+}
+
+void VoxelObject::Rename() {
+    auto& world = engine::World::Current();
+    for (engine::Scene* scene : {&world.ActiveScene(), &world.PersistentScene()})
+        for (auto& object : scene->Objects())
+            if (object && object->activeInHierarchy() &&
+                object->GetName().find("VoxelModel") != std::string::npos)
+                object->tag = "OrbitObj";
+}
+
+void VoxelObject::BuildModel(const Pelmaro::Interfaces::IModel& model, int modelIndex) {
+    Rename();
+    activateOnRecalculation.clear();
+    glm::vec3 size = model.Size();
+    length = {engine::Mathf::RoundToInt(size.x), engine::Mathf::RoundToInt(size.y),
+              engine::Mathf::RoundToInt(size.z)};
+    // Computed wide: a size too big for a grid is refused by the conversion just below, and must not
+    // overflow here first.
+    std::int64_t n = static_cast<std::int64_t>(length.x) * length.y * length.z;
+    auto capped = [](std::int64_t v) {
+        return static_cast<int>(
+            std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    };
+    arrayLength = {capped(12 * n), capped(6 * n), capped(12 * n), capped(12 * n)};
+    if (debug)
+        engine::Log::Info("Read Model Dimensions: " + std::to_string(length.x) + "/" +
+                              std::to_string(length.y) + "/" + std::to_string(length.z),
+                          this);
+    data = VoxToVoxelData::GenerateVoxelData(model, this);
+    if (isResetable) dataCopy = VoxelData(length, data.Blocks.Clone());
+    if (destructible && destructionType == DestructionType::PreCalculatedFragments)
+        PrepareFragments(modelIndex);
+    FinishModel();
+}
+
+void VoxelObject::FinishModel() {
+    if (debug) engine::Log::Info("Creating Mesh...", this);
+    engine::MeshFilter* filter = meshFiler.Get();
+    if (!filter) return; // the mesh object is gone (destroyed while the model was read)
+    engine::GameObject& meshObject = filter->gameObject();
+    engine::MeshCollider* collider = nullptr;
+    if (createCollider || startWithPhysics) {
+        collider = &meshObject.AddComponent<engine::MeshCollider>();
+        collider->cookingOptions = engine::MeshColliderCookingOptions::UseFastMidphase;
+        collider->SetConvex(useConvexCollider);
+    }
+    AddContactRelay();
+    if (startWithPhysics) {
+        collider->SetConvex(true);
+        auto& body = meshObject.AddComponent<engine::Rigidbody>();
+        body.SetMass(totalMass);
+        body.SetDrag(drag);
+        body.SetAngularDrag(angularDrag);
+        body.SetInterpolation(interpolation);
+        body.SetCollisionDetectionMode(collisionMode);
+        body.SetConstraints(constraints);
+    }
+    activeRb = startWithPhysics;
+    StartSequence(CreateVoxelMesh(meshFiler, true));
+}
+
+engine::Sequence VoxelObject::CreateVoxelMesh(engine::Ref<engine::MeshFilter> filter, bool forceSafe) {
+    std::shared_ptr<engine::Mesh> mesh;
+    bool built = true;
+    if (forceSafe || generationType == GenerationType::Safe) {
+        safeBuilder = std::make_unique<MeshBuilderSafe>();
+        safeBuilder->SetLogContext(this);
+        safeBuilder->StartMeshDrawing(data, allocator);
+        for (int i = 0; i < loadingTime && !safeBuilder->IsCompleted(); ++i) co_await engine::NextFrame();
+        mesh = safeBuilder->GetVoxelObject(use32BitInt);
+        safeBuilder->Dispose();
+        safeBuilder.reset();
+    } else if (generationType == GenerationType::Normal) {
+        builder = std::make_unique<MeshBuilder>();
+        builder->SetLogContext(this);
+        builder->StartMeshDrawing(data, arrayLength, allocator, scheduleParallel);
+        for (int i = 0; i < loadingTime && !builder->IsCompleted(); ++i) co_await engine::NextFrame();
+        mesh = builder->GetVoxelObject(use32BitInt);
+        builder->Dispose();
+        builder.reset();
+    } else if (generationType == GenerationType::Fast) {
+        parallelBuilder = std::make_unique<MeshBuilderParallel>();
+        parallelBuilder->SetLogContext(this);
+        parallelBuilder->StartMeshDrawing(data, arrayLength, allocator, scheduleParallel);
+        for (int i = 0; i < loadingTime && !parallelBuilder->IsCompleted(); ++i) co_await engine::NextFrame();
+        mesh = parallelBuilder->GetVoxelObject(use32BitInt);
+        parallelBuilder->Dispose();
+        parallelBuilder.reset();
+    } else {
+        built = false; // no builder for this value: nothing to set, only the queued objects
+    }
+
+    if (built) {
+        if (!mesh) {
+            engine::Log::Error("The mesh build of " + path + " failed; the previous mesh stays", this);
+            co_return;
+        }
+        if (mesh->VertexCount() == 0 || mesh->Indices().empty()) {
+            ForceJobDispose();
+            engine::Destroy(gameObject());
+            co_return;
+        }
+        if (engine::MeshFilter* target = filter.Get()) {
+            target->sharedMesh = mesh;
+            if (createCollider)
+                if (auto* collider = target->GetComponent<engine::MeshCollider>())
+                    collider->SetSharedMesh(mesh);
+        }
+        if (debug)
+            engine::Log::Info("Finished Building Mesh: verts " + std::to_string(mesh->VertexCount()) +
+                                  ", triangles " + std::to_string(mesh->Indices().size()) + ", uvs " +
+                                  std::to_string(mesh->UVs().size()) + ", color " +
+                                  std::to_string(mesh->Colors().size()),
+                              this);
+    }
+
+    if (delayRecalculation && !activateOnRecalculation.empty()) {
+        for (auto& entry : activateOnRecalculation)
+            if (engine::GameObject* object = entry.Get()) // a reset may have destroyed it
+                object->transform().root().gameObject().SetActive(true);
+        activateOnRecalculation.clear();
+    }
+}
+
+void VoxelObject::QuitRecalculation() {
+    if (!recalculationI.IsValid()) return;
+    StopSequence(recalculationI);
+    ForceJobDispose();
+}
+
+void VoxelObject::ForceJobDispose() {
+    if (builder)
+        builder->Dispose();
+    else if (safeBuilder)
+        safeBuilder->Dispose();
+    else if (parallelBuilder)
+        parallelBuilder->Dispose();
+    DisposeFragmentBuilder();
+}
+
+bool VoxelObject::Exists() const {
+    return std::any_of(data.Blocks.begin(), data.Blocks.end(), [](const Voxel& v) { return v.active; });
+}
+
+int VoxelObject::To1D(glm::ivec3 index) const {
+    return GridIndex::To1D(index, data.Size);
+}
+
+glm::ivec3 VoxelObject::To3D(int index, int xMax, int yMax) const {
+    return glm::ivec3(GridIndex::To3D(index, xMax, yMax));
+}
+
+void VoxelObject::OnApplicationQuit() {
+    ForceJobDispose();
+}
+
+void VoxelObject::OnDestroy() {
+    // A build may still be running when the object goes (a scene unload): its buffers go with it.
+    ForceJobDispose();
+}
+
+engine::Sequence
+VoxelObject::LoadAsset(std::string assetPath,
+                       std::function<void(std::shared_ptr<Pelmaro::Interfaces::IVoxFile>)> callback) {
+    // The asset root as a location on disk: the mounted folder (a zip's members are not reachable
+    // this way, so with the zip the request fails and says so).
+    std::filesystem::path location = std::filesystem::path(engine::Assets::MountedPath()) / assetPath;
+    auto request = engine::WebRequest::Get(engine::WebRequest::FileUrl(location));
+    request.SendAsync();
+    while (!request.IsDone()) co_await engine::NextFrame();
+    if (request.result() != engine::WebResult::Success)
+        engine::Log::Error(std::string("Error loading web request: ") +
+                               engine::WebResultName(request.result()) + ", " + request.error(),
+                           this);
+    if (request.bytes().empty()) {
+        engine::Log::Error("Vox file not found!", this);
+        co_return;
+    }
+    auto file = Pelmaro::Pelmaro::Read(request.bytes());
+    if (callback) callback(file);
+}
+
+// The destruction code fills these in; until then a build has no contact relay, no prepared
+// fragments and no fragment job to release.
+void VoxelObject::AddContactRelay() {}
+void VoxelObject::PrepareFragments(int /*modelIndex*/) {}
+void VoxelObject::DisposeFragmentBuilder() {}
+
+} // namespace Trelvik

@@ -1,0 +1,160 @@
+#pragma once
+// Puts a voxel structure into a level. Placed on a scene object with a model path, it reads the VOX
+// file from the packed assets when it starts, turns each model into a grid, hangs a child
+// "VoxelModel N" with the mesh under itself (further models go to sibling objects), adds a mesh
+// collider and, when asked, a rigid body, and builds the mesh on worker jobs over the next frames.
+// It then holds the grid the destruction code works on.
+//
+//   auto& tower = engine::GameObject::Create("Tower");
+//   auto& voxels = tower.AddComponent<Trelvik::VoxelObject>();
+//   voxels.path = "models/tower.vox";
+//   voxels.material = engine::Material::Load("materials/Voxel.json");
+//   // next frame: tower/VoxelModel 0 stands with its mesh and collider
+//
+// Axes: the child is rotated -90° about x and offset by (-0.5, 0.5, 0.5), so the file's z axis is
+// the scene's up axis and grid point (x, y, z) lands at (x - 0.5, z + 0.5, -y + 0.5).
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+#include "engine/jobs/NativeContainers.h"
+#include "engine/physics/PhysicsTypes.h"
+#include "engine/scene/PrefabRef.h"
+#include "vox_format/Interfaces/IVoxFile.h"
+#include "voxel/DestructionSettings.h"
+#include "voxel/MeshBuilder.h"
+#include "voxel/MeshBuilderParallel.h"
+#include "voxel/MeshBuilderSafe.h"
+#include "voxel/VoxelData.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+class Material;
+class MeshFilter;
+} // namespace engine
+
+namespace Trelvik {
+
+class VoxelObject : public engine::Component {
+public:
+    /// Mesh builder used for rebuilds (the first build always uses Safe).
+    enum class GenerationType : std::int32_t { Normal = 0, Safe = 1, Fast = 2 };
+    /// What a destruction run does.
+    enum class DestructionType : std::int32_t {
+        PassiveVoxelRemoval = 0,
+        ActiveVoxelRemoval = 1,
+        FragmentationRemoval = 2,
+        PreCalculatedFragments = 3
+    };
+
+    VoxelObject();
+    ~VoxelObject() override;
+
+    std::string path;               ///< model file, relative to the packed-asset root
+    bool buildObject = true;        ///< build on start; cleared as the build starts
+    bool exportMesh = false;        ///< copied to sibling objects
+    bool startWithPhysics = false;  ///< rigid body and convex collider at build time
+    bool createCollider = true;     ///< mesh collider that gets each built mesh
+    bool useConvexCollider = false; ///< convex flag of that collider
+    bool addVoxelCollider = false;  ///< add the contact relay to the mesh object
+    float collisionScale = 1.0f;    ///< handed to the contact relay
+    bool buildEntire = true;        ///< build every model (true) or only `buildModel`
+    int buildModel = 0;             ///< model to build when `buildEntire` is false
+    float objectScale = 1.0f;       ///< uniform local scale of the object and its siblings
+    int loadingTime = 1;            ///< frames a mesh build may run before its completion is forced
+    bool delayRecalculation = true; ///< activate queued objects after the next mesh is set
+    bool isResetable = false;       ///< keep a copy of the fresh grid for resets
+    bool use32BitInt = false;       ///< 32-bit mesh indices
+    GenerationType generationType = GenerationType::Safe;
+    bool scheduleParallel = false; ///< mesher work in parallel batches (Normal and Fast builders)
+    engine::Allocator allocator = engine::Allocator::Persistent; ///< lifetime kind of the job buffers
+    float totalMass = 10.0f;
+    float drag = 0.0f;
+    float angularDrag = 0.05f;
+    engine::RigidbodyConstraints constraints = engine::RigidbodyConstraints::None;
+    engine::RigidbodyInterpolation interpolation = engine::RigidbodyInterpolation::Interpolate;
+    engine::CollisionDetectionMode collisionMode = engine::CollisionDetectionMode::Discrete;
+    bool destructible = false;
+    DestructionType destructionType = DestructionType::PreCalculatedFragments;
+    bool relativeSize = false;
+    engine::PrefabRef particle;
+    std::shared_ptr<DestructionGeneralSettings> destructionGS;
+    std::shared_ptr<DestructionSoundSettings> destructionSS;
+    std::shared_ptr<DestructionFragmentNRSettings> destructionFNRS;
+    std::shared_ptr<DestructionFragmentRSettings> destructionFRS;
+    std::shared_ptr<DestructionPreFragmentSettings> destructionPFS;
+    bool debug = false; ///< write the progress log lines
+    std::shared_ptr<engine::Material> material;
+    std::string objectName = "VoxelModel";
+
+    void Reflect(engine::FieldVisitor& v);
+
+    /// The build entry: reads the file and builds its models (when `buildObject` is set).
+    void Start() override;
+    /// Releases the job buffers of a build still running.
+    void OnApplicationQuit() override;
+    void OnDestroy() override;
+
+    /// Grid, reset copy, then collider, body and the first mesh build of one model.
+    void BuildModel(const Pelmaro::Interfaces::IModel& model, int modelIndex);
+    /// Fetches `path` below the asset root by web request, reads it and hands the file to
+    /// `callback` (a timed sequence; start it with StartSequence).
+    engine::Sequence LoadAsset(std::string path,
+                               std::function<void(std::shared_ptr<Pelmaro::Interfaces::IVoxFile>)> callback);
+
+    // Read access for the destruction code and tests.
+    const VoxelData& Data() const { return data; }
+    VoxelData& Data() { return data; }
+    const VoxelData& DataCopy() const { return dataCopy; }
+    glm::ivec3 Length() const { return length; }
+    glm::ivec4 ArrayLength() const { return arrayLength; }
+    bool ActiveRb() const { return activeRb; }
+    int DestructionCount() const { return destructionCount; }
+    engine::MeshFilter* MeshFiler() const { return meshFiler.Get(); }
+    /// The builder of the build in progress, if any (at most one is set).
+    bool HasBuilderRunning() const { return builder || parallelBuilder || safeBuilder; }
+
+private:
+    void DrawVoxelFile(const Pelmaro::Interfaces::IVoxFile& file);
+    /// Makes "VoxelModel N" under `owner` with its mesh holder and renderer; returns the holder.
+    engine::MeshFilter& CreateModelChild(engine::GameObject& owner, int modelIndex, VoxelObject& holder);
+    void FinishModel();
+    engine::Sequence CreateVoxelMesh(engine::Ref<engine::MeshFilter> filter, bool forceSafe);
+    void Rename();
+    void QuitRecalculation();
+    void ForceJobDispose();
+    bool Exists() const;
+    int To1D(glm::ivec3 index) const;
+    glm::ivec3 To3D(int index, int xMax, int yMax) const;
+
+    // Where the destruction code hooks in; each does nothing until that code lands.
+    /// Adds the contact relay to the mesh object when `addVoxelCollider` is set.
+    void AddContactRelay();
+    /// Prepares fragments for destructible objects of the prepared-fragments style.
+    void PrepareFragments(int modelIndex);
+    /// Releases the fragment selection job's buffers.
+    void DisposeFragmentBuilder();
+
+    engine::Ref<engine::MeshFilter> meshFiler;
+    engine::Ref<engine::Transform> fragmentParent;
+    VoxelData data;
+    glm::ivec3 length{0};
+    VoxelData dataCopy;
+    bool activeRb = false;
+    glm::ivec4 arrayLength{0};
+    std::vector<engine::Ref<engine::GameObject>> activateOnRecalculation;
+    int destructionCount = 0;
+    engine::SequenceHandle recalculationI;
+    std::vector<engine::Ref<engine::Transform>> fragmentsT;
+    std::unique_ptr<MeshBuilder> builder;
+    std::unique_ptr<MeshBuilderParallel> parallelBuilder;
+    std::unique_ptr<MeshBuilderSafe> safeBuilder;
+};
+
+ENGINE_ENUM_NAMES(VoxelObject::GenerationType, "Normal", "Safe", "Fast")
+ENGINE_ENUM_NAMES(VoxelObject::DestructionType, "PassiveVoxelRemoval", "ActiveVoxelRemoval",
+                  "FragmentationRemoval", "PreCalculatedFragments")
+
+} // namespace Trelvik

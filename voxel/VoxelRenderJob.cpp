@@ -1,0 +1,59 @@
+#include "voxel/VoxelRenderJob.h"
+
+#include "voxel/GreedyMesher.h"
+#include "voxel/GridIndex.h"
+#include "voxel/JobScratchScope.h"
+#include "voxel/QuadSink.h"
+
+#include <atomic>
+
+namespace Trelvik {
+
+void VoxelRenderJob::Execute(int index) {
+    if (index < 0 || index > 2) return;
+    if (!quadIndex.IsCreated() || quadIndex.Length() < 1) return;
+    if (!GreedyMesher::Usable(chunkSize, blocks.Length())) return;
+
+    JobScratchScope scope;
+    const TempBlock* cells = blocks.Data();
+    const GreedyMesher::Axis axis = GreedyMesher::MakeAxis(index, chunkSize);
+
+    // One pass over the grid gives the z orientation's bits and the colour keys; x and y are 64x64
+    // bit transposes of it.
+    auto natural = engine::JobScratch::Allocate<std::uint64_t>(GreedyMesher::NaturalWords(chunkSize));
+    GreedyMesher::WithGridColors(cells, chunkSize, natural.data(), [&](auto& colors) {
+        const std::uint64_t* layers = natural.data();
+        if (index == 0) {
+            auto oriented = engine::JobScratch::Allocate<std::uint64_t>(GreedyMesher::XWords(chunkSize));
+            GreedyMesher::TransposeToX(natural.data(), chunkSize, oriented.data());
+            layers = oriented.data();
+        } else if (index == 1) {
+            auto oriented = engine::JobScratch::Allocate<std::uint64_t>(GreedyMesher::YWords(chunkSize));
+            GreedyMesher::TransposeToY(natural.data(), chunkSize, oriented.data());
+            layers = oriented.data();
+        }
+        const std::size_t layerWords = axis.LayerWords();
+        auto neg = engine::JobScratch::Allocate<std::uint64_t>(layerWords);
+        auto pos = engine::JobScratch::Allocate<std::uint64_t>(layerWords);
+        QuadSink sink(quads, quadIndex);
+        for (int p = -1; p < axis.sd; ++p) {
+            const std::uint64_t* lower = p >= 0 ? layers + layerWords * p : nullptr;
+            const std::uint64_t* upper = p < axis.sd - 1 ? layers + layerWords * (p + 1) : nullptr;
+            GreedyMesher::MeshPlane(colors, axis, p, lower, upper, neg.data(), pos.data(), sink);
+        }
+    });
+}
+
+const TempBlock& VoxelRenderJob::GetBlock(const glm::ivec3& pos) const {
+    return blocks[GridIndex::To1D(pos, chunkSize)];
+}
+
+void VoxelRenderJob::AddToMesh(const glm::vec3& bottomLeft, const glm::vec3& topLeft,
+                               const glm::vec3& topRight, const glm::vec3& bottomRight,
+                               const TempBlock& mask) {
+    const int slot = std::atomic_ref<int>(quadIndex[0]).fetch_add(1, std::memory_order_relaxed);
+    if (slot >= 0 && slot < quads.Length())
+        quads[slot] = MeshQuad(bottomLeft, topLeft, topRight, bottomRight, mask);
+}
+
+} // namespace Trelvik

@@ -1,0 +1,54 @@
+#include "voxel/VoxelRenderJobParallel.h"
+
+#include "voxel/GreedyMesher.h"
+#include "voxel/GridIndex.h"
+#include "voxel/JobScratchScope.h"
+#include "voxel/QuadSink.h"
+
+#include <atomic>
+
+namespace Trelvik {
+
+VoxelRenderJobParallel::Plane VoxelRenderJobParallel::PlaneOf(int index, const glm::ivec3& size) {
+    if (index < 0) return {};
+    if (index <= size.x) return {0, index - 1};
+    if (index <= size.x + size.y + 1) return {1, index - size.x - 2};
+    if (index <= size.x + size.y + size.z + 2) return {2, index - size.x - size.y - 3};
+    return {};
+}
+
+void VoxelRenderJobParallel::Execute(int index) {
+    if (!quadIndex.IsCreated() || quadIndex.Length() < 1) return;
+    if (!GreedyMesher::Usable(chunkSize, blocks.Length())) return;
+    const Plane plane = PlaneOf(index, chunkSize);
+    if (plane.axis < 0) return;
+
+    JobScratchScope scope;
+    const TempBlock* cells = blocks.Data();
+    const GreedyMesher::Axis axis = GreedyMesher::MakeAxis(plane.axis, chunkSize);
+    const std::size_t layerWords = axis.LayerWords();
+    // Only the two layers either side of this plane are read; they come straight from the grid, and
+    // so do the face colours (their cache lines were just read for the bits).
+    auto rows = engine::JobScratch::Allocate<std::uint64_t>(layerWords * 4);
+    std::uint64_t* lower = plane.plane >= 0 ? rows.data() : nullptr;
+    std::uint64_t* upper = plane.plane < axis.sd - 1 ? rows.data() + layerWords : nullptr;
+    GreedyMesher::GatherPlaneLayers(cells, axis, plane.plane, lower, upper);
+    GreedyMesher::DirectColors colors{cells};
+    QuadSink sink(quads, quadIndex);
+    GreedyMesher::MeshPlane(colors, axis, plane.plane, lower, upper, rows.data() + 2 * layerWords,
+                            rows.data() + 3 * layerWords, sink);
+}
+
+const TempBlock& VoxelRenderJobParallel::GetBlock(const glm::ivec3& pos) const {
+    return blocks[GridIndex::To1D(pos, chunkSize)];
+}
+
+void VoxelRenderJobParallel::AddToMesh(const glm::vec3& bottomLeft, const glm::vec3& topLeft,
+                                       const glm::vec3& topRight, const glm::vec3& bottomRight,
+                                       const TempBlock& mask) {
+    const int slot = std::atomic_ref<int>(quadIndex[0]).fetch_add(1, std::memory_order_relaxed);
+    if (slot >= 0 && slot < quads.Length())
+        quads[slot] = MeshQuad(bottomLeft, topLeft, topRight, bottomRight, mask);
+}
+
+} // namespace Trelvik
