@@ -16,6 +16,7 @@
 #include "engine/jobs/Jobs.h"
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 #include <fstream>
@@ -234,6 +235,30 @@ TEST_F(VoxelObjectTest, NotBuildingWhenBuildObjectIsOffAndBuffersReleasedAtQuit)
     release = true;
     blocker.Complete();
     engine::jobs::SetWorkerLimit(0);
+}
+
+TEST_F(VoxelObjectTest, LoadAssetFetchesByWebRequestAndReportsFailures) {
+    auto& vo = Place("models/cube.vox");
+    vo.buildObject = false;
+    std::shared_ptr<Pelmaro::Interfaces::IVoxFile> got;
+    auto ok = vo.StartSequence(vo.LoadAsset("models/cube.vox", [&](auto file) { got = file; }));
+    // The request runs on its own thread: give it real time between frames.
+    auto done = [](const engine::SequenceHandle& s) {
+        return [&s] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return s.IsDone();
+        };
+    };
+    ASSERT_TRUE(h.StepUntil(done(ok), 5000));
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->Models().size(), 1u);
+
+    bool called = false;
+    auto missing = vo.StartSequence(vo.LoadAsset("models/nope.vox", [&](auto) { called = true; }));
+    ASSERT_TRUE(h.StepUntil(done(missing), 5000));
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(h.log.Contains(engine::LogLevel::Error, "Error loading web request: ConnectionError, "));
+    EXPECT_TRUE(h.log.Contains(engine::LogLevel::Error, "Vox file not found!"));
 }
 
 TEST_F(VoxelObjectTest, ResetCopyIsIndependentOfTheGrid) {
