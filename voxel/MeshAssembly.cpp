@@ -1,6 +1,7 @@
 #include "voxel/MeshAssembly.h"
 
 #include "engine/core/Log.h"
+#include "voxel/GridIndex.h"
 
 #include <stdexcept>
 #include <string>
@@ -10,6 +11,17 @@ namespace Trelvik {
 std::int64_t MeshAssembly::CellCount(const glm::ivec3& size) {
     if (size.x <= 0 || size.y <= 0 || size.z <= 0) return 0;
     return std::int64_t(size.x) * size.y * size.z;
+}
+
+bool MeshAssembly::MeshableSize(const glm::ivec3& size, const engine::Object* context) {
+    const std::int64_t cells = CellCount(size);
+    if (cells <= GridIndex::MaxCells) return true;
+    engine::Log::Error("ERROR BUILDING MESH! \nVoxel grid of size " + std::to_string(size.x) + "/" +
+                           std::to_string(size.y) + "/" + std::to_string(size.z) + " has " +
+                           std::to_string(cells) + " cells, more than the " +
+                           std::to_string(GridIndex::MaxCells) + " a mesh is built for",
+                       context);
+    return false;
 }
 
 void MeshAssembly::CullVoxels(const VoxelData& chunk, std::span<TempBlock> result,

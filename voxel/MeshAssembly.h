@@ -30,6 +30,8 @@ public:
 
     /// Cells of a grid of this size; 0 when an axis is zero or negative.
     static std::int64_t CellCount(const glm::ivec3& size);
+    /// False (with an error line) for a grid above 2^24 cells, which no builder meshes.
+    static bool MeshableSize(const glm::ivec3& size, const engine::Object* context);
     /// Fills `result` (zero-filled, CellCount(chunk.Size) cells) with the cell grid: each active voxel
     /// becomes (its colour, active 1, normal 0), every other cell stays zero. Cells of `chunk.Blocks`
     /// beyond the grid's size are ignored with a warning.

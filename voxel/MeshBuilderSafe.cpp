@@ -10,6 +10,7 @@ namespace Trelvik {
 
 void MeshBuilderSafe::StartMeshDrawing(const VoxelData& chunk, engine::Allocator allocator) {
     Dispose();
+    if (!MeshAssembly::MeshableSize(chunk.Size, logContext)) return; // nothing allocated, nothing scheduled
     greedyJob.vertices = engine::NativeList<glm::vec3>(allocator);
     greedyJob.triangles = engine::NativeList<int>(allocator);
     greedyJob.uvs = engine::NativeList<glm::vec2>(allocator);

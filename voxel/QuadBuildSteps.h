@@ -36,6 +36,7 @@ public:
     static void Start(Job& job, engine::JobHandle& handle, const VoxelData& chunk,
                       const glm::ivec4& meshIndexes, engine::Allocator allocator, bool parallel,
                       int executions, int batchSize, const engine::Object* context) {
+        if (!MeshAssembly::MeshableSize(chunk.Size, context)) return; // nothing allocated, nothing scheduled
         job.quads = engine::NativeArray<MeshQuad>(QuadCapacity(meshIndexes), allocator);
         job.quadIndex = engine::NativeArray<int>(1, allocator);
         const std::int64_t cells = MeshAssembly::CellCount(chunk.Size);

@@ -129,11 +129,19 @@ public:
             std::memset(static_cast<T*>(block->data) + block->length, 0, (length - block->length) * sizeof(T));
         block->length = static_cast<std::size_t>(length);
     }
+    /// Sets the length without clearing new elements: for job code that writes every one of them
+    /// right away (clearing first would write the memory twice).
+    void ResizeUninitialized(int length) {
+        if (length < 0) throw std::length_error("NativeList length must not be negative");
+        if (static_cast<std::size_t>(length) > block->capacity)
+            Reserve(static_cast<int>(std::max<std::size_t>(block->capacity * 2, static_cast<std::size_t>(length))));
+        block->length = static_cast<std::size_t>(length);
+    }
+    /// Grows the capacity; elements past the length stay unset until added or resized into.
     void Reserve(int capacity) {
         if (static_cast<std::size_t>(capacity) <= block->capacity) return;
         void* grown = std::realloc(block->data, static_cast<std::size_t>(capacity) * sizeof(T));
         if (!grown) throw std::bad_alloc();
-        std::memset(static_cast<T*>(grown) + block->capacity, 0, (capacity - block->capacity) * sizeof(T));
         block->data = grown;
         block->capacity = static_cast<std::size_t>(capacity);
     }

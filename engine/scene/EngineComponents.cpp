@@ -1,7 +1,9 @@
 #include "engine/scene/EngineComponents.h"
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioFields.h"
 #include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Scene.h"
@@ -140,6 +142,7 @@ void Reflect(AudioSource& s, FieldVisitor& v) {
     v.Field("rolloffMode", s.rolloffMode);
     v.Field("minDistance", s.minDistance);
     v.Field("maxDistance", s.maxDistance);
+    ReflectMixerGroup(v, "outputAudioMixerGroup", s.outputAudioMixerGroup);
     v.Field("playOnAwake", s.playOnAwake);
 }
 
@@ -209,6 +212,26 @@ void Reflect(Button& b, FieldVisitor& v) {
     }
 }
 
+namespace {
+/// "audio/Mixer.json#FX": the group FX of that mixer. Null, after an error naming what is wrong,
+/// when the text has no '#', the mixer does not load (it logs why) or has no such group.
+std::shared_ptr<AudioMixerGroup> LoadMixerGroup(const std::string& path) {
+    const auto split = path.rfind(MixerGroupSeparator);
+    if (split == std::string::npos) {
+        Log::Error("Mixer group \"" + path + "\" must be written as \"mixer path#group name\"");
+        return nullptr;
+    }
+    auto mixer = AudioMixer::Load(std::string_view(path).substr(0, split));
+    if (!mixer) return nullptr;
+    AudioMixerGroup group = mixer->FindGroup(std::string_view(path).substr(split + 1));
+    if (!group) {
+        Log::Error("Audio mixer " + mixer->name() + " has no group \"" + path.substr(split + 1) + "\"");
+        return nullptr;
+    }
+    return std::make_shared<AudioMixerGroup>(std::move(group));
+}
+} // namespace
+
 void RegisterEngineComponents() {
     ComponentRegistry::Register<Camera>("engine::Camera");
     ComponentRegistry::Register<Light>("engine::Light");
@@ -234,6 +257,9 @@ void RegisterEngineComponents() {
                                  [](const Mesh& mesh) { return mesh.GetName().starts_with("builtin/") ? mesh.GetName() : ""; });
     AssetLoaders::Register<Texture>([](const std::string& path) { return Texture::Load(path); });
     AssetLoaders::Register<AudioClip>([](const std::string& path) { return AudioClip::Load(path); });
+    AssetLoaders::Register<AudioMixer>([](const std::string& path) { return AudioMixer::Load(path); },
+                                       [](const AudioMixer& m) { return m.name(); });
+    AssetLoaders::Register<AudioMixerGroup>(LoadMixerGroup, MixerGroupPath);
 }
 
 } // namespace engine

@@ -30,8 +30,10 @@ const char* Name(Kind k) {
 }
 
 glm::ivec4 CallerIndexes(const VoxelData& grid) {
-    const int n = grid.Size.x * grid.Size.y * grid.Size.z;
-    return {12 * n, 6 * n, 12 * n, 12 * n};
+    // Sizes past any grid (the refusal test) would overflow the callers' int arithmetic: saturate.
+    const long long n = std::min<long long>(1LL * grid.Size.x * grid.Size.y * grid.Size.z, 1 << 24);
+    const int c = static_cast<int>(n);
+    return {12 * c, 6 * c, 12 * c, 12 * c};
 }
 
 /// One whole build with the given builder, as the voxel object drives it.
@@ -303,6 +305,13 @@ TEST_F(VoxelBuilders, MisuseIsRefusedWithoutCrashOrLeak) {
         // Shorter than its size: the missing cells are empty.
         VoxelData shorter(glm::ivec3(4, 1, 1), grid.Blocks);
         EXPECT_EQ(Build(Kind::Normal, shorter)->VertexCount(), 4 * 6);
+    }
+    {
+        // A size whose cell count no grid may have is refused before anything is allocated.
+        engine::LogCapture capture;
+        VoxelData huge(glm::ivec3(70000, 70000, 70000), grid.Blocks);
+        for (Kind kind : AllKinds) EXPECT_FALSE(Build(kind, huge)) << Name(kind);
+        EXPECT_EQ(capture.Count(engine::LogLevel::Error, "more than the 16777216"), 3);
     }
 }
 

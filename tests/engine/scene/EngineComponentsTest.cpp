@@ -45,14 +45,3 @@ TEST_F(SceneFixture, EngineComponentsLoadFromFilesAndButtonsCallRegisteredMethod
     EXPECT_NE(saved.find("\"material\": \"materials/Red.json\""), std::string::npos) << saved;
     EXPECT_NE(saved.find("\"target\": \"Manager\""), std::string::npos) << saved;
 }
-
-TEST_F(SceneFixture, ShippedBootSceneLoads) {
-    engine::RegisterEngineComponents();
-    engine::Assets::Mount((std::filesystem::current_path() / "assets").string());
-    engine::SceneSerializer::ClearCache();
-    ASSERT_TRUE(engine::SceneManager::LoadSceneNow("Boot")) << testing::PrintToString(Errors());
-    engine::GameObject* camera = engine::GameObject::FindWithTag("MainCamera");
-    ASSERT_NE(camera, nullptr);
-    EXPECT_NE(camera->GetComponent<engine::Camera>(), nullptr);
-    EXPECT_NE(engine::FindObjectOfType<engine::Light>(), nullptr);
-}

@@ -1,0 +1,36 @@
+#include "app/ComponentRegistration.h"
+#include "engine/assets/Assets.h"
+#include "engine/core/GameObject.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/SceneManager.h"
+#include "tests/support/EngineHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+/// Every scene the game ships loads with the components the game registers, and has a main camera.
+TEST(ShippedScenes, EverySceneLoadsWithAMainCamera) {
+    testing_support::EngineHarness h;
+    h.world().AddService(std::make_unique<engine::PhysicsWorld>());
+    demolition::RegisterComponents();
+    engine::Assets::Mount((std::filesystem::current_path() / "assets").string());
+    int scenes = 0;
+    for (const auto& name : engine::Assets::List("scenes")) {
+        if (!name.ends_with(".json")) continue;
+        std::string scene = name.substr(0, name.size() - 5);
+        SCOPED_TRACE(scene);
+        ASSERT_TRUE(engine::SceneManager::LoadSceneNow(scene));
+        h.Step(3);
+        EXPECT_NE(engine::Camera::main(), nullptr);
+        EXPECT_EQ(h.log.Count(engine::LogLevel::Error), 0) << h.log.Lines().back().message;
+        ++scenes;
+    }
+    EXPECT_GE(scenes, 2);
+    engine::Assets::Unmount();
+}
+
+} // namespace
