@@ -45,6 +45,7 @@ struct JobState {
 
 namespace {
 std::mutex arenaMutex;
+std::unique_ptr<tbb::global_control> workerAllowance;
 std::unique_ptr<tbb::task_arena> arena;
 int workerLimit = 0;
 
@@ -54,6 +55,11 @@ tbb::task_arena& Arena() {
     std::lock_guard lock(arenaMutex);
     if (!arena) {
         int workers = workerLimit > 0 ? workerLimit : DefaultWorkers();
+        // TBB keeps one core for the thread that waits on work; our main thread never waits inside TBB
+        // (it polls, or helps in Complete), so allow a worker per core, even on a single core, where
+        // a job would otherwise only run when the main thread completes it.
+        workerAllowance = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
+                                                                static_cast<std::size_t>(workers) + 1);
         // No slot is reserved for the main thread: jobs run on workers while the frame goes on.
         arena = std::make_unique<tbb::task_arena>(workers, 0);
     }
@@ -99,6 +105,7 @@ void SetWorkerLimit(int workers) {
     workerLimit = std::max(workers, 0);
     if (arena) arena->terminate();
     arena.reset();
+    workerAllowance.reset();
 }
 
 } // namespace jobs
