@@ -236,34 +236,26 @@ void VoxelObject::FinishModel() {
 }
 
 engine::Sequence VoxelObject::CreateVoxelMesh(engine::Ref<engine::MeshFilter> filter, bool forceSafe) {
-    std::shared_ptr<engine::Mesh> mesh;
-    bool built = true;
+    // The first build is always Safe; rebuilds follow generationType.
     if (forceSafe || generationType == GenerationType::Safe) {
         safeBuilder = std::make_unique<MeshBuilderSafe>();
         safeBuilder->SetLogContext(this);
         safeBuilder->StartMeshDrawing(data, allocator);
-        for (int i = 0; i < loadingTime && !safeBuilder->IsCompleted(); ++i) co_await engine::NextFrame();
-        mesh = safeBuilder->GetVoxelObject(use32BitInt);
-        safeBuilder->Dispose();
-        safeBuilder.reset();
     } else if (generationType == GenerationType::Normal) {
         builder = std::make_unique<MeshBuilder>();
         builder->SetLogContext(this);
         builder->StartMeshDrawing(data, arrayLength, allocator, scheduleParallel);
-        for (int i = 0; i < loadingTime && !builder->IsCompleted(); ++i) co_await engine::NextFrame();
-        mesh = builder->GetVoxelObject(use32BitInt);
-        builder->Dispose();
-        builder.reset();
     } else if (generationType == GenerationType::Fast) {
         parallelBuilder = std::make_unique<MeshBuilderParallel>();
         parallelBuilder->SetLogContext(this);
         parallelBuilder->StartMeshDrawing(data, arrayLength, allocator, scheduleParallel);
-        for (int i = 0; i < loadingTime && !parallelBuilder->IsCompleted(); ++i) co_await engine::NextFrame();
-        mesh = parallelBuilder->GetVoxelObject(use32BitInt);
-        parallelBuilder->Dispose();
-        parallelBuilder.reset();
-    } else {
-        built = false; // no builder for this value: nothing to set, only the queued objects
+    }
+    // No builder for any other value: nothing to set, only the queued objects to wake.
+    const bool built = HasBuilderRunning();
+    std::shared_ptr<engine::Mesh> mesh;
+    if (built) {
+        for (int i = 0; i < loadingTime && !RunningBuilderCompleted(); ++i) co_await engine::NextFrame();
+        mesh = TakeRunningBuilderMesh();
     }
 
     if (built) {
@@ -296,6 +288,26 @@ engine::Sequence VoxelObject::CreateVoxelMesh(engine::Ref<engine::MeshFilter> fi
                 object->transform().root().gameObject().SetActive(true);
         activateOnRecalculation.clear();
     }
+}
+
+bool VoxelObject::RunningBuilderCompleted() const {
+    if (safeBuilder) return safeBuilder->IsCompleted();
+    if (builder) return builder->IsCompleted();
+    if (parallelBuilder) return parallelBuilder->IsCompleted();
+    return true;
+}
+
+std::shared_ptr<engine::Mesh> VoxelObject::TakeRunningBuilderMesh() {
+    auto take = [&](auto& slot) {
+        auto mesh = slot->GetVoxelObject(use32BitInt);
+        slot->Dispose();
+        slot.reset();
+        return mesh;
+    };
+    if (safeBuilder) return take(safeBuilder);
+    if (builder) return take(builder);
+    if (parallelBuilder) return take(parallelBuilder);
+    return nullptr;
 }
 
 void VoxelObject::QuitRecalculation() {

@@ -32,6 +32,7 @@
 
 namespace engine {
 class Material;
+class Mesh;
 class MeshFilter;
 } // namespace engine
 
@@ -122,6 +123,10 @@ private:
     engine::MeshFilter& CreateModelChild(engine::GameObject& owner, int modelIndex, VoxelObject& holder);
     void FinishModel();
     engine::Sequence CreateVoxelMesh(engine::Ref<engine::MeshFilter> filter, bool forceSafe);
+    /// Whether the build in progress has finished (true when none runs). Never waits.
+    bool RunningBuilderCompleted() const;
+    /// Finishes the build in progress (waiting for its job), releases its builder and returns the mesh.
+    std::shared_ptr<engine::Mesh> TakeRunningBuilderMesh();
     void Rename();
     void QuitRecalculation();
     void ForceJobDispose();
