@@ -3,7 +3,12 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/scene/Primitives.h"
+#include "engine/scene/SceneSerializer.h"
 #include "engine/scene/EngineComponents.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
@@ -44,4 +49,26 @@ TEST_F(SceneFixture, EngineComponentsLoadFromFilesAndButtonsCallRegisteredMethod
     std::string saved = engine::SceneSerializer::Save(h.world().ActiveScene());
     EXPECT_NE(saved.find("\"material\": \"materials/Red.json\""), std::string::npos) << saved;
     EXPECT_NE(saved.find("\"target\": \"Manager\""), std::string::npos) << saved;
+}
+
+TEST_F(SceneFixture, PrimitiveCubeHasSharedMeshRendererAndUnitBoxAndFilesNameIt) {
+    engine::RegisterEngineComponents();
+    auto& cube = engine::CreatePrimitive(engine::PrimitiveType::Cube);
+    auto* filter = cube.GetComponent<engine::MeshFilter>();
+    ASSERT_TRUE(filter && filter->sharedMesh);
+    EXPECT_EQ(filter->sharedMesh->VertexCount(), 24);
+    EXPECT_NE(cube.GetComponent<engine::MeshRenderer>()->material, nullptr);
+    auto* box = cube.GetComponent<engine::BoxCollider>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->size(), engine::Vector3(1.0f));
+    EXPECT_EQ(engine::CreatePrimitive(engine::PrimitiveType::Cube).GetComponent<engine::MeshFilter>()->sharedMesh,
+              filter->sharedMesh)
+        << "debris cubes share one mesh";
+
+    Write("scenes/Floor.json", R"({"objects": [{"name": "Floor", "components": [
+      {"type": "engine::MeshFilter", "sharedMesh": "builtin/Cube"}]}]})");
+    ASSERT_TRUE(engine::SceneManager::LoadSceneNow("Floor")) << testing::PrintToString(Errors());
+    EXPECT_EQ(Find<engine::MeshFilter>("Floor")->sharedMesh, filter->sharedMesh);
+    std::string saved = engine::SceneSerializer::Save(h.world().ActiveScene());
+    EXPECT_NE(saved.find("\"sharedMesh\": \"builtin/Cube\""), std::string::npos) << saved;
 }
