@@ -5,6 +5,7 @@
 #include "audio/kit/SoundManager.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/EngineComponents.h"
+#include "game/showcase/AudioShowcase.h"
 #include "voxel/VoxelObject.h"
 
 namespace demolition {
@@ -15,6 +16,7 @@ void RegisterComponents() {
     engine::ComponentRegistry::Register<Trelvik::SoundManager>("Trelvik::SoundManager");
     engine::ComponentRegistry::Register<SoundManager>("SoundManager");
     engine::ComponentRegistry::Register<ParticleManager>("ParticleManager");
+    engine::ComponentRegistry::Register<AudioShowcase>("AudioShowcase");
 }
 
 } // namespace demolition

@@ -1,32 +1,26 @@
 #pragma once
-// One named effect of the ParticleManager: what each pooled copy is made from, and the pool of
-// copies kept ready for it. Copies are made by `_particleSystem`, a template function that builds
-// one copy of the effect object (with its particle system) at the template's own placement; the
-// manager then hangs it under itself, keeping that world placement.
+// One named effect of the ParticleManager: the prefab each pooled copy is made from, and the pool of
+// copies kept ready for it. The prefab's root object carries the engine::ParticleSystem; each copy
+// is hung under the manager at the placement the prefab file gives it, as a world placement.
 //
 //   Particle explode;
 //   explode._name = "Explode";
-//   explode._particleSystem = [] () -> engine::ParticleSystem& {
-//       auto& go = engine::GameObject::Create("ExplodeFx");
-//       go.SetActive(false);                       // configure before it first plays
-//       auto& ps = go.AddComponent<engine::ParticleSystem>();
-//       ps.main.startColor = {1.0f, 0.6f, 0.2f, 1.0f};
-//       return ps;
-//   };
+//   explode._particleSystem = engine::PrefabRef("prefabs/Explosion.json");
 //   explode._minPoolSize = 2;
 //   explode._maxPoolSize = 4;
 //   particleManager._particles.push_back(std::move(explode));
+//
+// In a scene file, inside the ParticleManager's "_particles" list:
+//   {"_name": "Explode", "_particleSystem": "prefabs/Explosion.json", "_minPoolSize": 2, "_maxPoolSize": 4}
 #include "engine/core/ObjectPool.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Reflect.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/scene/PrefabRef.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
-
-/// Makes one copy of an effect object template and returns its particle system.
-using ParticleTemplate = std::function<engine::ParticleSystem&()>;
 
 class Particle {
 public:
@@ -36,8 +30,16 @@ public:
     std::int32_t _minPoolSize = 0;
     /// The name callers use.
     std::string _name;
-    /// What each pooled effect is a copy of.
-    ParticleTemplate _particleSystem;
+    /// What each pooled effect is a copy of: a prefab with a particle system on its root.
+    engine::PrefabRef _particleSystem;
     /// This effect's copies; built when the manager is created (hidden in the editor).
     std::shared_ptr<engine::ObjectPool<engine::Ref<engine::ParticleSystem>>> _pool;
+
+    /// The settings a scene gives; the pool is built at run time.
+    void Reflect(engine::FieldVisitor& v) {
+        v.Field("_name", _name);
+        v.Field("_particleSystem", _particleSystem);
+        v.Field("_minPoolSize", _minPoolSize);
+        v.Field("_maxPoolSize", _maxPoolSize);
+    }
 };

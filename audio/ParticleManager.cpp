@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
+#include "engine/scene/Instantiate.h"
 
 #include <algorithm>
 
@@ -18,25 +19,15 @@ void ParticleManager::Awake() {
         Particle& particle = _particles[i];
         std::vector<engine::Ref<engine::ParticleSystem>> made;
         for (int n = 0; n < particle._minPoolSize; ++n) made.push_back(particle._pool->Get());
-        for (auto& effect : made) particle._pool->Release(effect);
+        for (auto& effect : made)
+            if (effect) particle._pool->Release(effect); // a prefab that failed to copy left nothing to keep
     }
     isReady = true;
 }
 
 void ParticleManager::BuildPool(Particle& particle) {
     const std::size_t index = static_cast<std::size_t>(&particle - _particles.data());
-    auto create = [this, index]() {
-        const Particle& p = _particles[index];
-        if (!p._particleSystem) {
-            engine::Log::Error("Particle " + p._name + " has no template to copy", this);
-            return engine::Ref<engine::ParticleSystem>();
-        }
-        engine::ParticleSystem& effect = p._particleSystem();
-        effect.transform().SetParent(&transform(), true);
-        effect.Stop();
-        effect.gameObject().SetActive(false);
-        return engine::Ref<engine::ParticleSystem>(effect);
-    };
+    auto create = [this, index]() { return MakeCopy(_particles[index]); };
     auto onGet = [this](engine::Ref<engine::ParticleSystem>& effect) {
         if (!effect) return;
         ReturnHome(*effect);
@@ -52,6 +43,31 @@ void ParticleManager::BuildPool(Particle& particle) {
     };
     particle._pool = std::make_shared<Pool>(create, onGet, onRelease, onDestroy, true, particle._minPoolSize,
                                             particle._maxPoolSize);
+}
+
+engine::Ref<engine::ParticleSystem> ParticleManager::MakeCopy(const Particle& particle) {
+    if (!particle._particleSystem) {
+        engine::Log::Error("Particle " + particle._name + " has no prefab to copy", this);
+        return {};
+    }
+    engine::GameObject* copy = engine::Instantiate(particle._particleSystem, &transform());
+    if (!copy) return {}; // Instantiate has said why
+    // The prefab's own placement is meant as a place in the world, not an offset from the manager.
+    engine::Transform& t = copy->transform();
+    const engine::Vector3 position = t.localPosition();
+    const engine::Quaternion rotation = t.localRotation();
+    t.SetPositionAndRotation(position, rotation);
+    auto* effect = copy->GetComponent<engine::ParticleSystem>();
+    if (!effect) {
+        engine::Log::Error("Particle " + particle._name + ": prefab " + particle._particleSystem.Path() +
+                               " has no engine::ParticleSystem on its root",
+                           this);
+        engine::Destroy(copy);
+        return {};
+    }
+    effect->Stop();
+    copy->SetActive(false);
+    return engine::Ref<engine::ParticleSystem>(*effect);
 }
 
 void ParticleManager::ReturnHome(engine::ParticleSystem& effect) {

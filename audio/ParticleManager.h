@@ -8,6 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Reflect.h"
 
 #include <string_view>
 #include <vector>
@@ -34,9 +35,13 @@ public:
 
     void Awake() override;
 
+    /// The "_particles" list.
+    void Reflect(engine::FieldVisitor& v) { v.Field("_particles", _particles); }
+
 private:
     using Pool = engine::ObjectPool<engine::Ref<engine::ParticleSystem>>;
     void BuildPool(Particle& particle);
+    engine::Ref<engine::ParticleSystem> MakeCopy(const Particle& particle);
     void ReturnHome(engine::ParticleSystem& effect);
     engine::Sequence ReleaseWhenStopped(Pool* pool, engine::Ref<engine::ParticleSystem> effect);
 

@@ -8,10 +8,16 @@
 //   boom._minPoolSize = 2;   // made at start-up
 //   boom._maxPoolSize = 4;   // most idle players kept
 //   soundManager._sounds.push_back(boom);
+//
+// In a scene file, inside the SoundManager's "_sounds" list:
+//   {"_name": "Explode", "_clip": "sounds/Explode.wav", "_mixerGroup": "audio/Mixer.json#FX",
+//    "_minPoolSize": 2, "_maxPoolSize": 4}
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioFields.h"
 #include "engine/audio/AudioMixerGroup.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/ObjectPool.h"
+#include "engine/core/Reflect.h"
 #include "engine/core/Ref.h"
 
 #include <cstdint>
@@ -44,4 +50,19 @@ public:
     float _volumeVariance = 0.1f;
     /// This sound's players; built when the manager is created.
     std::shared_ptr<engine::ObjectPool<engine::Ref<engine::AudioSource>>> _pool;
+
+    /// The settings a scene gives ("_mixerGroup": "audio/Mixer.json#FX"); the pool is built at run time.
+    void Reflect(engine::FieldVisitor& v) {
+        v.Field("_name", _name);
+        v.Field("_clip", _clip);
+        engine::ReflectMixerGroup(v, "_mixerGroup", _mixerGroup);
+        v.Field("_is3d", _is3d);
+        v.Field("_loop", _loop);
+        v.Field("_minPoolSize", _minPoolSize);
+        v.Field("_maxPoolSize", _maxPoolSize);
+        v.Field("_volume", _volume);
+        v.Field("_volumeVariance", _volumeVariance);
+        v.Field("_pitch", _pitch);
+        v.Field("_pitchVariance", _pitchVariance);
+    }
 };

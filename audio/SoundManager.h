@@ -10,6 +10,7 @@
 #include "engine/audio/AudioMixer.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/Reflect.h"
 #include "engine/core/Ref.h"
 
 #include <memory>
@@ -46,6 +47,12 @@ public:
 
     void Awake() override;
     void Start() override;
+
+    /// "_masterMixer": "audio/Mixer.json" and the "_sounds" list.
+    void Reflect(engine::FieldVisitor& v) {
+        v.Field("_masterMixer", _masterMixer);
+        v.Field("_sounds", _sounds);
+    }
 
 private:
     using Pool = engine::ObjectPool<engine::Ref<engine::AudioSource>>;

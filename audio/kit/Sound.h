@@ -10,9 +10,11 @@
 //   crack.pitch = 1.0f;
 //   manager.sounds.push_back(crack);
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioFields.h"
 #include "engine/audio/AudioMixerGroup.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Reflect.h"
 
 #include <memory>
 #include <string>
@@ -44,6 +46,19 @@ public:
     float pitchRandomize = 0.0f;
     /// Output group.
     engine::AudioMixerGroup group;
+
+    /// What a scene sets; the live copies and the owner string are run-time state and stay out of files.
+    void Reflect(engine::FieldVisitor& v) {
+        v.Field("name", name);
+        v.Field("clip", clip);
+        v.Field("volume", volume);
+        v.Field("pitch", pitch);
+        v.Field("loop", loop);
+        v.Field("use3Daudio", use3Daudio);
+        v.Field("maxDis", maxDis);
+        v.Field("pitchRandomize", pitchRandomize);
+        engine::ReflectMixerGroup(v, "group", group);
+    }
 };
 
 } // namespace Trelvik

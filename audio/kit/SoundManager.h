@@ -11,6 +11,7 @@
 #include "audio/kit/Sound.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/Reflect.h"
 #include "engine/core/Ref.h"
 
 #include <span>
@@ -46,6 +47,9 @@ public:
     bool IsPlayingArray(std::span<const std::string> names);
 
     void Awake() override;
+
+    /// The "sounds" list.
+    void Reflect(engine::FieldVisitor& v) { v.Field("sounds", sounds); }
 
 private:
     Sound* Find(std::string_view name);
