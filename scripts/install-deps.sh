@@ -9,7 +9,7 @@ PACKAGES=(
     # window, GL context, input, offscreen EGL for headless runs
     libsdl2-dev libepoxy-dev libgl1-mesa-dri libegl1 libegl-mesa0
     # physics, audio, worker threads, packed assets, web GET
-    libbullet-dev libopenal-dev libopenal1 libsndfile1-dev libtbb-dev libphysfs-dev libcurl4-openssl-dev
+    libbullet-dev libopenal-dev libopenal1 libsndfile1-dev libasound2-dev libtbb-dev libphysfs-dev libcurl4-openssl-dev
     # files, log, math, images and text, command lines
     nlohmann-json3-dev libspdlog-dev libfmt-dev libglm-dev libstb-dev fonts-dejavu-core libcli11-dev
     # tests and benchmarks

@@ -8,6 +8,8 @@
 #include "engine/core/Transform.h"
 
 #define AL_ALEXT_PROTOTYPES
+#include <alsa/asoundlib.h>
+#include <cstdlib>
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
@@ -94,10 +96,22 @@ AudioSettings AudioSettingsFor(bool mute, const std::string& audioOut) {
     return s;
 }
 
+namespace {
+/// ALSA prints every failed probe of a missing sound card to stderr; a machine without one is
+/// expected (servers, CI), and our own single warning says what happened.
+extern "C" void QuietAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietDeviceProbing() {
+    snd_lib_error_set_handler(QuietAlsaErrors);
+    setenv("ALSOFT_LOGLEVEL", "0", 0); // OpenAL's own probe errors; a user's setting wins
+}
+} // namespace
+
 AudioService::AudioService(AudioSettings requested) : settings(std::move(requested)) {
     if (settings.output == AudioOutput::Null) return;
     auto dev = std::make_unique<Device>();
     if (settings.output == AudioOutput::Device) {
+        QuietDeviceProbing();
         dev->device = alcOpenDevice(settings.deviceName.empty() ? nullptr : settings.deviceName.c_str());
         if (dev->device) dev->context = alcCreateContext(dev->device, nullptr);
         if (!dev->device || !dev->context || !alcMakeContextCurrent(dev->context)) {
