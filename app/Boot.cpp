@@ -53,17 +53,19 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
 
     bool windowed = !options.headless && !options.noRender;
     if (windowed && !engine::DisplayAvailable()) {
-        std::cerr << "demolition: no display found (DISPLAY and WAYLAND_DISPLAY are unset).\n"
-                     "Run without a window with --headless (offscreen rendering, e.g. with --screenshot out.png)\n"
-                     "or --no-render (logic only), for example:\n"
-                     "  ./run.sh --headless --frames 120 --screenshot out.png\n";
+        std::cerr
+            << "demolition: no display found (DISPLAY and WAYLAND_DISPLAY are unset).\n"
+               "Run without a window with --headless (offscreen rendering, e.g. with --screenshot out.png)\n"
+               "or --no-render (logic only), for example:\n"
+               "  ./run.sh --headless --frames 120 --screenshot out.png\n";
         return 1;
     }
 
     try {
         engine::Assets::Mount(AssetsToMount(options, executablePath));
     } catch (const engine::AssetError& e) {
-        std::cerr << "demolition: " << e.what() << "\n(build the game with ./run.sh, or name assets with --assets)\n";
+        std::cerr << "demolition: " << e.what()
+                  << "\n(build the game with ./run.sh, or name assets with --assets)\n";
         return 1;
     }
 

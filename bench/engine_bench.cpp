@@ -27,7 +27,8 @@ void BM_Frame(benchmark::State& state) {
     engine::World world;
     const int components = static_cast<int>(state.range(0));
     const int sequences = static_cast<int>(state.range(1));
-    for (int i = 0; i < components; ++i) world.ActiveScene().CreateGameObject("c").AddComponent<EmptyUpdate>();
+    for (int i = 0; i < components; ++i)
+        world.ActiveScene().CreateGameObject("c").AddComponent<EmptyUpdate>();
     for (int i = 0; i < sequences; ++i) {
         auto& t = world.ActiveScene().CreateGameObject("s").AddComponent<Ticker>();
         t.StartSequence(t.Tick());

@@ -28,8 +28,8 @@ std::vector<std::uint8_t> LevelModelBytes() {
         for (int x = 0; x < 64; ++x) {
             int height = 24 + static_cast<int>(10 * std::sin(x * 0.19) + 8 * std::cos(y * 0.23));
             for (int z = 0; z < height; ++z)
-                cells.push_back({static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(z),
-                                 static_cast<std::uint8_t>(1 + z / 8)});
+                cells.push_back({static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                                 static_cast<std::uint8_t>(z), static_cast<std::uint8_t>(1 + z / 8)});
         }
     int id = writer.AddModel({64, 64, 64}, std::move(cells));
     writer.PlaceModel(id, {0, 0, 32}, "level");
@@ -47,7 +47,8 @@ void BM_Read(benchmark::State& state) {
 
 void BM_Grid(benchmark::State& state) {
     auto file = Pelmaro::Pelmaro::Read(Bytes());
-    for (auto _ : state) benchmark::DoNotOptimize(Trelvik::VoxToVoxelData::GenerateVoxelData(*file->Models()[0]));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Trelvik::VoxToVoxelData::GenerateVoxelData(*file->Models()[0]));
 }
 
 void BM_FirstMesh(benchmark::State& state) {

@@ -432,6 +432,22 @@ public:
         }
     }
 
+    /// Face cells of plane p of an axis whose layers are `layers` (LayerWords() words each): an upper
+    /// bound on the quads the plane gives, so output can be reserved once before meshing.
+    static std::size_t PlaneFaceCount(const Axis& a, const std::uint64_t* layers, int p) {
+        const std::size_t total = a.LayerWords();
+        const std::uint64_t* lower = p >= 0 ? layers + total * std::size_t(p) : nullptr;
+        const std::uint64_t* upper = p < a.sd - 1 ? layers + total * std::size_t(p + 1) : nullptr;
+        std::size_t count = 0;
+        if (lower && upper) {
+            for (std::size_t k = 0; k < total; ++k) count += std::popcount(lower[k] ^ upper[k]);
+        } else {
+            const std::uint64_t* only = lower ? lower : upper;
+            for (std::size_t k = 0; k < total; ++k) count += std::popcount(only[k]);
+        }
+        return count;
+    }
+
     /// In-place transpose of a 64x64 bit matrix: afterwards bit r of word c is the old bit c of word r.
     static void Transpose64(std::uint64_t* m) {
         std::uint64_t mask = 0x00000000FFFFFFFFull;
@@ -489,6 +505,11 @@ private:
         // are summed.
         const float fp = static_cast<float>(p), fi = static_cast<float>(i), fj = static_cast<float>(j);
         const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+        if constexpr (requires { emit.Face(a, fp, fi, fj, fw, fh, color, normal); }) {
+            // Sinks that lay faces out themselves skip the intermediate quad record.
+            emit.Face(a, fp, fi, fj, fw, fh, color, normal);
+            return;
+        }
         glm::vec3 corner(0.0f), du(0.0f), dv(0.0f);
         corner[a.d] = fp + 0.5f;
         corner[a.u] = fi - 0.5f;

@@ -12,67 +12,84 @@ namespace Trelvik {
 
 namespace {
 
-/// Lays faces out as mesh arrays, a block of faces at a time, so the four lists grow by bulk copies.
+/// Lays faces out as mesh arrays straight into the four lists. The job counts the face cells of the
+/// whole grid first (an upper bound on the quads), reserves that much once, writes every element
+/// exactly once through raw pointers and sets the final lengths at the end: no zero-fill, no growth
+/// copies, no per-element capacity checks.
 class MeshArraySink {
 public:
-    explicit MeshArraySink(VoxelRenderJobSafe& job) : job(job), committed(job.vertices.Length()) {}
-    ~MeshArraySink() { Flush(); }
+    MeshArraySink(VoxelRenderJobSafe& job, std::size_t maxQuads)
+        : job(job), firstVertex(job.vertices.Length()), vertexBase(job.vertices.Length()),
+          triangleBase(job.triangles.Length()), colorBase(job.colors.Length()), uvBase(job.uvs.Length()) {
+        job.vertices.Reserve(Count(vertexBase, 4 * maxQuads));
+        job.triangles.Reserve(Count(triangleBase, 6 * maxQuads));
+        job.colors.Reserve(Count(colorBase, 4 * maxQuads));
+        job.uvs.Reserve(Count(uvBase, 4 * maxQuads));
+        vertices = reinterpret_cast<float*>(job.vertices.Data() + vertexBase);
+        triangles = job.triangles.Data() + triangleBase;
+        colors = job.colors.Data() + colorBase;
+        uvs = job.uvs.Data() + uvBase;
+    }
+    ~MeshArraySink() {
+        job.vertices.ResizeUninitialized(vertexBase + 4 * quads);
+        job.triangles.ResizeUninitialized(triangleBase + 6 * quads);
+        job.colors.ResizeUninitialized(colorBase + 4 * quads);
+        job.uvs.ResizeUninitialized(uvBase + 4 * quads);
+    }
     MeshArraySink(const MeshArraySink&) = delete;
     MeshArraySink& operator=(const MeshArraySink&) = delete;
 
-    void operator()(const MeshQuad& quad) {
-        const int n = committed + 4 * count;
-        const int m = quad.mask.normal;
-        int* t = triangles + 6 * count;
-        t[0] = n;
-        t[1] = n - m + 2;
-        t[2] = n + m + 2;
-        t[3] = n + 3;
-        t[4] = n + m + 1;
-        t[5] = n - m + 1;
-        glm::vec3* v = vertices + 4 * count;
-        v[0] = quad.bottomLeft;
-        v[1] = quad.bottomRight;
-        v[2] = quad.topLeft;
-        v[3] = quad.topRight;
-        glm::vec4* c = colors + 4 * count;
-        c[0] = c[1] = c[2] = c[3] = quad.mask.color;
-        if (++count == Block) Flush();
-    }
-
-    void Flush() {
-        if (count == 0) return;
-        job.triangles.AddRange(std::span<const int>(triangles, 6 * count));
-        job.vertices.AddRange(std::span<const glm::vec3>(vertices, 4 * count));
-        job.colors.AddRange(std::span<const glm::vec4>(colors, 4 * count));
-        job.uvs.AddRange(std::span<const glm::vec2>(UnitSquares().data(), 4 * count));
-        committed += 4 * count;
-        count = 0;
+    /// One merged face of plane fp (rectangle from (fi, fj), fw by fh cells) of axis `a`.
+    void Face(const GreedyMesher::Axis& a, float fp, float fi, float fj, float fw, float fh,
+              const glm::vec4& color, int m) {
+        switch (a.d) {
+        case 0: Corners<0>(fp, fi, fj, fw, fh); break;
+        case 1: Corners<1>(fp, fi, fj, fw, fh); break;
+        default: Corners<2>(fp, fi, fj, fw, fh); break;
+        }
+        vertices += 12;
+        const int n = firstVertex + 4 * quads;
+        triangles[0] = n;
+        triangles[1] = n - m + 2;
+        triangles[2] = n + m + 2;
+        triangles[3] = n + 3;
+        triangles[4] = n + m + 1;
+        triangles[5] = n - m + 1;
+        triangles += 6;
+        colors[0] = colors[1] = colors[2] = colors[3] = color;
+        colors += 4;
+        uvs[0] = {0.0f, 0.0f};
+        uvs[1] = {0.0f, 1.0f};
+        uvs[2] = {1.0f, 0.0f};
+        uvs[3] = {1.0f, 1.0f};
+        uvs += 4;
+        ++quads;
     }
 
 private:
-    static constexpr int Block = 64;
-    /// The UVs of Block faces; every face maps the whole unit square.
-    static const std::array<glm::vec2, 4 * Block>& UnitSquares() {
-        static const std::array<glm::vec2, 4 * Block> uv = [] {
-            std::array<glm::vec2, 4 * Block> a{};
-            for (int q = 0; q < Block; ++q) {
-                a[4 * q + 0] = {0.0f, 0.0f};
-                a[4 * q + 1] = {0.0f, 1.0f};
-                a[4 * q + 2] = {1.0f, 0.0f};
-                a[4 * q + 3] = {1.0f, 1.0f};
-            }
-            return a;
-        }();
-        return uv;
+    static int Count(int base, std::size_t more) { return static_cast<int>(std::size_t(base) + more); }
+
+    /// Bottom-left, bottom-right, top-left, top-right. Whole numbers below 2^24 convert exactly and no
+    /// corner coordinate is zero, so these sums give the bits of the corner-plus-extent vectors.
+    template <int D> void Corners(float fp, float fi, float fj, float fw, float fh) {
+        constexpr int U = (D + 1) % 3, V = (D + 2) % 3;
+        const float cd = fp + 0.5f, cu = fi - 0.5f, cv = fj - 0.5f;
+        const float cu1 = cu + fw, cv1 = cv + fh;
+        float* o = vertices;
+        o[D] = cd, o[U] = cu, o[V] = cv;
+        o[3 + D] = cd, o[3 + U] = cu, o[3 + V] = cv1;
+        o[6 + D] = cd, o[6 + U] = cu1, o[6 + V] = cv;
+        o[9 + D] = cd, o[9 + U] = cu1, o[9 + V] = cv1;
     }
 
     VoxelRenderJobSafe& job;
-    int committed; // vertices already in the list
-    int count = 0;
-    int triangles[6 * Block];
-    glm::vec3 vertices[4 * Block];
-    glm::vec4 colors[4 * Block];
+    int firstVertex;
+    int vertexBase, triangleBase, colorBase, uvBase;
+    int quads = 0;
+    float* vertices;
+    int* triangles;
+    glm::vec4* colors;
+    glm::vec2* uvs;
 };
 
 } // namespace
@@ -85,29 +102,28 @@ void VoxelRenderJobSafe::Execute() {
     const TempBlock* cells = blocks.Data();
     auto natural = engine::JobScratch::Allocate<std::uint64_t>(GreedyMesher::NaturalWords(modelSize));
     GreedyMesher::WithGridColors(cells, modelSize, natural.data(), [&](auto& colors) {
-        auto oriented = engine::JobScratch::Allocate<std::uint64_t>(
-            std::max(GreedyMesher::XWords(modelSize), GreedyMesher::YWords(modelSize)));
-        std::size_t maskWords = 0;
-        for (int d = 0; d < 3; ++d)
-            maskWords = std::max(maskWords, GreedyMesher::MakeAxis(d, modelSize).LayerWords());
+        auto xLayers = engine::JobScratch::Allocate<std::uint64_t>(GreedyMesher::XWords(modelSize));
+        auto yLayers = engine::JobScratch::Allocate<std::uint64_t>(GreedyMesher::YWords(modelSize));
+        GreedyMesher::TransposeToX(natural.data(), modelSize, xLayers.data());
+        GreedyMesher::TransposeToY(natural.data(), modelSize, yLayers.data());
+        const std::uint64_t* layers[3] = {xLayers.data(), yLayers.data(), natural.data()};
+
+        std::size_t maskWords = 0, faces = 0;
+        for (int d = 0; d < 3; ++d) {
+            const GreedyMesher::Axis axis = GreedyMesher::MakeAxis(d, modelSize);
+            maskWords = std::max(maskWords, axis.LayerWords());
+            for (int p = -1; p < axis.sd; ++p) faces += GreedyMesher::PlaneFaceCount(axis, layers[d], p);
+        }
         auto neg = engine::JobScratch::Allocate<std::uint64_t>(maskWords);
         auto pos = engine::JobScratch::Allocate<std::uint64_t>(maskWords);
 
-        MeshArraySink sink(*this);
+        MeshArraySink sink(*this, faces);
         for (int d = 0; d < 3; ++d) {
             const GreedyMesher::Axis axis = GreedyMesher::MakeAxis(d, modelSize);
-            const std::uint64_t* layers = natural.data();
-            if (d == 0) {
-                GreedyMesher::TransposeToX(natural.data(), modelSize, oriented.data());
-                layers = oriented.data();
-            } else if (d == 1) {
-                GreedyMesher::TransposeToY(natural.data(), modelSize, oriented.data());
-                layers = oriented.data();
-            }
             const std::size_t layerWords = axis.LayerWords();
             for (int p = -1; p < axis.sd; ++p) {
-                const std::uint64_t* lower = p >= 0 ? layers + layerWords * p : nullptr;
-                const std::uint64_t* upper = p < axis.sd - 1 ? layers + layerWords * (p + 1) : nullptr;
+                const std::uint64_t* lower = p >= 0 ? layers[d] + layerWords * p : nullptr;
+                const std::uint64_t* upper = p < axis.sd - 1 ? layers[d] + layerWords * (p + 1) : nullptr;
                 GreedyMesher::MeshPlane(colors, axis, p, lower, upper, neg.data(), pos.data(), sink);
             }
         }

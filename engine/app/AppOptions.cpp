@@ -19,7 +19,8 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
                          ->check(CLI::Range(1e-4, 1.0));
     std::uint32_t seed = 0;
     auto* seedOption = app.add_option("--seed", seed, "Seed of the shared random generator");
-    app.add_option("--assets", o.assets, "Asset folder or zip to mount (default: assets.zip beside the game)");
+    app.add_option("--assets", o.assets,
+                   "Asset folder or zip to mount (default: assets.zip beside the game)");
     app.add_option("--data-dir", o.dataDir, "Folder of the stored settings");
     app.add_option("--log-level", o.logLevel, "info, warning, error or off")
         ->check(CLI::IsMember({"info", "warning", "warn", "error", "off"}));
@@ -28,7 +29,8 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
     auto* sizeOption = app.add_option("--size", size, "Window or frame size WxH (default 540x960)");
     app.add_option("--screenshot", o.screenshot, "Write the last frame to this PNG file");
     app.add_option("--record", o.recordDir, "Write frames as PNG files into this folder");
-    app.add_option("--record-every", o.recordEvery, "With --record: every Nth frame")->check(CLI::PositiveNumber);
+    app.add_option("--record-every", o.recordEvery, "With --record: every Nth frame")
+        ->check(CLI::PositiveNumber);
     app.add_flag("--mute", o.mute, "No sound device");
     app.add_option("--audio-out", o.audioOut, "Render the sound to this WAV file instead of a device");
     app.add_flag("--dump-scene", o.dumpScene, "Print the start-up scene as loaded, then exit");

@@ -11,23 +11,23 @@
 namespace engine {
 
 struct AppOptions {
-    bool headless = false;         ///< no window: offscreen rendering
-    bool noRender = false;         ///< no GPU work at all
-    long frames = -1;              ///< stop after this many frames (-1: run until quit)
-    std::optional<double> dt;      ///< fixed frame time in seconds (headless default: 1/60)
+    bool headless = false;    ///< no window: offscreen rendering
+    bool noRender = false;    ///< no GPU work at all
+    long frames = -1;         ///< stop after this many frames (-1: run until quit)
+    std::optional<double> dt; ///< fixed frame time in seconds (headless default: 1/60)
     std::optional<std::uint32_t> seed;
-    std::string assets;            ///< folder or zip to mount (default: assets.zip beside the executable)
-    std::string dataDir;           ///< stored settings folder (default: $XDG_DATA_HOME/voxel-demolition)
+    std::string assets;  ///< folder or zip to mount (default: assets.zip beside the executable)
+    std::string dataDir; ///< stored settings folder (default: $XDG_DATA_HOME/voxel-demolition)
     std::string logLevel = "info";
-    std::string scene;             ///< start-up scene (default: Boot)
+    std::string scene; ///< start-up scene (default: Boot)
     int width = 540;
     int height = 960;
-    std::string screenshot;        ///< PNG written from the last frame
-    std::string recordDir;         ///< every Nth frame as PNG into this folder
+    std::string screenshot; ///< PNG written from the last frame
+    std::string recordDir;  ///< every Nth frame as PNG into this folder
     int recordEvery = 1;
     bool mute = false;
-    std::string audioOut;          ///< render the mix to this WAV file instead of a device
-    bool dumpScene = false;        ///< print the loaded scene and exit
+    std::string audioOut;   ///< render the mix to this WAV file instead of a device
+    bool dumpScene = false; ///< print the loaded scene and exit
 };
 
 /// Fills `options` from the command line. Returns -1 to go on, or the exit status to leave with

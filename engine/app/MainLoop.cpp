@@ -12,7 +12,9 @@ namespace engine {
 
 namespace {
 std::atomic<bool> interrupted{false};
-extern "C" void OnInterrupt(int) { interrupted = true; }
+extern "C" void OnInterrupt(int) {
+    interrupted = true;
+}
 } // namespace
 
 long MainLoop::Run(World& world) {

@@ -12,7 +12,9 @@ namespace engine {
 Component::Component() = default;
 Component::~Component() = default;
 
-Transform& Component::transform() const { return owner->transform(); }
+Transform& Component::transform() const {
+    return owner->transform();
+}
 
 const std::string& Component::GetName() const {
     static const std::string none;
@@ -28,7 +30,9 @@ std::string Component::TypeName() const {
     return name;
 }
 
-bool Component::isActiveAndEnabled() const { return isEnabled && owner && owner->activeInHierarchy(); }
+bool Component::isActiveAndEnabled() const {
+    return isEnabled && owner && owner->activeInHierarchy();
+}
 
 void Component::SetEnabled(bool value) {
     if (isEnabled == value) return;
@@ -45,7 +49,9 @@ void Component::SetEnabled(bool value) {
     }
 }
 
-bool Component::CompareTag(std::string_view tag) const { return owner->CompareTag(tag); }
+bool Component::CompareTag(std::string_view tag) const {
+    return owner->CompareTag(tag);
+}
 
 SequenceHandle Component::StartSequence(Sequence sequence) {
     std::erase_if(sequences, [](const SequenceHandle& h) { return h.IsDone(); });

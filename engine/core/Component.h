@@ -82,7 +82,7 @@ private:
     bool isEnabled = true;
     bool awoken = false;
     bool started = false;
-    bool enabledCalled = false; // OnEnable ran and OnDisable has not yet
+    bool enabledCalled = false;  // OnEnable ran and OnDisable has not yet
     bool destroying = false;     // its OnDisable/OnDestroy are running: lookups skip it
     bool destroyPending = false; // Destroy was asked for
     int updateSlot = -1;         // index in the world's update list

@@ -49,7 +49,8 @@ GameObject* GameObject::ParentObject() const {
     return p ? &p->gameObject() : nullptr;
 }
 
-void GameObject::VisitHierarchy(bool includeInactive, const std::function<bool(const GameObject&)>& visit) const {
+void GameObject::VisitHierarchy(bool includeInactive,
+                                const std::function<bool(const GameObject&)>& visit) const {
     if (!includeInactive && !hierarchyActive) return;
     if (!visit(*this)) return;
     for (Transform* child : transformComponent->Children()) {
@@ -151,7 +152,8 @@ std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag
     auto& world = World::Current();
     for (Scene* scene : {&world.ActiveScene(), &world.PersistentScene()})
         for (auto& o : scene->Objects())
-            if (o && o->activeInHierarchy() && !o->IsDestroyPending() && o->tag == tag) out.push_back(o.get());
+            if (o && o->activeInHierarchy() && !o->IsDestroyPending() && o->tag == tag)
+                out.push_back(o.get());
     return out;
 }
 

@@ -48,8 +48,7 @@ public:
     bool IsDestroyPending() const { return destroyPending; }
 
     /// Adds a component; Awake and OnEnable run now when the object is active.
-    template <class T, class... Args>
-    T& AddComponent(Args&&... args) {
+    template <class T, class... Args> T& AddComponent(Args&&... args) {
         static_assert(std::is_base_of_v<Component, T>);
         auto component = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *component;
@@ -126,14 +125,20 @@ private:
 /// Destroys a game object (with its children) or a component at the end of this frame, or at the
 /// end of the first frame `delaySeconds` of scaled time from now.
 void Destroy(Object* object, float delaySeconds = 0.0f);
-inline void Destroy(Object& object, float delaySeconds = 0.0f) { Destroy(&object, delaySeconds); }
+inline void Destroy(Object& object, float delaySeconds = 0.0f) {
+    Destroy(&object, delaySeconds);
+}
 /// Moves the object's root to the persistent scene, which survives scene loads.
 void DontDestroyOnLoad(GameObject& object);
 
-template <class T> T* Component::GetComponent() const { return owner->GetComponent<T>(); }
+template <class T> T* Component::GetComponent() const {
+    return owner->GetComponent<T>();
+}
 template <class T> T* Component::GetComponentInChildren(bool includeInactive) const {
     return owner->GetComponentInChildren<T>(includeInactive);
 }
-template <class T> T* Component::GetComponentInParent() const { return owner->GetComponentInParent<T>(); }
+template <class T> T* Component::GetComponentInParent() const {
+    return owner->GetComponentInParent<T>();
+}
 
 } // namespace engine

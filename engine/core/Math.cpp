@@ -137,6 +137,8 @@ float Quat::Angle(Quaternion a, Quaternion b) {
     return d > 0.999999f ? 0.0f : 2.0f * std::acos(d) * Mathf::Rad2Deg;
 }
 
-Quaternion Quat::Slerp(Quaternion a, Quaternion b, float t) { return glm::slerp(a, b, Mathf::Clamp01(t)); }
+Quaternion Quat::Slerp(Quaternion a, Quaternion b, float t) {
+    return glm::slerp(a, b, Mathf::Clamp01(t));
+}
 
 } // namespace engine

@@ -56,23 +56,40 @@ inline constexpr float Rad2Deg = 180.0f / PI;
 inline constexpr float Infinity = INFINITY;
 
 /// Nearest integer; exact halves go to the even neighbour (2.5 → 2, 3.5 → 4).
-inline int RoundToInt(float value) { return static_cast<int>(std::nearbyint(value)); }
+inline int RoundToInt(float value) {
+    return static_cast<int>(std::nearbyint(value));
+}
 /// Largest integer not above `value`.
-inline int FloorToInt(float value) { return static_cast<int>(std::floor(value)); }
-inline int CeilToInt(float value) { return static_cast<int>(std::ceil(value)); }
-inline float Clamp(float value, float lo, float hi) { return value < lo ? lo : (value > hi ? hi : value); }
-inline int Clamp(int value, int lo, int hi) { return value < lo ? lo : (value > hi ? hi : value); }
-inline float Clamp01(float value) { return Clamp(value, 0.0f, 1.0f); }
-inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
+inline int FloorToInt(float value) {
+    return static_cast<int>(std::floor(value));
+}
+inline int CeilToInt(float value) {
+    return static_cast<int>(std::ceil(value));
+}
+inline float Clamp(float value, float lo, float hi) {
+    return value < lo ? lo : (value > hi ? hi : value);
+}
+inline int Clamp(int value, int lo, int hi) {
+    return value < lo ? lo : (value > hi ? hi : value);
+}
+inline float Clamp01(float value) {
+    return Clamp(value, 0.0f, 1.0f);
+}
+inline float Lerp(float a, float b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
 /// Moves `current` towards `target` by at most `maxDelta`, never past it.
 inline float MoveTowards(float current, float target, float maxDelta) {
     if (std::fabs(target - current) <= maxDelta) return target;
     return current + (target > current ? maxDelta : -maxDelta);
 }
 /// Critically damped approach of `target`; `velocity` carries over between calls.
-float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed, float deltaTime);
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed,
+                 float deltaTime);
 /// log10-based conversion used for mixer levels: 20·log10(linear).
-inline float LinearToDecibels(float linear) { return 20.0f * std::log10(linear); }
+inline float LinearToDecibels(float linear) {
+    return 20.0f * std::log10(linear);
+}
 } // namespace Mathf
 
 namespace Vec3 {
@@ -98,7 +115,9 @@ namespace Quat {
 inline const Quaternion identity{1.0f, 0.0f, 0.0f, 0.0f};
 /// Rotation by Euler angles in degrees: about Z first, then X, then Y.
 Quaternion Euler(float x, float y, float z);
-inline Quaternion Euler(Vector3 degrees) { return Euler(degrees.x, degrees.y, degrees.z); }
+inline Quaternion Euler(Vector3 degrees) {
+    return Euler(degrees.x, degrees.y, degrees.z);
+}
 /// Euler angles in degrees (each in [0, 360)) that Euler() turns back into `q`.
 Vector3 EulerAngles(Quaternion q);
 Quaternion AngleAxis(float degrees, Vector3 axis);

@@ -13,10 +13,14 @@ std::mt19937& Generator() {
 }
 
 /// Uniform in [0, 1], both ends included: 24 random bits over 2^24.
-float Unit() { return static_cast<float>(Generator()() >> 8) / 16777215.0f; }
+float Unit() {
+    return static_cast<float>(Generator()() >> 8) / 16777215.0f;
+}
 } // namespace
 
-void Random::InitState(std::uint32_t seed) { Generator().seed(seed); }
+void Random::InitState(std::uint32_t seed) {
+    Generator().seed(seed);
+}
 
 int Random::Range(int minInclusive, int maxExclusive) {
     if (maxExclusive <= minInclusive) return minInclusive;
@@ -28,7 +32,9 @@ float Random::Range(float minInclusive, float maxInclusive) {
     return minInclusive + (maxInclusive - minInclusive) * Unit();
 }
 
-float Random::value() { return Unit(); }
+float Random::value() {
+    return Unit();
+}
 
 Vector3 Random::insideUnitSphere() {
     for (;;) {

@@ -39,7 +39,9 @@ const Matrix4x4& Transform::localToWorldMatrix() const {
     return worldMatrix;
 }
 
-Vector3 Transform::position() const { return Vector3(localToWorldMatrix()[3]); }
+Vector3 Transform::position() const {
+    return Vector3(localToWorldMatrix()[3]);
+}
 
 void Transform::SetPosition(Vector3 value) {
     SetLocalPosition(parentTransform ? parentTransform->InverseTransformPoint(value) : value);
@@ -111,7 +113,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         return;
     }
     GameObject& self = gameObject();
-    if (newParent && &newParent->gameObject().scene() != &self.scene()) self.MoveToScene(newParent->gameObject().scene());
+    if (newParent && &newParent->gameObject().scene() != &self.scene())
+        self.MoveToScene(newParent->gameObject().scene());
     Vector3 worldPos = position();
     Quaternion worldRot = rotation();
     Vector3 worldScale = lossyScale();

@@ -17,7 +17,8 @@ World* current = nullptr;
 }
 
 World::World()
-    : activeScene(std::make_unique<Scene>("Untitled")), persistentScene(std::make_unique<Scene>("DontDestroyOnLoad")) {
+    : activeScene(std::make_unique<Scene>("Untitled")),
+      persistentScene(std::make_unique<Scene>("DontDestroyOnLoad")) {
     if (current) {
         std::fprintf(stderr, "Only one engine::World may exist at a time\n");
         std::abort();
@@ -47,9 +48,13 @@ World& World::Current() {
     return *current;
 }
 
-World* World::CurrentOrNull() { return current; }
+World* World::CurrentOrNull() {
+    return current;
+}
 
-void World::AddService(std::unique_ptr<WorldService> service) { services.push_back(std::move(service)); }
+void World::AddService(std::unique_ptr<WorldService> service) {
+    services.push_back(std::move(service));
+}
 
 void World::Register(Component& component) {
     if (dynamic_cast<Transform*>(&component)) return;
@@ -125,7 +130,8 @@ void World::Frame(float unscaledDeltaTime) {
     std::size_t count = updateList.size();
     for (std::size_t i = 0; i < count; ++i) {
         Component* c = updateList[i];
-        if (c && c->started && c->isEnabled && c->owner->hierarchyActive) Invoke(*c, "Update", [&] { c->Update(); });
+        if (c && c->started && c->isEnabled && c->owner->hierarchyActive)
+            Invoke(*c, "Update", [&] { c->Update(); });
     }
 
     sequences.ResumeFrame();
@@ -144,7 +150,8 @@ void World::Frame(float unscaledDeltaTime) {
     count = updateList.size();
     for (std::size_t i = 0; i < count; ++i) {
         Component* c = updateList[i];
-        if (c && c->started && c->isEnabled && c->owner->hierarchyActive) Invoke(*c, "OnGUI", [&] { c->OnGUI(); });
+        if (c && c->started && c->isEnabled && c->owner->hierarchyActive)
+            Invoke(*c, "OnGUI", [&] { c->OnGUI(); });
     }
     for (auto& s : services) s->EndGui(*this);
 
@@ -237,7 +244,8 @@ void World::DestroyObjectTree(GameObject& root) {
     for (auto& c : root.components) c->MarkDead();
     root.MarkDead();
     Scene& scene = *root.owningScene;
-    auto it = std::find_if(scene.objects.begin(), scene.objects.end(), [&](auto& p) { return p.get() == &root; });
+    auto it =
+        std::find_if(scene.objects.begin(), scene.objects.end(), [&](auto& p) { return p.get() == &root; });
     if (it != scene.objects.end()) {
         std::unique_ptr<GameObject> doomed = std::move(*it);
         scene.objects.erase(it);

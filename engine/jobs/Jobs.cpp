@@ -49,7 +49,9 @@ std::unique_ptr<tbb::global_control> workerAllowance;
 std::unique_ptr<tbb::task_arena> arena;
 int workerLimit = 0;
 
-int DefaultWorkers() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
+int DefaultWorkers() {
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
 
 tbb::task_arena& Arena() {
     std::lock_guard lock(arenaMutex);
@@ -67,7 +69,9 @@ tbb::task_arena& Arena() {
 }
 } // namespace
 
-bool JobHandle::IsCompleted() const { return !state || state->done.load(std::memory_order_acquire); }
+bool JobHandle::IsCompleted() const {
+    return !state || state->done.load(std::memory_order_acquire);
+}
 
 void JobHandle::Complete() {
     if (!state) return;

@@ -44,8 +44,7 @@ namespace detail {
 /// Type-erased entry: `range(begin, end)` runs indices [begin, end).
 JobHandle Launch(std::function<void(int, int)> range, int count, int batchSize, bool singleWorker);
 
-template <class Job>
-void Run(Job& job, int index) {
+template <class Job> void Run(Job& job, int index) {
     if constexpr (requires { job.Execute(index); })
         job.Execute(index);
     else
@@ -54,8 +53,7 @@ void Run(Job& job, int index) {
 } // namespace detail
 
 /// Runs indices 0..count-1 in ascending order on one worker thread.
-template <class Job>
-JobHandle Schedule(Job job, int count) {
+template <class Job> JobHandle Schedule(Job job, int count) {
     auto shared = std::make_shared<Job>(std::move(job));
     return detail::Launch(
         [shared](int begin, int end) {
@@ -66,8 +64,7 @@ JobHandle Schedule(Job job, int count) {
 
 /// Runs indices 0..count-1 in batches of `batchSize` spread over the workers; every index runs
 /// exactly once, in no particular order across batches.
-template <class Job>
-JobHandle ScheduleParallel(Job job, int count, int batchSize) {
+template <class Job> JobHandle ScheduleParallel(Job job, int count, int batchSize) {
     auto shared = std::make_shared<Job>(std::move(job));
     return detail::Launch(
         [shared](int begin, int end) {
@@ -89,8 +86,7 @@ void SetWorkerLimit(int workers);
 class JobScratch {
 public:
     /// `count` zero-filled elements of a trivially copyable type.
-    template <class T>
-    static std::span<T> Allocate(std::size_t count) {
+    template <class T> static std::span<T> Allocate(std::size_t count) {
         static_assert(std::is_trivially_copyable_v<T>);
         return {static_cast<T*>(AllocateBytes(count * sizeof(T), alignof(T))), count};
     }

@@ -66,7 +66,9 @@ void Reflect(Light& l, FieldVisitor& v) {
 }
 
 // Meshes are mostly made in code (voxel meshes); files can name the built-in shapes ("builtin/Cube").
-void Reflect(MeshFilter& f, FieldVisitor& v) { v.Field("sharedMesh", f.sharedMesh); }
+void Reflect(MeshFilter& f, FieldVisitor& v) {
+    v.Field("sharedMesh", f.sharedMesh);
+}
 
 void Reflect(MeshRenderer& r, FieldVisitor& v) {
     v.Field("material", r.material);
@@ -254,8 +256,9 @@ void RegisterEngineComponents() {
 
     AssetLoaders::Register<Material>([](const std::string& path) { return Material::Load(path); },
                                      [](const Material& m) { return m.path; });
-    AssetLoaders::Register<Mesh>([](const std::string& path) { return BuiltinMesh(path); },
-                                 [](const Mesh& mesh) { return mesh.GetName().starts_with("builtin/") ? mesh.GetName() : ""; });
+    AssetLoaders::Register<Mesh>(
+        [](const std::string& path) { return BuiltinMesh(path); },
+        [](const Mesh& mesh) { return mesh.GetName().starts_with("builtin/") ? mesh.GetName() : ""; });
     AssetLoaders::Register<Texture>([](const std::string& path) { return Texture::Load(path); });
     AssetLoaders::Register<AudioClip>([](const std::string& path) { return AudioClip::Load(path); });
     AssetLoaders::Register<AudioMixer>([](const std::string& path) { return AudioMixer::Load(path); },

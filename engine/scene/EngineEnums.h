@@ -18,12 +18,13 @@ ENGINE_ENUM_NAMES(LightShadows, "None", "Hard", "Soft")
 ENGINE_ENUM_NAMES(ShadowCastingMode, "Off", "On", "TwoSided", "ShadowsOnly")
 ENGINE_ENUM_NAMES(ParticleShape, "Sphere", "Cone")
 ENGINE_ENUM_NAMES(ParticleRenderMode, "Billboard", "Cube")
-ENGINE_ENUM_NAMES(CollisionDetectionMode, "Discrete", "Continuous", "ContinuousDynamic", "ContinuousSpeculative")
+ENGINE_ENUM_NAMES(CollisionDetectionMode, "Discrete", "Continuous", "ContinuousDynamic",
+                  "ContinuousSpeculative")
 ENGINE_ENUM_NAMES(RigidbodyInterpolation, "None", "Interpolate", "Extrapolate")
 ENGINE_ENUM_NAMES(AudioRolloffMode, "Logarithmic", "Linear")
 ENGINE_ENUM_NAMES(FillMethod, "Horizontal", "Radial360")
-ENGINE_ENUM_NAMES(TextAnchor, "UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter", "MiddleRight",
-                  "LowerLeft", "LowerCenter", "LowerRight")
+ENGINE_ENUM_NAMES(TextAnchor, "UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
+                  "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight")
 ENGINE_ENUM_NAMES(Allocator, "Temp", "TempJob", "Persistent")
 
 /// Rigid body freeze flags are a bit set; files hold them as the integer mask (FreezePositionX = 2,
@@ -31,7 +32,9 @@ ENGINE_ENUM_NAMES(Allocator, "Temp", "TempJob", "Persistent")
 inline void ReflectConstraints(FieldVisitor& v, std::string_view name, RigidbodyConstraints& constraints) {
     int mask = static_cast<int>(constraints);
     v.Field(name, mask);
-    if (v.IsReading()) constraints = static_cast<RigidbodyConstraints>(mask & static_cast<int>(RigidbodyConstraints::FreezeAll));
+    if (v.IsReading())
+        constraints =
+            static_cast<RigidbodyConstraints>(mask & static_cast<int>(RigidbodyConstraints::FreezeAll));
 }
 
 } // namespace engine

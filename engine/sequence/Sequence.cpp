@@ -21,7 +21,9 @@ Sequence::~Sequence() {
 }
 
 namespace {
-detail::SequenceState& StateOf(std::coroutine_handle<Sequence::promise_type> h) { return *h.promise().state; }
+detail::SequenceState& StateOf(std::coroutine_handle<Sequence::promise_type> h) {
+    return *h.promise().state;
+}
 } // namespace
 
 void SequenceHandle::await_suspend(std::coroutine_handle<Sequence::promise_type> waiting) const {
@@ -52,7 +54,9 @@ void WaitUntil::await_suspend(std::coroutine_handle<Sequence::promise_type> wait
     s.until = predicate;
 }
 
-SequenceScheduler::~SequenceScheduler() { StopAll(); }
+SequenceScheduler::~SequenceScheduler() {
+    StopAll();
+}
 
 SequenceHandle SequenceScheduler::Start(Sequence sequence, const void* owner) {
     SequenceHandle handle = Adopt(std::move(sequence), owner);
@@ -70,8 +74,7 @@ SequenceHandle SequenceScheduler::Adopt(Sequence sequence, const void* owner) {
 }
 
 void SequenceScheduler::RunFirstStep(const SequenceHandle& handle) {
-    if (handle.state && handle.state->scheduler == this && !handle.state->begun)
-        Resume(handle.state);
+    if (handle.state && handle.state->scheduler == this && !handle.state->begun) Resume(handle.state);
 }
 
 void SequenceScheduler::Stop(const SequenceHandle& handle) {
@@ -109,11 +112,20 @@ void SequenceScheduler::ResumeFrame() {
         if (state->done) continue;
         bool ready = false;
         switch (state->wait) {
-        case detail::WaitKind::NextFrame: ready = currentFrame > state->suspendedFrame; break;
-        case detail::WaitKind::Seconds: ready = currentTime >= state->wakeTime; break;
-        case detail::WaitKind::Until: ready = !state->until || state->until(); break;
-        case detail::WaitKind::Sequence: ready = !state->awaited || state->awaited->done; break;
-        default: break;
+        case detail::WaitKind::NextFrame:
+            ready = currentFrame > state->suspendedFrame;
+            break;
+        case detail::WaitKind::Seconds:
+            ready = currentTime >= state->wakeTime;
+            break;
+        case detail::WaitKind::Until:
+            ready = !state->until || state->until();
+            break;
+        case detail::WaitKind::Sequence:
+            ready = !state->awaited || state->awaited->done;
+            break;
+        default:
+            break;
         }
         if (ready) Resume(state);
     }

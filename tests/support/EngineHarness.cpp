@@ -26,6 +26,8 @@ bool EngineHarness::StepUntil(const std::function<bool()>& done, int maxFrames) 
     return done();
 }
 
-void EngineHarness::StepSeconds(float seconds) { Step(static_cast<int>(std::ceil(seconds / dt - 1e-4f))); }
+void EngineHarness::StepSeconds(float seconds) {
+    Step(static_cast<int>(std::ceil(seconds / dt - 1e-4f)));
+}
 
 } // namespace testing_support

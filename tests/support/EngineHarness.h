@@ -25,7 +25,9 @@ public:
     ~EngineHarness();
 
     engine::World& world() { return *worldPtr; }
-    engine::GameObject& Create(std::string name = "GameObject") { return world().ActiveScene().CreateGameObject(std::move(name)); }
+    engine::GameObject& Create(std::string name = "GameObject") {
+        return world().ActiveScene().CreateGameObject(std::move(name));
+    }
     /// Runs `frames` frames of `dt` seconds each.
     void Step(int frames = 1);
     /// Runs frames until `done` returns true or `maxFrames` ran; returns whether it became true.

@@ -41,7 +41,8 @@ protected:
     void TearDown() override { engine::Assets::Unmount(); }
 
     /// One model per size, each full of voxels (unless `fill` is off), placed at different translations.
-    void WriteModel(const std::string& path, std::vector<glm::ivec3> sizes, int placements, bool fill = true) {
+    void WriteModel(const std::string& path, std::vector<glm::ivec3> sizes, int placements,
+                    bool fill = true) {
         Pelmaro::VoxWriter writer;
         for (int m = 0; m < placements; ++m) {
             glm::ivec3 s = sizes[static_cast<std::size_t>(m) % sizes.size()];
@@ -94,9 +95,11 @@ TEST_F(VoxelObjectTest, DefaultBuildStandsWithSafeMeshAndStaticCollider) {
     EXPECT_FALSE(vo.ActiveRb());
     EXPECT_EQ(child->gameObject().GetComponent<engine::MeshRenderer>()->shadowCastingMode,
               engine::ShadowCastingMode::TwoSided);
-    EXPECT_TRUE(h.log.Contains(engine::LogLevel::Info, "Finished Building Mesh: verts 24, triangles 36, uvs 24, color 24"));
+    EXPECT_TRUE(h.log.Contains(engine::LogLevel::Info,
+                               "Finished Building Mesh: verts 24, triangles 36, uvs 24, color 24"));
     EXPECT_FALSE(vo.HasBuilderRunning());
-    EXPECT_EQ(engine::JobAllocations::LiveTotal(), baseline) << "every job buffer is released after the build";
+    EXPECT_EQ(engine::JobAllocations::LiveTotal(), baseline)
+        << "every job buffer is released after the build";
 }
 
 TEST_F(VoxelObjectTest, GridPointMapsIntoTheObjectsSpaceWithFileZUp) {
@@ -141,11 +144,9 @@ TEST_F(VoxelObjectTest, ColliderAndBodyCombinations) {
         bool createCollider, startWithPhysics, useConvex;
         bool wantCollider, wantConvex, wantBody, colliderGetsMesh;
     } cases[] = {
-        {true, false, false, true, false, false, true},
-        {true, false, true, true, true, false, true},
+        {true, false, false, true, false, false, true}, {true, false, true, true, true, false, true},
         {false, true, false, true, true, true, false}, // convex collider and body, but no mesh handed over
-        {true, true, false, true, true, true, true},
-        {false, false, false, false, false, false, false},
+        {true, true, false, true, true, true, true},    {false, false, false, false, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.createCollider << c.startWithPhysics << c.useConvex);
@@ -224,7 +225,11 @@ TEST_F(VoxelObjectTest, NotBuildingWhenBuildObjectIsOffAndBuffersReleasedAtQuit)
     // The only worker is kept busy, so the mesh jobs are still waiting when the game quits.
     engine::jobs::SetWorkerLimit(1);
     std::atomic<bool> release{false};
-    auto blocker = engine::jobs::Schedule([&](int) { while (!release) std::this_thread::yield(); }, 1);
+    auto blocker = engine::jobs::Schedule(
+        [&](int) {
+            while (!release) std::this_thread::yield();
+        },
+        1);
     auto& vo = Place("models/three.vox");
     vo.loadingTime = 1000;
     h.Step(1);

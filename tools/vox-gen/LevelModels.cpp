@@ -23,7 +23,8 @@ Pelmaro::VoxWriter NewWriter() {
 }
 
 /// Fills a model from a function of the cell: 0 means empty, else a colour.
-GeneratedModel Build(std::string name, glm::ivec3 size, const std::function<std::uint8_t(int, int, int)>& cell) {
+GeneratedModel Build(std::string name, glm::ivec3 size,
+                     const std::function<std::uint8_t(int, int, int)>& cell) {
     std::vector<Pelmaro::VoxWriter::Cell> voxels;
     for (int z = 0; z < size.z; ++z)
         for (int y = 0; y < size.y; ++y)
@@ -50,7 +51,8 @@ GeneratedModel Tower() {
         // Windows: two per side on every storey, three cells tall.
         int storeyZ = z % 10;
         int along = (x < 2 || x >= size.x - 2) ? y : x;
-        bool window = storeyZ >= 4 && storeyZ <= 6 && ((along >= 4 && along <= 5) || (along >= 10 && along <= 11));
+        bool window =
+            storeyZ >= 4 && storeyZ <= 6 && ((along >= 4 && along <= 5) || (along >= 10 && along <= 11));
         if (window) return 0;
         if (storeyZ == 9 || z < 2) return Trim;
         return Stone;
@@ -64,7 +66,7 @@ GeneratedModel House() {
         if (z == 0) return Wood;
         if (z <= 6) {
             if (!wall) return 0;
-            if (y == 0 && x >= 5 && x <= 6 && z <= 4) return 0;                    // door
+            if (y == 0 && x >= 5 && x <= 6 && z <= 4) return 0; // door
             if ((x == 0 || x == size.x - 1) && y >= 3 && y <= 6 && z >= 3 && z <= 4) return Glass;
             if (y == size.y - 1 && x >= 3 && x <= 8 && z >= 3 && z <= 4) return Glass;
             return Plaster;

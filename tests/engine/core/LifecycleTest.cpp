@@ -170,7 +170,8 @@ TEST_F(LifecycleTest, ComponentOnInactiveObjectAwakesOnFirstActivation) {
     EXPECT_TRUE(journal.empty());
     go.SetActive(true);
     h.Step();
-    EXPECT_EQ(journal, (std::vector<std::string>{"r.Awake", "r.OnEnable", "r.Start", "r.Update", "r.LateUpdate"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"r.Awake", "r.OnEnable", "r.Start", "r.Update", "r.LateUpdate"}));
 }
 
 TEST_F(LifecycleTest, ExceptionInHookIsLoggedWithComponentAndFrameGoesOn) {

@@ -72,7 +72,8 @@ TEST(TransformTest, RotateAndTranslateInSelfAndWorldSpace) {
     ExpectNear(t.position(), {2, 0, 2});
 
     t.SetRotation(Quat::Euler(0, 90, 0));
-    t.Rotate({90, 0, 0}, engine::Space::Self); // pitch about its own right (+X world → world -Z axis after yaw)
+    t.Rotate({90, 0, 0},
+             engine::Space::Self); // pitch about its own right (+X world → world -Z axis after yaw)
     ExpectNear(t.forward(), {0, -1, 0});
     t.SetRotation(Quat::Euler(0, 90, 0));
     t.Rotate({90, 0, 0}, engine::Space::World); // about world X: forward +X is unchanged

@@ -30,7 +30,8 @@ TEST(JobsTest, ScheduleParallelCoversEveryIndexExactlyOnce) {
     for (int batch : {1, 7, 64, 5000}) {
         NativeArray<int> hits(4099, Allocator::TempJob);
         auto handle = jobs::ScheduleParallel(
-            [hits](int i) { std::atomic_ref<int>(hits[i]).fetch_add(1, std::memory_order_relaxed); }, 4099, batch);
+            [hits](int i) { std::atomic_ref<int>(hits[i]).fetch_add(1, std::memory_order_relaxed); }, 4099,
+            batch);
         handle.Complete();
         for (int i = 0; i < hits.Length(); ++i) ASSERT_EQ(hits[i], 1) << "index " << i << " batch " << batch;
         hits.Dispose();
@@ -58,7 +59,11 @@ TEST(JobsTest, IsCompletedNeverWaitsAndCompleteDoes) {
 TEST(JobsTest, CompleteFinishesEvenWithOneWorkerBusy) {
     jobs::SetWorkerLimit(1);
     std::atomic<bool> release{false};
-    auto blocker = jobs::Schedule([&](int) { while (!release.load()) std::this_thread::yield(); }, 1);
+    auto blocker = jobs::Schedule(
+        [&](int) {
+            while (!release.load()) std::this_thread::yield();
+        },
+        1);
     std::atomic<int> ran{0};
     auto second = jobs::ScheduleParallel([&](int) { ran++; }, 100, 10);
     second.Complete(); // the calling thread helps while the only worker is busy

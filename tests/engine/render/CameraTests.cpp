@@ -74,7 +74,8 @@ TEST_F(RenderCamera, ScreenAxesFollowTheCameraAndOriginIsBottomLeft) {
     cam->transform().SetRotation(Quat::identity); // looks along +Z
     ExpectNear(cam->WorldToScreenPoint({0, 0, 5}), {150, 300, 5});
     EXPECT_GT(cam->WorldToScreenPoint({0, 1, 5}).y, 300.0f) << "up is up";
-    EXPECT_GT(cam->WorldToScreenPoint({1, 0, 5}).x, 150.0f) << "the camera's right (+X) is the screen's right";
+    EXPECT_GT(cam->WorldToScreenPoint({1, 0, 5}).x, 150.0f)
+        << "the camera's right (+X) is the screen's right";
     EXPECT_GT(cam->WorldToScreenPoint(cam->transform().right() + Vector3(0, 0, 5)).x, 150.0f);
     EXPECT_LT(cam->WorldToScreenPoint({0, 0, -5}).z, 0.0f) << "behind the camera";
     // The top edge of the picture at depth d is d·tan(fov/2) above the axis.

@@ -61,8 +61,9 @@ TEST_F(SceneFixture, PrimitiveCubeHasSharedMeshRendererAndUnitBoxAndFilesNameIt)
     auto* box = cube.GetComponent<engine::BoxCollider>();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->size(), engine::Vector3(1.0f));
-    EXPECT_EQ(engine::CreatePrimitive(engine::PrimitiveType::Cube).GetComponent<engine::MeshFilter>()->sharedMesh,
-              filter->sharedMesh)
+    EXPECT_EQ(
+        engine::CreatePrimitive(engine::PrimitiveType::Cube).GetComponent<engine::MeshFilter>()->sharedMesh,
+        filter->sharedMesh)
         << "debris cubes share one mesh";
 
     Write("scenes/Floor.json", R"({"objects": [{"name": "Floor", "components": [
