@@ -508,15 +508,15 @@ private:
         if constexpr (requires { emit.Face(a, fp, fi, fj, fw, fh, color, normal); }) {
             // Sinks that lay faces out themselves skip the intermediate quad record.
             emit.Face(a, fp, fi, fj, fw, fh, color, normal);
-            return;
+        } else {
+            glm::vec3 corner(0.0f), du(0.0f), dv(0.0f);
+            corner[a.d] = fp + 0.5f;
+            corner[a.u] = fi - 0.5f;
+            corner[a.v] = fj - 0.5f;
+            du[a.u] = fw;
+            dv[a.v] = fh;
+            emit(MeshQuad(corner, corner + du, corner + du + dv, corner + dv, TempBlock{color, 0, normal}));
         }
-        glm::vec3 corner(0.0f), du(0.0f), dv(0.0f);
-        corner[a.d] = fp + 0.5f;
-        corner[a.u] = fi - 0.5f;
-        corner[a.v] = fj - 0.5f;
-        du[a.u] = fw;
-        dv[a.v] = fh;
-        emit(MeshQuad(corner, corner + du, corner + du + dv, corner + dv, TempBlock{color, 0, normal}));
     }
 };
 

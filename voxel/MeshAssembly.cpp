@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "voxel/GridIndex.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -24,21 +25,40 @@ bool MeshAssembly::MeshableSize(const glm::ivec3& size, const engine::Object* co
     return false;
 }
 
+namespace {
+void WarnAboutExtraCells(const VoxelData& chunk, std::size_t cells, const engine::Object* context) {
+    const std::size_t blocks = chunk.Blocks.size();
+    if (blocks <= cells) return;
+    engine::Log::Warning("Voxel grid of size " + std::to_string(chunk.Size.x) + "/" +
+                             std::to_string(chunk.Size.y) + "/" + std::to_string(chunk.Size.z) + " holds " +
+                             std::to_string(blocks) + " cells; the " + std::to_string(blocks - cells) +
+                             " cells beyond its size are not meshed",
+                         context);
+}
+} // namespace
+
 void MeshAssembly::CullVoxels(const VoxelData& chunk, std::span<TempBlock> result,
                               const engine::Object* context) {
+    WarnAboutExtraCells(chunk, result.size(), context);
     const std::size_t blocks = chunk.Blocks.size();
-    if (blocks > result.size()) {
-        engine::Log::Warning(
-            "Voxel grid of size " + std::to_string(chunk.Size.x) + "/" + std::to_string(chunk.Size.y) + "/" +
-                std::to_string(chunk.Size.z) + " holds " + std::to_string(blocks) + " cells; the " +
-                std::to_string(blocks - result.size()) + " cells beyond its size are not meshed",
-            context);
-    }
     const std::size_t count = std::min(blocks, result.size());
     const Voxel* cells = chunk.Blocks.data();
     for (std::size_t i = 0; i < count; ++i) {
         if (cells[i].active) result[i] = TempBlock{cells[i].color, 1, 0};
     }
+}
+
+void MeshAssembly::WriteCells(const VoxelData& chunk, std::span<TempBlock> result,
+                              const engine::Object* context) {
+    WarnAboutExtraCells(chunk, result.size(), context);
+    const std::size_t count = std::min(chunk.Blocks.size(), result.size());
+    const Voxel* cells = chunk.Blocks.data();
+    TempBlock* out = result.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        // Written whole either way, so the buffer is touched once and needs no clearing first.
+        out[i] = cells[i].active ? TempBlock{cells[i].color, 1, 0} : TempBlock{};
+    }
+    std::fill(result.begin() + static_cast<std::ptrdiff_t>(count), result.end(), TempBlock{});
 }
 
 MeshAssembly::Arrays MeshAssembly::FromQuads(std::span<const MeshQuad> quads) {

@@ -37,6 +37,9 @@ public:
     /// beyond the grid's size are ignored with a warning.
     static void CullVoxels(const VoxelData& chunk, std::span<TempBlock> result,
                            const engine::Object* context = nullptr);
+    /// CullVoxels for a buffer whose contents are unset: writes every cell, empty ones as zero.
+    static void WriteCells(const VoxelData& chunk, std::span<TempBlock> result,
+                           const engine::Object* context = nullptr);
     /// Four vertices, six indices, four colours and four UVs per quad, in the order of `quads`.
     static Arrays FromQuads(std::span<const MeshQuad> quads);
     /// A new mesh from the arrays: index format, vertices, indices, colours, UVs, then bounds and

@@ -16,9 +16,10 @@ void MeshBuilderSafe::StartMeshDrawing(const VoxelData& chunk, engine::Allocator
     greedyJob.uvs = engine::NativeList<glm::vec2>(allocator);
     greedyJob.colors = engine::NativeList<glm::vec4>(allocator);
     const std::int64_t cells = MeshAssembly::CellCount(chunk.Size);
-    // The cell grid goes straight into the job buffer (zero-filled on allocation).
-    greedyJob.blocks = engine::NativeArray<TempBlock>(static_cast<int>(cells), allocator);
-    MeshAssembly::CullVoxels(chunk, greedyJob.blocks.AsSpan(), logContext);
+    // The cell grid goes straight into the job buffer, every cell written once.
+    greedyJob.blocks =
+        engine::NativeArray<TempBlock>(static_cast<int>(cells), allocator, engine::Uninitialized{});
+    MeshAssembly::WriteCells(chunk, greedyJob.blocks.AsSpan(), logContext);
     greedyJob.modelSize = chunk.Size;
     handle = engine::jobs::Schedule(greedyJob, 1);
 }

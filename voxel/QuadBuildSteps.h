@@ -40,9 +40,10 @@ public:
         job.quads = engine::NativeArray<MeshQuad>(QuadCapacity(meshIndexes), allocator);
         job.quadIndex = engine::NativeArray<int>(1, allocator);
         const std::int64_t cells = MeshAssembly::CellCount(chunk.Size);
-        // The cell grid goes straight into the job buffer (zero-filled on allocation).
-        job.blocks = engine::NativeArray<TempBlock>(static_cast<int>(cells), allocator);
-        MeshAssembly::CullVoxels(chunk, job.blocks.AsSpan(), context);
+        // The cell grid goes straight into the job buffer, every cell written once.
+        job.blocks =
+            engine::NativeArray<TempBlock>(static_cast<int>(cells), allocator, engine::Uninitialized{});
+        MeshAssembly::WriteCells(chunk, job.blocks.AsSpan(), context);
         job.chunkSize = chunk.Size;
         handle = parallel ? engine::jobs::ScheduleParallel(job, executions, batchSize)
                           : engine::jobs::Schedule(job, executions);

@@ -43,9 +43,15 @@ public:
     void Face(const GreedyMesher::Axis& a, float fp, float fi, float fj, float fw, float fh,
               const glm::vec4& color, int m) {
         switch (a.d) {
-        case 0: Corners<0>(fp, fi, fj, fw, fh); break;
-        case 1: Corners<1>(fp, fi, fj, fw, fh); break;
-        default: Corners<2>(fp, fi, fj, fw, fh); break;
+        case 0:
+            Corners<0>(fp, fi, fj, fw, fh);
+            break;
+        case 1:
+            Corners<1>(fp, fi, fj, fw, fh);
+            break;
+        default:
+            Corners<2>(fp, fi, fj, fw, fh);
+            break;
         }
         vertices += 12;
         const int n = firstVertex + 4 * quads;

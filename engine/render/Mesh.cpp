@@ -11,7 +11,23 @@ namespace engine {
 
 namespace {
 constexpr std::int64_t MaxUInt16Index = 65535;
+
+/// Largest value, 0 for none. Four independent lanes, so the compare chain does not serialise.
+std::uint32_t Largest(std::span<const std::uint32_t> values) {
+    const std::uint32_t* p = values.data();
+    const std::size_t n = values.size();
+    std::uint32_t m0 = 0, m1 = 0, m2 = 0, m3 = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        m0 = std::max(m0, p[i]);
+        m1 = std::max(m1, p[i + 1]);
+        m2 = std::max(m2, p[i + 2]);
+        m3 = std::max(m3, p[i + 3]);
+    }
+    for (; i < n; ++i) m0 = std::max(m0, p[i]);
+    return std::max(std::max(m0, m1), std::max(m2, m3));
 }
+} // namespace
 
 void Mesh::Clear() {
     vertices.clear();
@@ -67,7 +83,7 @@ bool Mesh::AcceptIndices(std::span<const std::uint32_t> values, std::int64_t lar
 }
 
 bool Mesh::SetIndices(std::span<const std::uint32_t> values) {
-    std::int64_t largest = values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+    const std::int64_t largest = Largest(values);
     if (!AcceptIndices(values, largest)) return false;
     indices.assign(values.begin(), values.end());
     Touch();
@@ -75,7 +91,7 @@ bool Mesh::SetIndices(std::span<const std::uint32_t> values) {
 }
 
 bool Mesh::SetIndices(std::vector<std::uint32_t>&& values) {
-    std::int64_t largest = values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+    const std::int64_t largest = Largest(values);
     if (!AcceptIndices(values, largest)) return false;
     indices = std::move(values);
     Touch();
@@ -148,11 +164,19 @@ void Mesh::RecalculateBounds() {
     if (vertices.empty()) {
         bounds = {};
     } else {
-        glm::vec3 lo = vertices.front(), hi = vertices.front();
-        for (const auto& p : vertices) {
-            lo = glm::min(lo, p);
-            hi = glm::max(hi, p);
+        // Plain per-component loops (same picks as glm::min / glm::max) that the compiler keeps in
+        // registers; the vector forms went through memory for every vertex.
+        float lx = vertices.front().x, ly = vertices.front().y, lz = vertices.front().z;
+        float hx = lx, hy = ly, hz = lz;
+        for (const glm::vec3& p : vertices) {
+            lx = p.x < lx ? p.x : lx;
+            ly = p.y < ly ? p.y : ly;
+            lz = p.z < lz ? p.z : lz;
+            hx = hx < p.x ? p.x : hx;
+            hy = hy < p.y ? p.y : hy;
+            hz = hz < p.z ? p.z : hz;
         }
+        const glm::vec3 lo(lx, ly, lz), hi(hx, hy, hz);
         bounds = Bounds::FromMinMax(lo, hi);
     }
     Touch();
