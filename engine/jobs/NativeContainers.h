@@ -62,7 +62,7 @@ struct NativeBlock {
 class BlockCache {
 public:
     static constexpr std::size_t MinBytes = std::size_t(1) << 20;  ///< smaller blocks go to malloc
-    static constexpr std::size_t MaxHeld = std::size_t(256) << 20; ///< bytes kept at most
+    static constexpr std::size_t MaxHeld = std::size_t(128) << 20; ///< bytes kept at most
 
     /// A block of at least `bytes` (and at most twice that) and its size, or null when none is kept.
     static void* Take(std::size_t bytes, std::size_t& size) {

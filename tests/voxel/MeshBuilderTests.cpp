@@ -109,6 +109,25 @@ TEST_F(VoxelBuilders, ThreeBuildersGiveIdenticalArraysOnOneWorker) {
     }
 }
 
+TEST_F(VoxelBuilders, ReusedBuffersFromABiggerBuildLeaveNothingBehind) {
+    // Large freed job buffers are reused: a dense build leaves dirty memory that a sparser build of
+    // the same size must fully overwrite.
+    std::mt19937 rng(11);
+    const glm::ivec3 size(40, 40, 40); // big enough for the buffers to be kept for reuse
+    const auto dense = fixtures::RandomCells(rng, size, 0.7, 6);
+    const auto sparse = fixtures::RandomCells(rng, size, 0.05, 2);
+    for (Kind kind : AllKinds) {
+        SCOPED_TRACE(Name(kind));
+        ASSERT_TRUE(Build(kind, fixtures::ToVoxelData(dense, size)));
+        const auto mesh = Build(kind, fixtures::ToVoxelData(sparse, size));
+        ASSERT_TRUE(mesh);
+        const auto expected = reference::MeshAll(sparse, size);
+        ASSERT_EQ(mesh->VertexCount(), static_cast<int>(4 * expected.size()));
+        for (std::size_t q = 0; q < expected.size(); q += 97)
+            EXPECT_EQ(mesh->Vertices()[4 * q], expected[q].bottomLeft) << "quad " << q;
+    }
+}
+
 TEST_F(VoxelBuilders, ParallelSchedulingGivesTheSameQuads) {
     std::mt19937 rng(11);
     const glm::ivec3 size(40, 40, 40);
