@@ -165,12 +165,18 @@ void BM_StepWhileFlying(benchmark::State& state) {
 }
 BENCHMARK(BM_StepWhileFlying)->Unit(benchmark::kMillisecond)->Iterations(300);
 
-// The pile after 15 simulated seconds: resting bodies have fallen asleep.
+// The pile once it sleeps. Touching bodies form one island, which sleeps only after its last body has
+// rested for a while: that takes 15 to 20 simulated seconds here, so the settling runs on past 15 s
+// until nothing is awake. "awake" is the mean over the timed steps.
 void BM_StepSettled(benchmark::State& state) {
     Scene scene;
-    for (int i = 0; i < 750; ++i) scene.Step();
-    for (auto _ : state) scene.Step();
-    state.counters["awake"] = scene.physics->AwakeBodyCount();
+    for (int i = 0; i < 750 || (i < 1500 && scene.physics->AwakeBodyCount() > 0); ++i) scene.Step();
+    double awake = 0;
+    for (auto _ : state) {
+        scene.Step();
+        awake += scene.physics->AwakeBodyCount();
+    }
+    state.counters["awake"] = awake / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * kFragments);
 }
 BENCHMARK(BM_StepSettled)->Unit(benchmark::kMillisecond);

@@ -17,9 +17,9 @@
 #include <LinearMath/btConvexHullComputer.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace engine {
@@ -135,6 +135,54 @@ struct TriangleData {
     std::unique_ptr<btTriangleIndexVertexArray> array;
 };
 
+// The triangles of `indices` less those whose three corners repeat an earlier triangle's, in either
+// winding. Bullet's triangles collide on both sides, so a repeat adds no surface, only one more
+// narrow-phase test per step for every body near it. A voxel mesh built a cube at a time has two
+// such faces wherever two voxels touch; in a hollow tower that is a third of all its triangles.
+std::vector<int> UniqueTriangles(const std::vector<glm::vec3>& positions,
+                                 const std::vector<std::uint32_t>& indices) {
+    struct Keyed {
+        std::array<glm::vec3, 3> corners; // sorted, so that the winding does not matter
+        int triangle;
+    };
+    auto less = [](const glm::vec3& a, const glm::vec3& b) {
+        return a.x != b.x ? a.x < b.x : (a.y != b.y ? a.y < b.y : a.z < b.z);
+    };
+    std::size_t count = indices.size() / 3;
+    std::vector<Keyed> keyed;
+    keyed.reserve(count);
+    for (std::size_t t = 0; t < count; ++t) {
+        Keyed k{{}, static_cast<int>(t)};
+        bool inside = true;
+        for (std::size_t c = 0; c < 3; ++c) {
+            std::uint32_t index = indices[t * 3 + c];
+            inside = inside && index < positions.size();
+            if (inside) k.corners[c] = positions[index];
+        }
+        if (!inside) continue; // left as it is
+        std::sort(k.corners.begin(), k.corners.end(), less);
+        keyed.push_back(k);
+    }
+    auto sameCorners = [](const Keyed& x, const Keyed& y) { return x.corners == y.corners; };
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& x, const Keyed& y) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            if (less(x.corners[c], y.corners[c])) return true;
+            if (less(y.corners[c], x.corners[c])) return false;
+        }
+        return x.triangle < y.triangle;
+    });
+    std::vector<bool> repeat(count, false);
+    for (std::size_t i = 1; i < keyed.size(); ++i)
+        if (sameCorners(keyed[i], keyed[i - 1])) repeat[static_cast<std::size_t>(keyed[i].triangle)] = true;
+    std::vector<int> out;
+    out.reserve(count * 3);
+    for (std::size_t t = 0; t < count; ++t)
+        if (!repeat[t])
+            out.insert(out.end(), {static_cast<int>(indices[t * 3]), static_cast<int>(indices[t * 3 + 1]),
+                                   static_cast<int>(indices[t * 3 + 2])});
+    return out;
+}
+
 // Slab test of the segment origin + dir·t, t in [t0, t1], against a box; narrows [t0, t1].
 bool ClipToBox(const btVector3& origin, const btVector3& dir, const btVector3& lo, const btVector3& hi,
                float& t0, float& t1) {
@@ -187,19 +235,18 @@ struct PhysicsWorld::Impl {
     };
 
     struct PairKey {
-        std::int64_t a, b;
-        bool operator==(const PairKey&) const = default;
+        std::int64_t a, b; // a < b
+        auto operator<=>(const PairKey&) const = default;
     };
-    struct PairHash {
-        std::size_t operator()(const PairKey& k) const {
-            return std::hash<std::int64_t>()(k.a * 1000003 ^ k.b);
-        }
-    };
-    struct PairContact {
+    // Contact points of one collider pair that lie next to each other in one of this step's manifolds
+    // (all of a manifold's points, unless a body is a compound of several colliders).
+    struct PairRun {
+        PairKey key;
+        int order = 0;              // place in manifold order, so that sorting by key keeps that order
         int slotA = -1, slotB = -1; // slotA has the smaller pair id
-        float minDistance = 1e30f;
-        std::vector<ContactPoint> points; // seen from A: normals point from B towards A
-        btVector3 deepestPoint{0, 0, 0};
+        bool flip = false;          // the manifold's body 0 is side B
+        const btPersistentManifold* manifold = nullptr;
+        int first = 0, count = 0; // the points first .. first + count - 1 of the manifold
     };
 
     btDefaultCollisionConfiguration config;
@@ -224,7 +271,10 @@ struct PhysicsWorld::Impl {
     // Boxes where something vanished or changed: bodies resting there are woken.
     std::vector<std::pair<btVector3, btVector3>> wakeBoxes;
 
-    std::unordered_set<PairKey, PairHash> touching;
+    // Pairs in contact after the last step, sorted. These and the runs are kept between steps and only
+    // cleared, so that a step whose contacts merely go on (a resting or sleeping pile) allocates nothing.
+    std::vector<PairKey> touching, nextTouching;
+    std::vector<PairRun> pairRuns;
     Vector3 gravity{0.0f, -9.81f, 0.0f};
     double accumulator = 0.0;
 
@@ -346,7 +396,7 @@ struct PhysicsWorld::Impl {
         auto data = std::make_unique<TriangleData>();
         data->vertices.reserve(positions.size() * 3);
         for (auto& p : positions) data->vertices.insert(data->vertices.end(), {p.x, p.y, p.z});
-        data->indices.assign(indices.begin(), indices.end());
+        data->indices = UniqueTriangles(positions, indices);
         btIndexedMesh part;
         part.m_numTriangles = static_cast<int>(data->indices.size() / 3);
         part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(data->indices.data());
@@ -733,7 +783,6 @@ struct PhysicsWorld::Impl {
         bool trigger = false;
         Vector3 relativeVelocity{0.0f};   // A relative to B
         std::vector<ContactPoint> points; // seen from A
-        PairKey key;
     };
 
     btVector3 VelocityAt(const ColliderRec& rec, const btVector3& point) const {
@@ -752,78 +801,96 @@ struct PhysicsWorld::Impl {
     }
 
     std::vector<Event> CollectEvents() {
-        std::unordered_map<PairKey, PairContact, PairHash> now;
+        pairRuns.clear();
         int manifolds = dispatcher.getNumManifolds();
         for (int m = 0; m < manifolds; ++m) {
-            btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
+            const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
             int count = manifold->getNumContacts();
-            if (count == 0) continue;
             for (int p = 0; p < count; ++p) {
                 const btManifoldPoint& cp = manifold->getContactPoint(p);
                 ColliderRec* r0 = ColliderAt(cp.m_index0);
                 ColliderRec* r1 = ColliderAt(cp.m_index1);
                 if (!r0 || !r1 || r0 == r1) continue;
                 // The point's sides follow the manifold's bodies; make sure r0 is body 0's.
-                btVector3 onA = cp.getPositionWorldOnA(), onB = cp.getPositionWorldOnB();
-                btVector3 normalTowardsA = cp.m_normalWorldOnB;
                 if (ObjectOf(*r0) != manifold->getBody0()) {
                     if (ObjectOf(*r1) != manifold->getBody0()) continue;
                     std::swap(r0, r1);
                 }
                 if (ObjectOf(*r1) != manifold->getBody1()) continue;
-                int s0 = r0->collider->physicsSlot, s1 = r1->collider->physicsSlot;
                 bool flip = r0->pairId > r1->pairId;
                 PairKey key = flip ? PairKey{r1->pairId, r0->pairId} : PairKey{r0->pairId, r1->pairId};
-                PairContact& pc = now[key];
-                pc.slotA = flip ? s1 : s0;
-                pc.slotB = flip ? s0 : s1;
-                btVector3 mid = (onA + onB) * 0.5f;
-                if (cp.getDistance() < pc.minDistance) {
-                    pc.minDistance = cp.getDistance();
-                    pc.deepestPoint = mid;
+                if (!pairRuns.empty()) {
+                    PairRun& last = pairRuns.back();
+                    if (last.manifold == manifold && last.first + last.count == p && last.key == key) {
+                        ++last.count;
+                        continue;
+                    }
                 }
-                if (pc.points.size() < 4) {
-                    ContactPoint point;
-                    point.point = FromBt(mid);
-                    point.normal = FromBt(flip ? -normalTowardsA : normalTowardsA);
-                    point.separation = cp.getDistance();
-                    point.thisCollider = colliders[static_cast<std::size_t>(pc.slotA)]->collider;
-                    point.otherCollider = colliders[static_cast<std::size_t>(pc.slotB)]->collider;
-                    pc.points.push_back(point);
-                }
+                int s0 = r0->collider->physicsSlot, s1 = r1->collider->physicsSlot;
+                pairRuns.push_back({key, static_cast<int>(pairRuns.size()), flip ? s1 : s0, flip ? s0 : s1,
+                                    flip, manifold, p, 1});
             }
         }
+        // Grouped by pair, in pair order (the order events are delivered in), manifold order within.
+        std::sort(pairRuns.begin(), pairRuns.end(), [](const PairRun& x, const PairRun& y) {
+            return x.key != y.key ? x.key < y.key : x.order < y.order;
+        });
+
         std::vector<Event> events;
-        std::unordered_set<PairKey, PairHash> next;
-        next.reserve(now.size());
-        for (auto& [key, pc] : now) {
-            if (touching.contains(key)) {
-                next.insert(key);
+        nextTouching.clear();
+        auto was = touching.begin();
+        for (std::size_t first = 0, last = 0; first < pairRuns.size(); first = last) {
+            const PairKey key = pairRuns[first].key;
+            last = first + 1;
+            while (last < pairRuns.size() && pairRuns[last].key == key) ++last;
+            while (was != touching.end() && *was < key) ++was;
+            if (was != touching.end() && *was == key) {
+                nextTouching.push_back(key);
                 continue;
             }
-            if (pc.minDistance > kBeginDistance) continue;
-            next.insert(key);
-            ColliderRec& a = *colliders[static_cast<std::size_t>(pc.slotA)];
-            ColliderRec& b = *colliders[static_cast<std::size_t>(pc.slotB)];
+            float minDistance = 1e30f;
+            btVector3 deepestPoint(0, 0, 0);
+            for (std::size_t r = first; r < last; ++r) {
+                const PairRun& run = pairRuns[r];
+                for (int p = run.first; p < run.first + run.count; ++p) {
+                    const btManifoldPoint& cp = run.manifold->getContactPoint(p);
+                    if (cp.getDistance() < minDistance) {
+                        minDistance = cp.getDistance();
+                        deepestPoint = (cp.getPositionWorldOnA() + cp.getPositionWorldOnB()) * 0.5f;
+                    }
+                }
+            }
+            if (minDistance > kBeginDistance) continue;
+            nextTouching.push_back(key);
+            ColliderRec& a = *colliders[static_cast<std::size_t>(pairRuns[first].slotA)];
+            ColliderRec& b = *colliders[static_cast<std::size_t>(pairRuns[first].slotB)];
             Event e;
             e.a = a.collider;
             e.b = b.collider;
             e.bodyA = a.body >= 0 ? bodies[static_cast<std::size_t>(a.body)]->rb : nullptr;
             e.bodyB = b.body >= 0 ? bodies[static_cast<std::size_t>(b.body)]->rb : nullptr;
             e.trigger = a.collider->isTrigger() || b.collider->isTrigger();
-            e.relativeVelocity = FromBt(VelocityAt(a, pc.deepestPoint) - VelocityAt(b, pc.deepestPoint));
-            // Deepest point first.
+            e.relativeVelocity = FromBt(VelocityAt(a, deepestPoint) - VelocityAt(b, deepestPoint));
+            // Seen from A: normals point from B towards A. At most four points, deepest first.
+            for (std::size_t r = first; r < last; ++r) {
+                const PairRun& run = pairRuns[r];
+                for (int p = run.first; p < run.first + run.count && e.points.size() < 4; ++p) {
+                    const btManifoldPoint& cp = run.manifold->getContactPoint(p);
+                    ContactPoint point;
+                    point.point = FromBt((cp.getPositionWorldOnA() + cp.getPositionWorldOnB()) * 0.5f);
+                    point.normal = FromBt(run.flip ? -cp.m_normalWorldOnB : cp.m_normalWorldOnB);
+                    point.separation = cp.getDistance();
+                    point.thisCollider = a.collider;
+                    point.otherCollider = b.collider;
+                    e.points.push_back(point);
+                }
+            }
             std::stable_sort(
-                pc.points.begin(), pc.points.end(),
+                e.points.begin(), e.points.end(),
                 [](const ContactPoint& x, const ContactPoint& y) { return x.separation < y.separation; });
-            e.points = std::move(pc.points);
-            e.key = key;
             events.push_back(std::move(e));
         }
-        touching = std::move(next);
-        std::sort(events.begin(), events.end(), [](const Event& x, const Event& y) {
-            return x.key.a != y.key.a ? x.key.a < y.key.a : x.key.b < y.key.b;
-        });
+        touching.swap(nextTouching);
         return events;
     }
 };

@@ -109,6 +109,21 @@ TEST(MeshCollider, ChangingOrEditingTheMeshRebuildsTheShape) {
     EXPECT_TRUE(h.log.Contains(engine::LogLevel::Error, "not a finite number"));
 }
 
+TEST(MeshCollider, ATriangleListedTwiceStillCollidesFromBothSides) {
+    // A double-sided wall: one quad, then the same quad wound the other way. Repeated triangles are
+    // dropped from the shape, but one copy must stay.
+    std::vector<glm::vec3> quad{{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}};
+    auto mesh = std::make_shared<engine::Mesh>();
+    mesh->SetVertices(std::move(quad));
+    mesh->SetIndices(std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3, 2, 1, 0, 3, 2, 0});
+    PhysicsHarness h;
+    h.Create("Wall").AddComponent<MeshCollider>().SetSharedMesh(mesh);
+    engine::RaycastHit hit;
+    EXPECT_TRUE(engine::Physics::Raycast(engine::Ray{{0.2f, 5, 0.3f}, {0, -1, 0}}, hit));
+    EXPECT_TRUE(engine::Physics::Raycast(engine::Ray{{0.2f, -5, 0.3f}, {0, 1, 0}}, hit));
+    EXPECT_NEAR(hit.distance, 5.0f, 1e-3f);
+}
+
 TEST(Collider, ChildCollidersFormOneCompoundBodyWithTheNearestAncestorBody) {
     PhysicsHarness h;
     h.Box("Floor", {0, -0.5f, 0}, {20, 1, 20});
