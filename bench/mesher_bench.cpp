@@ -1,6 +1,7 @@
 // Greedy mesher and mesh builder speed on four grids: a 64^3 heightmap terrain in two colours, a 64^3
 // grid half solid at random in eight colours, a solid 64^3 block and a 126^3 building. For each: the
-// mesher job alone (buffers already allocated) and the whole build from StartMeshDrawing to the mesh,
+// mesher job alone (buffers, and the bits and colour keys the builders make while converting the grid,
+// already in place) and the whole build from StartMeshDrawing to the mesh,
 // for the three builders, on one worker and spread over all workers.
 //
 //   build/bin/mesher_bench --benchmark_filter=terrain
@@ -99,10 +100,14 @@ void Rates(benchmark::State& state, long long cells, long long quads) {
     state.counters["quads"] = double(quads);
 }
 
-engine::NativeArray<Trelvik::TempBlock> CellBuffer(const VoxelData& grid) {
+/// The cell grid and, as the builders hand them to their jobs, its bits and colour keys.
+engine::NativeArray<Trelvik::TempBlock> CellBuffer(const VoxelData& grid,
+                                                   std::shared_ptr<const Trelvik::PreparedGrid>& prepared) {
     engine::NativeArray<Trelvik::TempBlock> blocks(
         static_cast<int>(Trelvik::MeshAssembly::CellCount(grid.Size)), engine::Allocator::Persistent);
-    Trelvik::MeshAssembly::CullVoxels(grid, blocks.AsSpan());
+    auto prep = std::make_shared<Trelvik::PreparedGrid>();
+    Trelvik::MeshAssembly::WriteCells(grid, blocks.AsSpan(), prep.get());
+    prepared = std::move(prep);
     return blocks;
 }
 
@@ -112,7 +117,7 @@ template <class Job> void QuadJob(benchmark::State& state, const Grid& grid, boo
     Job job;
     job.quads = engine::NativeArray<Trelvik::MeshQuad>(3 * int(grid.Cells()), engine::Allocator::Persistent);
     job.quadIndex = engine::NativeArray<int>(1, engine::Allocator::Persistent);
-    job.blocks = CellBuffer(grid.data);
+    job.blocks = CellBuffer(grid.data, job.prepared);
     job.chunkSize = s;
     const int count = perPlane ? s.x + s.y + s.z + 3 : 3;
     for (auto _ : state) {
@@ -133,7 +138,7 @@ void SafeJob(benchmark::State& state, const Grid& grid, bool inlineRun) {
     job.triangles = engine::NativeList<int>(engine::Allocator::Persistent);
     job.uvs = engine::NativeList<glm::vec2>(engine::Allocator::Persistent);
     job.colors = engine::NativeList<glm::vec4>(engine::Allocator::Persistent);
-    job.blocks = CellBuffer(grid.data);
+    job.blocks = CellBuffer(grid.data, job.prepared);
     job.modelSize = grid.data.Size;
     for (auto _ : state) {
         job.vertices.Clear();

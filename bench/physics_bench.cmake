@@ -1,3 +1,3 @@
 demolition_bench(physics_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/physics_bench.cpp
-    DEPS engine_physics)
+    DEPS engine_physics voxel)

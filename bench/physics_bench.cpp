@@ -1,5 +1,8 @@
 // Cost of one physics step with 300 voxel fragments (convex hulls of 2 to 9 voxels) thrown at a static
 // triangle-mesh floor and tower: while they fly and collide, and once they have settled.
+// Two kinds of static meshes: "cube soup" (a dense floor grid, and a tower with six triangles pairs per
+// voxel, faces between voxels included: the hardest case for the narrow phase) and the game's own
+// greedy voxel meshes of the same floor and tower (what a level actually hands its colliders).
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
@@ -8,6 +11,8 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Mesh.h"
+#include "voxel/MeshBuilderSafe.h"
+#include "voxel/VoxelData.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,6 +73,20 @@ std::shared_ptr<engine::Mesh> FloorMesh(int cells, float spacing) {
     return mesh;
 }
 
+/// The game's greedy mesh of a set of cells inside a box of `size` cells, positioned at the cells' own
+/// coordinates (cell centres at integers, as the voxel object's meshes are).
+std::shared_ptr<engine::Mesh> GreedyMesh(const std::vector<glm::ivec3>& cells, glm::ivec3 size) {
+    Trelvik::VoxelData grid(size, Trelvik::VoxelArray(static_cast<std::size_t>(size.x * size.y * size.z)));
+    for (const glm::ivec3& c : cells)
+        grid.Blocks[static_cast<std::size_t>(c.x + size.x * (c.y + size.y * c.z))] =
+            Trelvik::Voxel(glm::vec4(200, 200, 200, 255), true);
+    Trelvik::MeshBuilderSafe builder;
+    builder.StartMeshDrawing(grid, engine::Allocator::Persistent);
+    auto mesh = builder.GetVoxelObject(true);
+    builder.Dispose();
+    return mesh;
+}
+
 // A connected piece of 2 to 9 voxels grown by random steps.
 std::vector<glm::ivec3> RandomPiece(std::mt19937& rng) {
     static const std::array<glm::ivec3, 6> steps{
@@ -91,7 +110,7 @@ struct Scene {
     std::unique_ptr<engine::World> world;
     engine::PhysicsWorld* physics = nullptr;
 
-    Scene() {
+    explicit Scene(bool greedyStatics = false) {
         engine::Log::SetConsoleEnabled(false);
         world = std::make_unique<engine::World>();
         auto service = std::make_unique<engine::PhysicsWorld>();
@@ -100,7 +119,16 @@ struct Scene {
         auto& scene = world->ActiveScene();
 
         auto& floor = scene.CreateGameObject("Floor");
-        floor.AddComponent<engine::MeshCollider>().SetSharedMesh(FloorMesh(40, 2.0f));
+        if (greedyStatics) {
+            // An 80 × 80 slab of voxels one cell thick, its top at y = 0 like the grid floor.
+            std::vector<glm::ivec3> slab;
+            for (int z = 0; z < 80; ++z)
+                for (int x = 0; x < 80; ++x) slab.push_back({x, 0, z});
+            floor.transform().SetPosition({-39.5f, -0.5f, -39.5f});
+            floor.AddComponent<engine::MeshCollider>().SetSharedMesh(GreedyMesh(slab, {80, 1, 80}));
+        } else {
+            floor.AddComponent<engine::MeshCollider>().SetSharedMesh(FloorMesh(40, 2.0f));
+        }
         // The tower: a 6 × 14 × 6 block of voxels as exact triangles.
         std::vector<glm::ivec3> towerCells;
         for (int y = 0; y < 14; ++y)
@@ -109,7 +137,8 @@ struct Scene {
                     if (x == 0 || z == 0 || x == 5 || z == 5 || y == 13) towerCells.push_back({x, y, z});
         auto& tower = scene.CreateGameObject("Tower");
         tower.transform().SetPosition({-2.5f, 0.5f, -2.5f});
-        tower.AddComponent<engine::MeshCollider>().SetSharedMesh(CubesMesh(towerCells));
+        tower.AddComponent<engine::MeshCollider>().SetSharedMesh(greedyStatics ? GreedyMesh(towerCells, {6, 14, 6})
+                                                                              : CubesMesh(towerCells));
 
         std::mt19937 rng(7);
         std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
@@ -144,6 +173,8 @@ struct Scene {
 
 // The first 100 steps: everything awake, flying, hitting the tower, the floor and each other.
 void BM_StepWhileFlying(benchmark::State& state) {
+    const bool greedy = state.range(0) != 0;
+    state.SetLabel(greedy ? "greedy voxel statics" : "cube-soup statics");
     std::unique_ptr<Scene> scene;
     int steps = 0;
     double awake = 0;
@@ -151,7 +182,7 @@ void BM_StepWhileFlying(benchmark::State& state) {
         if (!scene || steps == 100) {
             state.PauseTiming();
             scene.reset();
-            scene = std::make_unique<Scene>();
+            scene = std::make_unique<Scene>(greedy);
             scene->Step(); // builds the shapes
             steps = 0;
             state.ResumeTiming();
@@ -163,7 +194,7 @@ void BM_StepWhileFlying(benchmark::State& state) {
     state.counters["awake"] = awake / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * kFragments);
 }
-BENCHMARK(BM_StepWhileFlying)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_StepWhileFlying)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 // The pile once it sleeps. Touching bodies form one island, which sleeps only after its last body has
 // rested for a while: that takes 15 to 20 simulated seconds here, so the settling runs on past 15 s

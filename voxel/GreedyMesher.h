@@ -12,7 +12,10 @@
 // Face colours come from one of three views: colour keys built in the same pass as a whole-grid bit
 // grid (KeyedColors: two bytes per cell, so strided reads stay in cache), the grid itself
 // (DirectColors: one-plane executions, whose cache lines were just read for the bits, and grids with
-// too many colours for the key palette).
+// too many colours for the key palette). The builders make the bit grids and keys while they write the
+// cell grid (PreparedGrid), so their jobs skip that pass. Faces with no same-facing neighbour to the
+// right or above are emitted as 1x1 quads straight away; the merge walk runs only where a rectangle can
+// grow.
 //
 //   GreedyMesher::Axis axis = GreedyMesher::MakeAxis(2, size);
 //   GreedyMesher::GatherPlaneLayers(blocks, axis, -1, nullptr, upperRows);
@@ -392,41 +395,83 @@ public:
         for (int j = 0; j < a.sv; ++j) {
             std::uint64_t* negRow = neg + std::size_t(j) * words;
             std::uint64_t* posRow = pos + std::size_t(j) * words;
+            const bool lastRow = j + 1 >= a.sv;
+            const std::int64_t negLine = a.strideD * p + a.strideV * j;
+            const std::int64_t posLine = negLine + a.strideD;
             for (int k = 0; k < words; ++k) {
+                if (!(negRow[k] | posRow[k])) continue;
+                // Faces with no same-facing face to their right or above cannot grow: they are 1x1
+                // quads whatever the colours, so they skip the merge walk. Consuming other quads
+                // only clears bits, so a lone face found here stays lone.
+                const std::uint64_t negNext = k + 1 < words ? negRow[k + 1] : 0;
+                const std::uint64_t posNext = k + 1 < words ? posRow[k + 1] : 0;
+                const std::uint64_t negUp = lastRow ? 0 : negRow[k + words];
+                const std::uint64_t posUp = lastRow ? 0 : posRow[k + words];
+                const std::uint64_t negLone = negRow[k] & ~((negRow[k] >> 1) | (negNext << 63)) & ~negUp;
+                const std::uint64_t posLone = posRow[k] & ~((posRow[k] >> 1) | (posNext << 63)) & ~posUp;
                 for (;;) {
                     const std::uint64_t faces = negRow[k] | posRow[k];
                     if (!faces) break;
                     const int bit = std::countr_zero(faces);
+                    const std::uint64_t one = std::uint64_t(1) << bit;
                     const int i = 64 * k + bit;
-                    const bool lowerFace = (negRow[k] >> bit) & 1;
-                    std::uint64_t* rows = lowerFace ? neg : pos;
+                    const bool lowerFace = (negRow[k] & one) != 0;
                     // The face belongs to the solid cell: the lower one (layer p) for normal -1.
-                    const std::int64_t line = a.strideD * (lowerFace ? p : p + 1) + a.strideV * j;
+                    const std::int64_t line = lowerFace ? negLine : posLine;
+                    if ((negLone | posLone) & one) {
+                        const auto start = colors.At(line + a.strideU * i, i, j);
+                        Emit_(a, p, i, j, 1, 1, colors.Color(start), lowerFace ? -1 : 1, emit);
+                        if (lowerFace)
+                            negRow[k] &= ~one;
+                        else
+                            posRow[k] &= ~one;
+                        continue;
+                    }
+                    std::uint64_t* rows = lowerFace ? neg : pos;
                     const auto start = colors.At(line + a.strideU * i, i, j);
 
                     const std::uint64_t* row = rows + std::size_t(j) * words;
-                    const int run = RunEnd(row, i, a.su) - i;
+                    const int kBit = i >> 6;
+                    auto has = [&](const std::uint64_t* r, int at) { return (r[at >> 6] >> (at & 63)) & 1; };
                     int w = 1;
-                    while (w < run && colors.Same(colors.At(line + a.strideU * (i + w), i + w, j), start))
-                        ++w;
+                    if (i + 1 < a.su && has(row, i + 1) &&
+                        colors.Same(colors.At(line + a.strideU * (i + 1), i + 1, j), start)) {
+                        const int run = RunEnd(row, i, a.su) - i;
+                        w = 2;
+                        while (w < run && colors.Same(colors.At(line + a.strideU * (i + w), i + w, j), start))
+                            ++w;
+                    }
 
                     int h = 1;
-                    while (j + h < a.sv) {
-                        if (!AllSet(rows + std::size_t(j + h) * words, i, w)) break;
-                        const std::int64_t next = line + a.strideV * h;
-                        bool same = true;
-                        for (int c = 0; c < w; ++c) {
-                            if (!colors.Same(colors.At(next + a.strideU * (i + c), i + c, j + h), start)) {
-                                same = false;
-                                break;
+                    if (w == 1) {
+                        // Mostly lone faces that only have a same-facing neighbour of another colour:
+                        // one bit and one key per row, no range masks.
+                        while (j + h < a.sv && has(rows + std::size_t(j + h) * words, i) &&
+                               colors.Same(colors.At(line + a.strideV * h + a.strideU * i, i, j + h), start))
+                            ++h;
+                    } else {
+                        while (j + h < a.sv) {
+                            if (!AllSet(rows + std::size_t(j + h) * words, i, w)) break;
+                            const std::int64_t next = line + a.strideV * h;
+                            bool same = true;
+                            for (int c = 0; c < w; ++c) {
+                                if (!colors.Same(colors.At(next + a.strideU * (i + c), i + c, j + h),
+                                                 start)) {
+                                    same = false;
+                                    break;
+                                }
                             }
+                            if (!same) break;
+                            ++h;
                         }
-                        if (!same) break;
-                        ++h;
                     }
 
                     Emit_(a, p, i, j, w, h, colors.Color(start), lowerFace ? -1 : 1, emit);
-                    for (int r = 0; r < h; ++r) ClearRange(rows + std::size_t(j + r) * words, i, w);
+                    if (w == 1) {
+                        for (int r = 0; r < h; ++r) rows[std::size_t(j + r) * words + kBit] &= ~one;
+                    } else {
+                        for (int r = 0; r < h; ++r) ClearRange(rows + std::size_t(j + r) * words, i, w);
+                    }
                 }
             }
         }

@@ -4,6 +4,8 @@
 #include "voxel/GridIndex.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -50,15 +52,77 @@ void MeshAssembly::CullVoxels(const VoxelData& chunk, std::span<TempBlock> resul
 
 void MeshAssembly::WriteCells(const VoxelData& chunk, std::span<TempBlock> result,
                               const engine::Object* context) {
+    WriteCells(chunk, result, nullptr, context);
+}
+
+void MeshAssembly::WriteCells(const VoxelData& chunk, std::span<TempBlock> result, PreparedGrid* prep,
+                              const engine::Object* context) {
     WarnAboutExtraCells(chunk, result.size(), context);
     const std::size_t count = std::min(chunk.Blocks.size(), result.size());
     const Voxel* cells = chunk.Blocks.data();
     TempBlock* out = result.data();
-    for (std::size_t i = 0; i < count; ++i) {
-        // Written whole either way, so the buffer is touched once and needs no clearing first.
-        out[i] = cells[i].active ? TempBlock{cells[i].color, 1, 0} : TempBlock{};
+    const glm::ivec3 s = chunk.Size;
+    if (!prep || CellCount(s) == 0 || result.size() != std::size_t(CellCount(s))) {
+        for (std::size_t i = 0; i < count; ++i) {
+            // Written whole either way, so the buffer is touched once and needs no clearing first.
+            out[i] = cells[i].active ? TempBlock{cells[i].color, 1, 0} : TempBlock{};
+        }
+        std::fill(result.begin() + static_cast<std::ptrdiff_t>(count), result.end(), TempBlock{});
+        if (prep) *prep = PreparedGrid{};
+        return;
     }
-    std::fill(result.begin() + static_cast<std::ptrdiff_t>(count), result.end(), TempBlock{});
+
+    prep->Allocate(s);
+    // The palette's hash slots are only needed while the keys are made.
+    constexpr int Slots = GreedyMesher::ColorPalette::Slots;
+    auto slotLow = std::make_unique_for_overwrite<std::uint64_t[]>(Slots);
+    auto slotHigh = std::make_unique_for_overwrite<std::uint64_t[]>(Slots);
+    auto slotKey = std::make_unique<std::uint16_t[]>(Slots);
+    GreedyMesher::ColorPalette palette;
+    palette.colors = prep->palette.get();
+    palette.selfClose = prep->selfClose.get();
+    palette.slotLow = slotLow.get();
+    palette.slotHigh = slotHigh.get();
+    palette.slotKey = slotKey.get();
+
+    const int wx = GreedyMesher::WordsFor(s.x);
+    std::uint64_t* bits = prep->natural.get();
+    std::uint16_t* keys = prep->keys.get();
+    std::uint64_t lastLo = 0, lastHi = 0;
+    std::uint16_t lastKey = 0;
+    std::size_t i = 0;
+    for (int z = 0; z < s.z; ++z) {
+        for (int y = 0; y < s.y; ++y) {
+            std::uint64_t* row = bits + (std::size_t(z) * s.y + y) * wx;
+            for (int k = 0; k < wx; ++k) {
+                const int n = std::min(64, s.x - 64 * k);
+                std::uint64_t word = 0;
+                for (int b = 0; b < n; ++b, ++i) {
+                    if (i < count && cells[i].active) {
+                        const glm::vec4& color = cells[i].color;
+                        out[i] = TempBlock{color, 1, 0};
+                        word |= std::uint64_t(1) << b;
+                        std::uint64_t lo, hi;
+                        std::memcpy(&lo, &color, 8);
+                        std::memcpy(&hi, reinterpret_cast<const char*>(&color) + 8, 8);
+                        if (lo != lastLo || hi != lastHi || lastKey == 0) {
+                            lastKey = palette.overflow ? 0 : palette.Lookup(color, lo, hi);
+                            lastLo = lo;
+                            lastHi = hi;
+                        }
+                        keys[i] = lastKey;
+                    } else {
+                        out[i] = TempBlock{};
+                    }
+                }
+                row[k] = word;
+            }
+        }
+    }
+    palette.Finish();
+    prep->keyed = !palette.overflow;
+    prep->separable = palette.separable;
+    prep->FinishLayers();
 }
 
 MeshAssembly::Arrays MeshAssembly::FromQuads(std::span<const MeshQuad> quads) {
@@ -114,7 +178,7 @@ std::shared_ptr<engine::Mesh> MeshAssembly::CreateMesh(Arrays arrays, bool use32
     if (!mesh->SetColors(std::move(arrays.colors))) throw std::runtime_error("the mesh refused its colours");
     if (!mesh->SetUVs(std::move(arrays.uvs))) throw std::runtime_error("the mesh refused its UVs");
     mesh->RecalculateBounds();
-    mesh->RecalculateNormals();
+    mesh->RecalculateQuadNormals(); // every mesh built here is separate quads
     return mesh;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/core/Object.h"
 #include "engine/render/Mesh.h"
 #include "voxel/MeshQuad.h"
+#include "voxel/PreparedGrid.h"
 #include "voxel/TempBlock.h"
 #include "voxel/VoxelData.h"
 
@@ -39,6 +40,10 @@ public:
                            const engine::Object* context = nullptr);
     /// CullVoxels for a buffer whose contents are unset: writes every cell, empty ones as zero.
     static void WriteCells(const VoxelData& chunk, std::span<TempBlock> result,
+                           const engine::Object* context = nullptr);
+    /// WriteCells that also fills `prep` (when not null) with the grid's solid bits and colour keys,
+    /// in the same pass over the voxels.
+    static void WriteCells(const VoxelData& chunk, std::span<TempBlock> result, PreparedGrid* prep,
                            const engine::Object* context = nullptr);
     /// Four vertices, six indices, four colours and four UVs per quad, in the order of `quads`.
     static Arrays FromQuads(std::span<const MeshQuad> quads);

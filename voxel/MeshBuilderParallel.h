@@ -1,6 +1,6 @@
 #pragma once
 // Builds a grid's mesh with VoxelRenderJobParallel: one execution per plane (size.x + size.y + size.z
-// + 3), on one worker or (parallel) handed out to every worker in batches of 64 planes. Same quad
+// + 3), on one worker or (parallel) handed out to every worker in small batches of planes. Same quad
 // capacity rule, failure and calling order as MeshBuilder; with parallel scheduling the order of the
 // quads (and so of the vertices) follows the workers' timing, the set of quads does not change.
 //

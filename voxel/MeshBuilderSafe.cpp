@@ -19,7 +19,9 @@ void MeshBuilderSafe::StartMeshDrawing(const VoxelData& chunk, engine::Allocator
     // The cell grid goes straight into the job buffer, every cell written once.
     greedyJob.blocks =
         engine::NativeArray<TempBlock>(static_cast<int>(cells), allocator, engine::Uninitialized{});
-    MeshAssembly::WriteCells(chunk, greedyJob.blocks.AsSpan(), logContext);
+    auto prep = std::make_shared<PreparedGrid>();
+    MeshAssembly::WriteCells(chunk, greedyJob.blocks.AsSpan(), prep.get(), logContext);
+    greedyJob.prepared = std::move(prep);
     greedyJob.modelSize = chunk.Size;
     handle = engine::jobs::Schedule(greedyJob, 1);
 }
@@ -27,6 +29,7 @@ void MeshBuilderSafe::StartMeshDrawing(const VoxelData& chunk, engine::Allocator
 std::shared_ptr<engine::Mesh> MeshBuilderSafe::GetVoxelObject(bool use32BitInt) {
     handle.Complete();
     greedyJob.blocks.Dispose();
+    greedyJob.prepared.reset();
     if (!greedyJob.vertices.IsCreated()) {
         engine::Log::Error("ERROR BUILDING MESH! \nThe mesh builder holds no finished build to take",
                            logContext);
@@ -56,6 +59,7 @@ void MeshBuilderSafe::ReleaseOutputs() {
 void MeshBuilderSafe::Dispose() {
     handle.Complete();
     greedyJob.blocks.Dispose();
+    greedyJob.prepared.reset();
     ReleaseOutputs();
 }
 

@@ -43,7 +43,9 @@ public:
         // The cell grid goes straight into the job buffer, every cell written once.
         job.blocks =
             engine::NativeArray<TempBlock>(static_cast<int>(cells), allocator, engine::Uninitialized{});
-        MeshAssembly::WriteCells(chunk, job.blocks.AsSpan(), context);
+        auto prep = std::make_shared<PreparedGrid>();
+        MeshAssembly::WriteCells(chunk, job.blocks.AsSpan(), prep.get(), context);
+        job.prepared = std::move(prep);
         job.chunkSize = chunk.Size;
         handle = parallel ? engine::jobs::ScheduleParallel(job, executions, batchSize)
                           : engine::jobs::Schedule(job, executions);
@@ -54,6 +56,7 @@ public:
                                                   const engine::Object* context) {
         handle.Complete();
         job.blocks.Dispose();
+        job.prepared.reset();
         if (!job.quadIndex.IsCreated()) {
             engine::Log::Error("ERROR BUILDING MESH! \nThe mesh builder holds no finished build to take",
                                context);
@@ -78,6 +81,7 @@ public:
     template <class Job> static void Release(Job& job, engine::JobHandle& handle) {
         handle.Complete();
         job.blocks.Dispose();
+        job.prepared.reset();
         job.quads.Dispose();
         job.quadIndex.Dispose();
     }

@@ -17,6 +17,29 @@ void VoxelRenderJob::Execute(int index) {
     JobScratchScope scope;
     const TempBlock* cells = blocks.Data();
     const GreedyMesher::Axis axis = GreedyMesher::MakeAxis(index, chunkSize);
+    const std::size_t layerWords = axis.LayerWords();
+    auto meshAxis = [&](auto& colors, const std::uint64_t* layers) {
+        auto neg = engine::JobScratch::Allocate<std::uint64_t>(layerWords);
+        auto pos = engine::JobScratch::Allocate<std::uint64_t>(layerWords);
+        QuadSink sink(quads, quadIndex);
+        for (int p = -1; p < axis.sd; ++p) {
+            const std::uint64_t* lower = p >= 0 ? layers + layerWords * p : nullptr;
+            const std::uint64_t* upper = p < axis.sd - 1 ? layers + layerWords * (p + 1) : nullptr;
+            GreedyMesher::MeshPlane(colors, axis, p, lower, upper, neg.data(), pos.data(), sink);
+        }
+    };
+
+    if (prepared && prepared->Fits(chunkSize)) {
+        // The builder made the bits and keys once for all three executions.
+        if (prepared->keyed) {
+            GreedyMesher::KeyedColors colors = prepared->Colors();
+            meshAxis(colors, prepared->Layers(index));
+        } else {
+            GreedyMesher::DirectColors colors{cells};
+            meshAxis(colors, prepared->Layers(index));
+        }
+        return;
+    }
 
     // One pass over the grid gives the z orientation's bits and the colour keys; x and y are 64x64
     // bit transposes of it.
@@ -32,15 +55,7 @@ void VoxelRenderJob::Execute(int index) {
             GreedyMesher::TransposeToY(natural.data(), chunkSize, oriented.data());
             layers = oriented.data();
         }
-        const std::size_t layerWords = axis.LayerWords();
-        auto neg = engine::JobScratch::Allocate<std::uint64_t>(layerWords);
-        auto pos = engine::JobScratch::Allocate<std::uint64_t>(layerWords);
-        QuadSink sink(quads, quadIndex);
-        for (int p = -1; p < axis.sd; ++p) {
-            const std::uint64_t* lower = p >= 0 ? layers + layerWords * p : nullptr;
-            const std::uint64_t* upper = p < axis.sd - 1 ? layers + layerWords * (p + 1) : nullptr;
-            GreedyMesher::MeshPlane(colors, axis, p, lower, upper, neg.data(), pos.data(), sink);
-        }
+        meshAxis(colors, layers);
     });
 }
 

@@ -12,7 +12,10 @@
 //   engine::jobs::Schedule(job, 3).Complete(); // job.quadIndex[0] quads in axis, plane, scan order
 #include "engine/jobs/NativeContainers.h"
 #include "voxel/MeshQuad.h"
+#include "voxel/PreparedGrid.h"
 #include "voxel/TempBlock.h"
+
+#include <memory>
 
 #include <glm/vec3.hpp>
 
@@ -23,6 +26,9 @@ struct VoxelRenderJob {
     engine::NativeArray<int> quadIndex;    ///< one int: quads emitted so far (may exceed quads' length)
     engine::NativeArray<TempBlock> blocks; ///< the grid, read only
     glm::ivec3 chunkSize{0};               ///< grid size
+    /// Optional: the bits and colour keys of `blocks`, made by the builder while it wrote the cells.
+    /// Without it (or when it was made for another size) the job derives the same from `blocks`.
+    std::shared_ptr<const PreparedGrid> prepared;
 
     /// Meshes all planes of axis `index` (0, 1 or 2); other indices do nothing.
     void Execute(int index);

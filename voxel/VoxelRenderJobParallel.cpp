@@ -27,8 +27,27 @@ void VoxelRenderJobParallel::Execute(int index) {
     const TempBlock* cells = blocks.Data();
     const GreedyMesher::Axis axis = GreedyMesher::MakeAxis(plane.axis, chunkSize);
     const std::size_t layerWords = axis.LayerWords();
-    // Only the two layers either side of this plane are read; they come straight from the grid, and
-    // so do the face colours (their cache lines were just read for the bits).
+    // Without prepared bits only the two layers either side of this plane are read; they come
+    // straight from the grid, and so do the face colours (their cache lines were just read).
+    if (prepared && prepared->Fits(chunkSize)) {
+        // Both layers are already bit rows: nothing of the grid is read but the face colours' keys.
+        const std::uint64_t* layers = prepared->Layers(plane.axis);
+        const std::uint64_t* lower = plane.plane >= 0 ? layers + layerWords * plane.plane : nullptr;
+        const std::uint64_t* upper =
+            plane.plane < axis.sd - 1 ? layers + layerWords * (plane.plane + 1) : nullptr;
+        auto masks = engine::JobScratch::Allocate<std::uint64_t>(layerWords * 2);
+        QuadSink sink(quads, quadIndex);
+        if (prepared->keyed) {
+            GreedyMesher::KeyedColors colors = prepared->Colors();
+            GreedyMesher::MeshPlane(colors, axis, plane.plane, lower, upper, masks.data(),
+                                    masks.data() + layerWords, sink);
+        } else {
+            GreedyMesher::DirectColors colors{cells};
+            GreedyMesher::MeshPlane(colors, axis, plane.plane, lower, upper, masks.data(),
+                                    masks.data() + layerWords, sink);
+        }
+        return;
+    }
     auto rows = engine::JobScratch::Allocate<std::uint64_t>(layerWords * 4);
     std::uint64_t* lower = plane.plane >= 0 ? rows.data() : nullptr;
     std::uint64_t* upper = plane.plane < axis.sd - 1 ? rows.data() + layerWords : nullptr;

@@ -8,7 +8,10 @@
 //   engine::jobs::ScheduleParallel(job, size.x + size.y + size.z + 3, 64).Complete();
 #include "engine/jobs/NativeContainers.h"
 #include "voxel/MeshQuad.h"
+#include "voxel/PreparedGrid.h"
 #include "voxel/TempBlock.h"
+
+#include <memory>
 
 #include <glm/vec3.hpp>
 
@@ -19,6 +22,9 @@ struct VoxelRenderJobParallel {
     engine::NativeArray<int> quadIndex;    ///< one int: quads emitted so far (may exceed quads' length)
     engine::NativeArray<TempBlock> blocks; ///< the grid, read only
     glm::ivec3 chunkSize{0};               ///< grid size
+    /// Optional: the bits and colour keys of `blocks`, made by the builder while it wrote the cells.
+    /// Without it (or when it was made for another size) the job derives the same from `blocks`.
+    std::shared_ptr<const PreparedGrid> prepared;
 
     /// Which plane an execution index stands for.
     struct Plane {

@@ -5,6 +5,8 @@
 #include "voxel/JobScratchScope.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <array>
 #include <span>
 
@@ -42,32 +44,30 @@ public:
     /// One merged face of plane fp (rectangle from (fi, fj), fw by fh cells) of axis `a`.
     void Face(const GreedyMesher::Axis& a, float fp, float fi, float fj, float fw, float fh,
               const glm::vec4& color, int m) {
+        alignas(16) float corners[12];
         switch (a.d) {
         case 0:
-            Corners<0>(fp, fi, fj, fw, fh);
+            Corners<0>(corners, fp, fi, fj, fw, fh);
             break;
         case 1:
-            Corners<1>(fp, fi, fj, fw, fh);
+            Corners<1>(corners, fp, fi, fj, fw, fh);
             break;
         default:
-            Corners<2>(fp, fi, fj, fw, fh);
+            Corners<2>(corners, fp, fi, fj, fw, fh);
             break;
         }
-        vertices += 12;
         const int n = firstVertex + 4 * quads;
-        triangles[0] = n;
-        triangles[1] = n - m + 2;
-        triangles[2] = n + m + 2;
-        triangles[3] = n + 3;
-        triangles[4] = n + m + 1;
-        triangles[5] = n - m + 1;
-        triangles += 6;
+        const int t[6] = {n, n - m + 2, n + m + 2, n + 3, n + m + 1, n - m + 1};
+        std::memcpy(vertices, corners, sizeof corners);
+        std::memcpy(triangles, t, sizeof t);
         colors[0] = colors[1] = colors[2] = colors[3] = color;
-        colors += 4;
         uvs[0] = {0.0f, 0.0f};
         uvs[1] = {0.0f, 1.0f};
         uvs[2] = {1.0f, 0.0f};
         uvs[3] = {1.0f, 1.0f};
+        vertices += 12;
+        triangles += 6;
+        colors += 4;
         uvs += 4;
         ++quads;
     }
@@ -77,11 +77,10 @@ private:
 
     /// Bottom-left, bottom-right, top-left, top-right. Whole numbers below 2^24 convert exactly and no
     /// corner coordinate is zero, so these sums give the bits of the corner-plus-extent vectors.
-    template <int D> void Corners(float fp, float fi, float fj, float fw, float fh) {
+    template <int D> static void Corners(float* o, float fp, float fi, float fj, float fw, float fh) {
         constexpr int U = (D + 1) % 3, V = (D + 2) % 3;
         const float cd = fp + 0.5f, cu = fi - 0.5f, cv = fj - 0.5f;
         const float cu1 = cu + fw, cv1 = cv + fh;
-        float* o = vertices;
         o[D] = cd, o[U] = cu, o[V] = cv;
         o[3 + D] = cd, o[3 + U] = cu, o[3 + V] = cv1;
         o[6 + D] = cd, o[6 + U] = cu1, o[6 + V] = cv;
@@ -106,14 +105,7 @@ void VoxelRenderJobSafe::Execute() {
 
     JobScratchScope scope;
     const TempBlock* cells = blocks.Data();
-    auto natural = engine::JobScratch::Allocate<std::uint64_t>(GreedyMesher::NaturalWords(modelSize));
-    GreedyMesher::WithGridColors(cells, modelSize, natural.data(), [&](auto& colors) {
-        auto xLayers = engine::JobScratch::Allocate<std::uint64_t>(GreedyMesher::XWords(modelSize));
-        auto yLayers = engine::JobScratch::Allocate<std::uint64_t>(GreedyMesher::YWords(modelSize));
-        GreedyMesher::TransposeToX(natural.data(), modelSize, xLayers.data());
-        GreedyMesher::TransposeToY(natural.data(), modelSize, yLayers.data());
-        const std::uint64_t* layers[3] = {xLayers.data(), yLayers.data(), natural.data()};
-
+    auto meshAll = [&](auto& colors, const std::uint64_t* const* layers) {
         std::size_t maskWords = 0, faces = 0;
         for (int d = 0; d < 3; ++d) {
             const GreedyMesher::Axis axis = GreedyMesher::MakeAxis(d, modelSize);
@@ -133,6 +125,29 @@ void VoxelRenderJobSafe::Execute() {
                 GreedyMesher::MeshPlane(colors, axis, p, lower, upper, neg.data(), pos.data(), sink);
             }
         }
+    };
+
+    if (prepared && prepared->Fits(modelSize)) {
+        // The builder made the bits and keys while it wrote the cells: the grid itself is not read.
+        const std::uint64_t* layers[3] = {prepared->Layers(0), prepared->Layers(1), prepared->Layers(2)};
+        if (prepared->keyed) {
+            GreedyMesher::KeyedColors colors = prepared->Colors();
+            meshAll(colors, layers);
+        } else {
+            GreedyMesher::DirectColors colors{cells};
+            meshAll(colors, layers);
+        }
+        return;
+    }
+
+    auto natural = engine::JobScratch::Allocate<std::uint64_t>(GreedyMesher::NaturalWords(modelSize));
+    GreedyMesher::WithGridColors(cells, modelSize, natural.data(), [&](auto& colors) {
+        auto xLayers = engine::JobScratch::Allocate<std::uint64_t>(GreedyMesher::XWords(modelSize));
+        auto yLayers = engine::JobScratch::Allocate<std::uint64_t>(GreedyMesher::YWords(modelSize));
+        GreedyMesher::TransposeToX(natural.data(), modelSize, xLayers.data());
+        GreedyMesher::TransposeToY(natural.data(), modelSize, yLayers.data());
+        const std::uint64_t* layers[3] = {xLayers.data(), yLayers.data(), natural.data()};
+        meshAll(colors, layers);
     });
 }
 

@@ -9,7 +9,10 @@
 //   job.modelSize = size;
 //   engine::jobs::Schedule([job](int) mutable { job.Execute(); }, 1).Complete();
 #include "engine/jobs/NativeContainers.h"
+#include "voxel/PreparedGrid.h"
 #include "voxel/TempBlock.h"
+
+#include <memory>
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -24,6 +27,9 @@ struct VoxelRenderJobSafe {
     engine::NativeList<glm::vec4> colors;   ///< output vertex colours
     engine::NativeArray<TempBlock> blocks;  ///< the grid, read only
     glm::ivec3 modelSize{0};                ///< grid size
+    /// Optional: the bits and colour keys of `blocks`, made by the builder while it wrote the cells.
+    /// Without it (or when it was made for another size) the job derives the same from `blocks`.
+    std::shared_ptr<const PreparedGrid> prepared;
 
     /// Meshes the whole grid.
     void Execute();

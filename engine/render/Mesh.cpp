@@ -200,4 +200,45 @@ void Mesh::RecalculateNormals() {
     Touch();
 }
 
+void Mesh::RecalculateQuadNormals() {
+    const std::size_t quads = vertices.size() / 4;
+    if (vertices.size() % 4 != 0 || indices.size() != 6 * quads) {
+        RecalculateNormals();
+        return;
+    }
+    for (std::size_t q = 0; q < quads; ++q) {
+        const std::uint32_t* t = indices.data() + 6 * q;
+        const std::uint32_t base = static_cast<std::uint32_t>(4 * q);
+        for (int k = 0; k < 6; ++k) {
+            if (t[k] - base > 3u) {
+                RecalculateNormals();
+                return;
+            }
+        }
+    }
+    std::vector<glm::vec3> out(vertices.size());
+    for (std::size_t q = 0; q < quads; ++q) {
+        const std::uint32_t* t = indices.data() + 6 * q;
+        const glm::vec3* v = vertices.data() + 4 * q;
+        const std::uint32_t base = static_cast<std::uint32_t>(4 * q);
+        // Only this quad's two triangles touch its vertices, so summing them here in triangle order
+        // does exactly the arithmetic of the whole-mesh pass.
+        glm::vec3 sums[4] = {glm::vec3(0.0f), glm::vec3(0.0f), glm::vec3(0.0f), glm::vec3(0.0f)};
+        for (int tri = 0; tri < 2; ++tri) {
+            const std::uint32_t a = t[3 * tri] - base, b = t[3 * tri + 1] - base, c = t[3 * tri + 2] - base;
+            const glm::vec3 face = glm::cross(v[b] - v[a], v[c] - v[a]);
+            sums[a] += face;
+            sums[b] += face;
+            sums[c] += face;
+        }
+        glm::vec3* n = out.data() + 4 * q;
+        for (int k = 0; k < 4; ++k) {
+            const float len = glm::length(sums[k]);
+            n[k] = len > 0.0f ? sums[k] / len : glm::vec3(0.0f);
+        }
+    }
+    normals = std::move(out);
+    Touch();
+}
+
 } // namespace engine

@@ -76,6 +76,10 @@ public:
     /// Sets every vertex normal to the normalised, area-weighted sum of the normals of the triangles
     /// that use it; a vertex no triangle uses gets (0, 0, 0).
     void RecalculateNormals();
+    /// RecalculateNormals for meshes made of separate quads (vertices 4q..4q+3 used only by indices
+    /// 6q..6q+5, as the voxel mesher lays them out): the same values, bit for bit, without the
+    /// whole-mesh scatter. Any other layout takes RecalculateNormals.
+    void RecalculateQuadNormals();
 
     /// Grows by at least one on every change; the renderer re-uploads when it differs from its copy.
     std::uint64_t Version() const { return version; }

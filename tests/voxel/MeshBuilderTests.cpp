@@ -109,6 +109,28 @@ TEST_F(VoxelBuilders, ThreeBuildersGiveIdenticalArraysOnOneWorker) {
     }
 }
 
+TEST_F(VoxelBuilders, QuadNormalsAreThoseOfTheWholeMeshPass) {
+    // The builders take the per-quad normals shortcut; it must give the general pass's bits, signed
+    // zeros included, on merged quads of every size and facing.
+    std::mt19937 rng(17);
+    const glm::ivec3 size(23, 17, 30);
+    const VoxelData grid = fixtures::ToVoxelData(fixtures::RandomCells(rng, size, 0.6, 2), size);
+    const auto mesh = Build(Kind::Safe, grid);
+    ASSERT_TRUE(mesh);
+    engine::Mesh general;
+    general.SetIndexFormat(engine::IndexFormat::UInt32);
+    general.SetVertices(std::span<const glm::vec3>(mesh->Vertices()));
+    ASSERT_TRUE(general.SetIndices(std::span<const std::uint32_t>(mesh->Indices())));
+    general.RecalculateNormals();
+    EXPECT_TRUE(SameBits(general.Normals(), mesh->Normals()));
+    // A layout that is not separate quads falls back to the general pass.
+    general.SetIndices(std::span<const std::uint32_t>(mesh->Indices().data() + 6, 6));
+    general.RecalculateQuadNormals();
+    ASSERT_EQ(general.Normals().size(), mesh->Vertices().size());
+    EXPECT_EQ(general.Normals()[0], glm::vec3(0.0f));
+    EXPECT_EQ(general.Normals()[4], mesh->Normals()[4]);
+}
+
 TEST_F(VoxelBuilders, ReusedBuffersFromABiggerBuildLeaveNothingBehind) {
     // Large freed job buffers are reused: a dense build leaves dirty memory that a sparser build of
     // the same size must fully overwrite.

@@ -2,6 +2,7 @@
 // of the parallel job, the capacity rule, and a randomised comparison against the plain mesher.
 #include "tests/voxel/MesherFixtures.h"
 #include "tests/voxel/ReferenceMesher.h"
+#include "voxel/MeshAssembly.h"
 #include "voxel/VoxelRenderJob.h"
 #include "voxel/VoxelRenderJobParallel.h"
 #include "voxel/VoxelRenderJobSafe.h"
@@ -30,12 +31,26 @@ struct QuadRun {
     std::vector<MeshQuad> quads;
 };
 
+/// The job's cell buffer; with `prepared`, written as the builders write it, with the bits and keys.
 template <class Job>
-QuadRun RunQuadJob(const std::vector<TempBlock>& cells, glm::ivec3 size, int capacity, bool parallel) {
+void GiveCells(Job& job, const std::vector<TempBlock>& cells, glm::ivec3 size, bool prepared) {
+    if (!prepared) {
+        job.blocks = fixtures::ToJobBuffer(cells);
+        return;
+    }
+    job.blocks = engine::NativeArray<TempBlock>(static_cast<int>(cells.size()), engine::Allocator::TempJob);
+    auto prep = std::make_shared<Trelvik::PreparedGrid>();
+    Trelvik::MeshAssembly::WriteCells(fixtures::ToVoxelData(cells, size), job.blocks.AsSpan(), prep.get());
+    job.prepared = prep;
+}
+
+template <class Job>
+QuadRun RunQuadJob(const std::vector<TempBlock>& cells, glm::ivec3 size, int capacity, bool parallel,
+                   bool prepared = false) {
     Job job;
     job.quads = engine::NativeArray<MeshQuad>(capacity, engine::Allocator::TempJob);
     job.quadIndex = engine::NativeArray<int>(1, engine::Allocator::TempJob);
-    job.blocks = fixtures::ToJobBuffer(cells);
+    GiveCells(job, cells, size, prepared);
     job.chunkSize = size;
     constexpr bool perPlane = std::is_same_v<Job, Trelvik::VoxelRenderJobParallel>;
     const int count = perPlane ? size.x + size.y + size.z + 3 : 3;
@@ -58,13 +73,13 @@ struct SafeRun {
     std::vector<glm::vec4> colors;
 };
 
-SafeRun RunSafeJob(const std::vector<TempBlock>& cells, glm::ivec3 size) {
+SafeRun RunSafeJob(const std::vector<TempBlock>& cells, glm::ivec3 size, bool prepared = false) {
     Trelvik::VoxelRenderJobSafe job;
     job.vertices = engine::NativeList<glm::vec3>(engine::Allocator::TempJob);
     job.triangles = engine::NativeList<int>(engine::Allocator::TempJob);
     job.uvs = engine::NativeList<glm::vec2>(engine::Allocator::TempJob);
     job.colors = engine::NativeList<glm::vec4>(engine::Allocator::TempJob);
-    job.blocks = fixtures::ToJobBuffer(cells);
+    GiveCells(job, cells, size, prepared);
     job.modelSize = size;
     engine::jobs::Schedule(job, 1).Complete();
     SafeRun run{{job.vertices.begin(), job.vertices.end()},
@@ -102,21 +117,27 @@ bool SameBits(const SafeRun& a, const SafeRun& b) {
            same(a.colors, b.colors);
 }
 
-/// Every job in one-worker mode, checked against the plain mesher; returns the reference quads.
+/// Every job in one-worker mode, reading the cells alone and with the builders' prepared bits and
+/// keys, checked against the plain mesher; returns the reference quads.
 std::vector<MeshQuad> ExpectAllJobsMatchReference(const std::vector<TempBlock>& cells, glm::ivec3 size) {
     const auto expected = reference::MeshAll(cells, size);
     const int capacity = static_cast<int>(expected.size()) + 4;
-    const auto axisJob = RunQuadJob<Trelvik::VoxelRenderJob>(cells, size, capacity, false);
-    const auto planeJob = RunQuadJob<Trelvik::VoxelRenderJobParallel>(cells, size, capacity, false);
-    EXPECT_EQ(axisJob.count, static_cast<int>(expected.size()));
-    EXPECT_EQ(planeJob.count, static_cast<int>(expected.size()));
-    for (std::size_t i = 0; i < expected.size() && i < axisJob.quads.size() && i < planeJob.quads.size();
-         ++i) {
-        EXPECT_TRUE(fixtures::SameQuad(axisJob.quads[i], expected[i])) << "VoxelRenderJob quad " << i;
-        EXPECT_TRUE(fixtures::SameQuad(planeJob.quads[i], expected[i]))
-            << "VoxelRenderJobParallel quad " << i;
+    for (bool prepared : {false, true}) {
+        SCOPED_TRACE(prepared ? "prepared grid" : "cells only");
+        const auto axisJob = RunQuadJob<Trelvik::VoxelRenderJob>(cells, size, capacity, false, prepared);
+        const auto planeJob =
+            RunQuadJob<Trelvik::VoxelRenderJobParallel>(cells, size, capacity, false, prepared);
+        EXPECT_EQ(axisJob.count, static_cast<int>(expected.size()));
+        EXPECT_EQ(planeJob.count, static_cast<int>(expected.size()));
+        for (std::size_t i = 0; i < expected.size() && i < axisJob.quads.size() && i < planeJob.quads.size();
+             ++i) {
+            EXPECT_TRUE(fixtures::SameQuad(axisJob.quads[i], expected[i])) << "VoxelRenderJob quad " << i;
+            EXPECT_TRUE(fixtures::SameQuad(planeJob.quads[i], expected[i]))
+                << "VoxelRenderJobParallel quad " << i;
+        }
+        EXPECT_TRUE(SameBits(RunSafeJob(cells, size, prepared), Layout(expected)))
+            << "VoxelRenderJobSafe arrays";
     }
-    EXPECT_TRUE(SameBits(RunSafeJob(cells, size), Layout(expected))) << "VoxelRenderJobSafe arrays";
     return expected;
 }
 
