@@ -5,9 +5,8 @@
 namespace Trelvik {
 
 namespace {
-// Planes per batch handed to a worker. With the cell grid's bits and keys prepared up front a plane is
-// a few microseconds of work, so small batches are what lets a 381-plane grid reach every worker.
-constexpr int PlaneBatch = 4;
+// Planes per batch handed to a worker in parallel mode: 64, as the builder's contract fixes.
+constexpr int PlaneBatch = 64;
 } // namespace
 
 void MeshBuilderParallel::StartMeshDrawing(const VoxelData& chunk, const glm::ivec4& meshIndexes,
