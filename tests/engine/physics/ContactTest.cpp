@@ -115,8 +115,11 @@ TEST_P(CallbackChangeTest, ChangingTheWorldInsideACallbackIsSafe) {
     }
     h.Step(90);
     // The world goes on stepping; every surviving ball rests on whatever is left.
-    for (auto& ball : balls)
-        if (ball) EXPECT_TRUE(std::isfinite(ball->transform().position().y));
+    for (auto& ball : balls) {
+        if (ball) {
+            EXPECT_TRUE(std::isfinite(ball->transform().position().y));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
