@@ -376,7 +376,9 @@ public:
     /// Meshes plane p (-1 .. sd-1) of axis `a`. `lower`/`upper` are the bit rows of layers p and p+1,
     /// or null outside the grid. `neg` and `pos` are scratch of LayerWords() words each. `colors`
     /// gives each face cell's colour (DirectColors or KeyedColors). Calls
-    /// emit(const MeshQuad&) once per merged face, in scan order (v outer, u inner).
+    /// emit(const MeshQuad&) once per merged face, in scan order (v outer, u inner). A sink that lays
+    /// faces out itself may instead take Face(...), plus BeginRow(a, p, j) before each row and
+    /// Lone(a, i, color, normal) for 1x1 faces, so it can keep per-row work out of the per-quad path.
     template <class Colors, class Emit>
     static void MeshPlane(Colors& colors, const Axis& a, int p, const std::uint64_t* lower,
                           const std::uint64_t* upper, std::uint64_t* neg, std::uint64_t* pos, Emit& emit) {
@@ -398,6 +400,7 @@ public:
             const bool lastRow = j + 1 >= a.sv;
             const std::int64_t negLine = a.strideD * p + a.strideV * j;
             const std::int64_t posLine = negLine + a.strideD;
+            if constexpr (requires { emit.BeginRow(a, p, j); }) emit.BeginRow(a, p, j);
             for (int k = 0; k < words; ++k) {
                 if (!(negRow[k] | posRow[k])) continue;
                 // Faces with no same-facing face to their right or above cannot grow: they are 1x1
@@ -412,21 +415,30 @@ public:
                 for (;;) {
                     const std::uint64_t faces = negRow[k] | posRow[k];
                     if (!faces) break;
-                    const int bit = std::countr_zero(faces);
+                    // Lone faces ahead of the next face that may grow are written in one tight run:
+                    // nothing a later merge does can reach back to them.
+                    const std::uint64_t grows = faces & ~(negLone | posLone);
+                    const std::uint64_t lone = grows ? faces & ((grows & (0 - grows)) - 1) : faces;
+                    if (lone) {
+                        const std::uint64_t negFaces = negRow[k];
+                        for (std::uint64_t left = lone; left; left &= left - 1) {
+                            const int bit = std::countr_zero(left);
+                            const int i = 64 * k + bit;
+                            const bool lowerFace = (negFaces >> bit) & 1;
+                            const std::int64_t line = lowerFace ? negLine : posLine;
+                            EmitLone_(a, p, i, j, colors.Color(colors.At(line + a.strideU * i, i, j)),
+                                      lowerFace ? -1 : 1, emit);
+                        }
+                        negRow[k] &= ~lone;
+                        posRow[k] &= ~lone;
+                        if (!grows) break;
+                    }
+                    const int bit = std::countr_zero(grows);
                     const std::uint64_t one = std::uint64_t(1) << bit;
                     const int i = 64 * k + bit;
                     const bool lowerFace = (negRow[k] & one) != 0;
                     // The face belongs to the solid cell: the lower one (layer p) for normal -1.
                     const std::int64_t line = lowerFace ? negLine : posLine;
-                    if ((negLone | posLone) & one) {
-                        const auto start = colors.At(line + a.strideU * i, i, j);
-                        Emit_(a, p, i, j, 1, 1, colors.Color(start), lowerFace ? -1 : 1, emit);
-                        if (lowerFace)
-                            negRow[k] &= ~one;
-                        else
-                            posRow[k] &= ~one;
-                        continue;
-                    }
                     std::uint64_t* rows = lowerFace ? neg : pos;
                     const auto start = colors.At(line + a.strideU * i, i, j);
 
@@ -540,6 +552,16 @@ private:
             const int k = i >> 6, from = i & 63, to = std::min(64, from + (end - i));
             row[k] &= ~RangeMask(from, to);
             i += to - from;
+        }
+    }
+
+    template <class Emit>
+    static void EmitLone_(const Axis& a, int p, int i, int j, const glm::vec4& color, int normal,
+                          Emit& emit) {
+        if constexpr (requires { emit.Lone(a, i, color, normal); }) {
+            emit.Lone(a, i, color, normal);
+        } else {
+            Emit_(a, p, i, j, 1, 1, color, normal, emit);
         }
     }
 

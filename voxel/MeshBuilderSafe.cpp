@@ -23,6 +23,9 @@ void MeshBuilderSafe::StartMeshDrawing(const VoxelData& chunk, engine::Allocator
     MeshAssembly::WriteCells(chunk, greedyJob.blocks.AsSpan(), prep.get(), logContext);
     greedyJob.prepared = std::move(prep);
     greedyJob.modelSize = chunk.Size;
+    // The job lays the mesh arrays out in vectors the mesh then takes over; the lists stay the job's
+    // (empty) output buffers.
+    greedyJob.meshArrays = std::make_shared<MeshAssembly::Arrays>();
     handle = engine::jobs::Schedule(greedyJob, 1);
 }
 
@@ -37,10 +40,8 @@ std::shared_ptr<engine::Mesh> MeshBuilderSafe::GetVoxelObject(bool use32BitInt) 
     }
     try {
         MeshAssembly::Arrays arrays;
-        arrays.vertices.assign(greedyJob.vertices.begin(), greedyJob.vertices.end());
-        arrays.triangles.assign(greedyJob.triangles.begin(), greedyJob.triangles.end());
-        arrays.colors.assign(greedyJob.colors.begin(), greedyJob.colors.end());
-        arrays.uvs.assign(greedyJob.uvs.begin(), greedyJob.uvs.end());
+        if (greedyJob.meshArrays) arrays = std::move(*greedyJob.meshArrays);
+        greedyJob.meshArrays.reset();
         return MeshAssembly::CreateMesh(std::move(arrays), use32BitInt, logContext);
     } catch (const std::exception& e) {
         ReleaseOutputs();
@@ -50,6 +51,7 @@ std::shared_ptr<engine::Mesh> MeshBuilderSafe::GetVoxelObject(bool use32BitInt) 
 }
 
 void MeshBuilderSafe::ReleaseOutputs() {
+    greedyJob.meshArrays.reset();
     greedyJob.vertices.Dispose();
     greedyJob.triangles.Dispose();
     greedyJob.uvs.Dispose();

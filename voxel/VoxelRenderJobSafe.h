@@ -9,6 +9,7 @@
 //   job.modelSize = size;
 //   engine::jobs::Schedule([job](int) mutable { job.Execute(); }, 1).Complete();
 #include "engine/jobs/NativeContainers.h"
+#include "voxel/MeshAssembly.h"
 #include "voxel/PreparedGrid.h"
 #include "voxel/TempBlock.h"
 
@@ -30,6 +31,10 @@ struct VoxelRenderJobSafe {
     /// Optional: the bits and colour keys of `blocks`, made by the builder while it wrote the cells.
     /// Without it (or when it was made for another size) the job derives the same from `blocks`.
     std::shared_ptr<const PreparedGrid> prepared;
+    /// Optional: when set, the mesh arrays are laid out here, sized exactly, and the four lists are
+    /// left as they were. MeshBuilderSafe hands these vectors to the mesh by move instead of copying
+    /// the lists element by element.
+    std::shared_ptr<MeshAssembly::Arrays> meshArrays;
 
     /// Meshes the whole grid.
     void Execute();

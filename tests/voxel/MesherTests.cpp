@@ -73,7 +73,10 @@ struct SafeRun {
     std::vector<glm::vec4> colors;
 };
 
-SafeRun RunSafeJob(const std::vector<TempBlock>& cells, glm::ivec3 size, bool prepared = false) {
+/// With `intoArrays` the job lays the mesh out in its meshArrays vectors (as MeshBuilderSafe has it)
+/// and its lists must stay empty.
+SafeRun RunSafeJob(const std::vector<TempBlock>& cells, glm::ivec3 size, bool prepared = false,
+                   bool intoArrays = false) {
     Trelvik::VoxelRenderJobSafe job;
     job.vertices = engine::NativeList<glm::vec3>(engine::Allocator::TempJob);
     job.triangles = engine::NativeList<int>(engine::Allocator::TempJob);
@@ -81,11 +84,17 @@ SafeRun RunSafeJob(const std::vector<TempBlock>& cells, glm::ivec3 size, bool pr
     job.colors = engine::NativeList<glm::vec4>(engine::Allocator::TempJob);
     GiveCells(job, cells, size, prepared);
     job.modelSize = size;
+    if (intoArrays) job.meshArrays = std::make_shared<Trelvik::MeshAssembly::Arrays>();
     engine::jobs::Schedule(job, 1).Complete();
     SafeRun run{{job.vertices.begin(), job.vertices.end()},
                 {job.triangles.begin(), job.triangles.end()},
                 {job.uvs.begin(), job.uvs.end()},
                 {job.colors.begin(), job.colors.end()}};
+    if (intoArrays) {
+        EXPECT_TRUE(run.vertices.empty() && run.triangles.empty() && run.uvs.empty() && run.colors.empty());
+        const auto& a = *job.meshArrays;
+        run = SafeRun{a.vertices, {a.triangles.begin(), a.triangles.end()}, a.uvs, a.colors};
+    }
     job.vertices.Dispose();
     job.triangles.Dispose();
     job.uvs.Dispose();
@@ -136,7 +145,9 @@ std::vector<MeshQuad> ExpectAllJobsMatchReference(const std::vector<TempBlock>& 
                 << "VoxelRenderJobParallel quad " << i;
         }
         EXPECT_TRUE(SameBits(RunSafeJob(cells, size, prepared), Layout(expected)))
-            << "VoxelRenderJobSafe arrays";
+            << "VoxelRenderJobSafe lists";
+        EXPECT_TRUE(SameBits(RunSafeJob(cells, size, prepared, true), Layout(expected)))
+            << "VoxelRenderJobSafe mesh arrays";
     }
     return expected;
 }
