@@ -42,11 +42,7 @@ protected:
         engine::Assets::Unmount();
         engine::SceneSerializer::ClearCache();
     }
-    void Write(const std::string& path, const std::string& text) {
-        auto full = folder.Path() / path;
-        std::filesystem::create_directories(full.parent_path());
-        std::ofstream(full, std::ios::binary) << text;
-    }
+    void Write(const std::string& path, const std::string& text) { folder.Write(path, text); }
     /// A mono 16-bit WAV file of a 440 Hz tone at half scale.
     void WriteToneWav(const std::string& path, float seconds, int rate = 22050) {
         const auto frames = static_cast<std::uint32_t>(seconds * static_cast<float>(rate));

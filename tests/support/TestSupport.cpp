@@ -1,6 +1,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <atomic>
+#include <fstream>
 #include <random>
 #include <system_error>
 
@@ -20,6 +21,12 @@ TempFolder::TempFolder() {
     path = std::filesystem::temp_directory_path() /
            ("demolition-test-" + std::to_string(rd()) + "-" + std::to_string(counter++));
     std::filesystem::create_directories(path);
+}
+
+void TempFolder::Write(const std::string& relativePath, const std::string& text) const {
+    auto full = path / relativePath;
+    std::filesystem::create_directories(full.parent_path());
+    std::ofstream(full, std::ios::binary) << text;
 }
 
 TempFolder::~TempFolder() {

@@ -16,6 +16,8 @@ public:
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
     const std::filesystem::path& Path() const { return path; }
+    /// Writes `text` to `relativePath` inside the folder, making the folders on the way.
+    void Write(const std::string& relativePath, const std::string& text) const;
 
 private:
     std::filesystem::path path;

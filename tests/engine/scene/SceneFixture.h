@@ -142,11 +142,7 @@ protected:
         engine::Assets::Unmount();
         engine::SceneSerializer::ClearCache();
     }
-    void Write(const std::string& path, const std::string& text) {
-        auto full = folder.Path() / path;
-        std::filesystem::create_directories(full.parent_path());
-        std::ofstream(full, std::ios::binary) << text;
-    }
+    void Write(const std::string& path, const std::string& text) { folder.Write(path, text); }
     /// The error lines logged so far.
     std::vector<std::string> Errors() const {
         std::vector<std::string> out;
