@@ -133,6 +133,7 @@ public:
         int count = 0;
         bool overflow = false;
         bool separable = false;
+        bool exact = false; ///< separable and no colour that is not close to itself (NaN)
 
         std::uint16_t Lookup(const glm::vec4& c, std::uint64_t lo, std::uint64_t hi) {
             std::uint64_t h = lo * 0x9E3779B97F4A7C15ull ^ hi * 0xC2B2AE3D27D4EB4Full;
@@ -167,6 +168,8 @@ public:
                         separable = false;
                         break;
                     }
+            exact = separable &&
+                    std::all_of(selfClose + 1, selfClose + count + 1, [](std::uint8_t c) { return c != 0; });
         }
     };
 
@@ -189,7 +192,8 @@ public:
         auto keys = engine::JobScratch::Allocate<std::uint16_t>(std::size_t(s.x) * s.y * s.z);
         ColorPalette palette = ScratchPalette();
         if (BuildNaturalKeyed(blocks, s, natural, keys.data(), palette)) {
-            KeyedColors colors{keys.data(), palette.colors, palette.selfClose, palette.separable};
+            KeyedColors colors{keys.data(), palette.colors, palette.selfClose, palette.separable,
+                               palette.exact};
             body(colors);
         } else {
             DirectColors colors{blocks};
@@ -352,6 +356,8 @@ public:
         using Key = glm::vec4;
         Key At(std::int64_t cell, int, int) const { return blocks[cell].color; }
         static bool Same(const Key& a, const Key& b) { return TempBlock::ColorsClose(a, b); }
+        /// Same(), for loops where the answer is unpredictable.
+        static bool SameFlat(const Key& a, const Key& b) { return TempBlock::ColorsClose(a, b); }
         static glm::vec4 Color(const Key& k) { return k; }
     };
 
@@ -364,11 +370,20 @@ public:
         const glm::vec4* palette;
         const std::uint8_t* selfClose; ///< 0 for a colour that is not close even to itself (NaN)
         bool separable;                ///< no two different palette entries are close
+        bool exact;                    ///< separable, and every entry is close to itself: keys decide alone
         using Key = std::uint16_t;
         Key At(std::int64_t cell, int, int) const { return keys[cell]; }
         bool Same(Key a, Key b) const {
+            if (exact) return a == b;
             if (a == b) return selfClose[a] != 0;
             return !separable && TempBlock::ColorsClose(palette[a], palette[b]);
+        }
+        /// Same(), for loops where the answer is unpredictable: no branch on the keys when the
+        /// palette is separable (a branch on that flag alone is always predicted).
+        bool SameFlat(Key a, Key b) const {
+            if (exact) return a == b;
+            if (separable) return (a == b) & (selfClose[a] != 0);
+            return Same(a, b);
         }
         glm::vec4 Color(Key k) const { return palette[k]; }
     };
@@ -403,87 +418,44 @@ public:
             if constexpr (requires { emit.BeginRow(a, p, j); }) emit.BeginRow(a, p, j);
             for (int k = 0; k < words; ++k) {
                 if (!(negRow[k] | posRow[k])) continue;
-                // Faces with no same-facing face to their right or above cannot grow: they are 1x1
-                // quads whatever the colours, so they skip the merge walk. Consuming other quads
-                // only clears bits, so a lone face found here stays lone.
+                // Same-facing neighbours to the right and above, as they stand when the word is reached.
+                // Merges only ever clear bits, so a face found lone from these is a 1x1 quad.
                 const std::uint64_t negNext = k + 1 < words ? negRow[k + 1] : 0;
                 const std::uint64_t posNext = k + 1 < words ? posRow[k + 1] : 0;
                 const std::uint64_t negUp = lastRow ? 0 : negRow[k + words];
                 const std::uint64_t posUp = lastRow ? 0 : posRow[k + words];
-                const std::uint64_t negLone = negRow[k] & ~((negRow[k] >> 1) | (negNext << 63)) & ~negUp;
-                const std::uint64_t posLone = posRow[k] & ~((posRow[k] >> 1) | (posNext << 63)) & ~posUp;
-                for (;;) {
-                    const std::uint64_t faces = negRow[k] | posRow[k];
-                    if (!faces) break;
-                    // Lone faces ahead of the next face that may grow are written in one tight run:
-                    // nothing a later merge does can reach back to them.
-                    const std::uint64_t grows = faces & ~(negLone | posLone);
-                    const std::uint64_t lone = grows ? faces & ((grows & (0 - grows)) - 1) : faces;
-                    if (lone) {
-                        const std::uint64_t negFaces = negRow[k];
-                        for (std::uint64_t left = lone; left; left &= left - 1) {
-                            const int bit = std::countr_zero(left);
-                            const int i = 64 * k + bit;
-                            const bool lowerFace = (negFaces >> bit) & 1;
-                            const std::int64_t line = lowerFace ? negLine : posLine;
-                            EmitLone_(a, p, i, j, colors.Color(colors.At(line + a.strideU * i, i, j)),
-                                      lowerFace ? -1 : 1, emit);
-                        }
-                        negRow[k] &= ~lone;
-                        posRow[k] &= ~lone;
-                        if (!grows) break;
-                    }
-                    const int bit = std::countr_zero(grows);
-                    const std::uint64_t one = std::uint64_t(1) << bit;
+                const std::uint64_t negRight = (negRow[k] >> 1) | (negNext << 63);
+                const std::uint64_t posRight = (posRow[k] >> 1) | (posNext << 63);
+                // Bit b: face b has a same-facing face to its right / above.
+                const std::uint64_t rightMask = (negRow[k] & negRight) | (posRow[k] & posRight);
+                const std::uint64_t upMask = (negRow[k] & negUp) | (posRow[k] & posUp);
+                const std::int64_t wordLine = posLine + a.strideU * 64 * k;
+                std::uint64_t faces = negRow[k] | posRow[k];
+                while (faces) {
+                    // On busy, many-coloured planes every choice here is a coin toss, so faces pick
+                    // their side and neighbours by arithmetic; only "lone or not" is a branch, and on
+                    // such planes nearly every face is lone.
+                    const int bit = std::countr_zero(faces);
                     const int i = 64 * k + bit;
-                    const bool lowerFace = (negRow[k] & one) != 0;
+                    const std::uint64_t lowerFace = (negRow[k] >> bit) & 1;
                     // The face belongs to the solid cell: the lower one (layer p) for normal -1.
-                    const std::int64_t line = lowerFace ? negLine : posLine;
-                    std::uint64_t* rows = lowerFace ? neg : pos;
-                    const auto start = colors.At(line + a.strideU * i, i, j);
-
-                    const std::uint64_t* row = rows + std::size_t(j) * words;
-                    const int kBit = i >> 6;
-                    auto has = [&](const std::uint64_t* r, int at) { return (r[at >> 6] >> (at & 63)) & 1; };
-                    int w = 1;
-                    if (i + 1 < a.su && has(row, i + 1) &&
-                        colors.Same(colors.At(line + a.strideU * (i + 1), i + 1, j), start)) {
-                        const int run = RunEnd(row, i, a.su) - i;
-                        w = 2;
-                        while (w < run && colors.Same(colors.At(line + a.strideU * (i + w), i + w, j), start))
-                            ++w;
+                    const std::int64_t cell =
+                        wordLine + a.strideU * bit - (a.strideD & -std::int64_t(lowerFace));
+                    const int right = int((rightMask >> bit) & 1);
+                    const int up = int((upMask >> bit) & 1);
+                    // Without the neighbour the cell compares with itself, so nothing outside is read.
+                    const auto self = colors.At(cell, i, j);
+                    const bool sameRight =
+                        colors.SameFlat(colors.At(cell + a.strideU * right, i + right, j), self);
+                    const bool sameUp = colors.SameFlat(colors.At(cell + a.strideV * up, i, j + up), self);
+                    if (!((right & sameRight) | (up & sameUp))) {
+                        // Left in its row: nothing after it in scan order looks back at it.
+                        EmitLone_(a, p, i, j, colors.Color(self), 1 - 2 * int(lowerFace), emit);
+                        faces &= faces - 1;
+                        continue;
                     }
-
-                    int h = 1;
-                    if (w == 1) {
-                        // Mostly lone faces that only have a same-facing neighbour of another colour:
-                        // one bit and one key per row, no range masks.
-                        while (j + h < a.sv && has(rows + std::size_t(j + h) * words, i) &&
-                               colors.Same(colors.At(line + a.strideV * h + a.strideU * i, i, j + h), start))
-                            ++h;
-                    } else {
-                        while (j + h < a.sv) {
-                            if (!AllSet(rows + std::size_t(j + h) * words, i, w)) break;
-                            const std::int64_t next = line + a.strideV * h;
-                            bool same = true;
-                            for (int c = 0; c < w; ++c) {
-                                if (!colors.Same(colors.At(next + a.strideU * (i + c), i + c, j + h),
-                                                 start)) {
-                                    same = false;
-                                    break;
-                                }
-                            }
-                            if (!same) break;
-                            ++h;
-                        }
-                    }
-
-                    Emit_(a, p, i, j, w, h, colors.Color(start), lowerFace ? -1 : 1, emit);
-                    if (w == 1) {
-                        for (int r = 0; r < h; ++r) rows[std::size_t(j + r) * words + kBit] &= ~one;
-                    } else {
-                        for (int r = 0; r < h; ++r) ClearRange(rows + std::size_t(j + r) * words, i, w);
-                    }
+                    Grow_(colors, a, p, i, j, lowerFace != 0, self, cell, lowerFace ? neg : pos, emit);
+                    faces = (negRow[k] | posRow[k]) & (~std::uint64_t(0) << bit);
                 }
             }
         }
@@ -518,6 +490,55 @@ public:
     }
 
 private:
+    /// The merge walk from face (i, j), which has a same-facing neighbour of its colour: widens along
+    /// u while the colour holds, then adds whole rows along v, emits the rectangle and clears its
+    /// faces from `rows` (neg or pos, the face's side).
+    template <class Colors, class Emit>
+    static void Grow_(Colors& colors, const Axis& a, int p, int i, int j, bool lowerFace,
+                      typename Colors::Key start, std::int64_t cell, std::uint64_t* rows, Emit& emit) {
+        const int words = a.words;
+        const std::uint64_t* row = rows + std::size_t(j) * words;
+        const int kBit = i >> 6;
+        const std::uint64_t one = std::uint64_t(1) << (i & 63);
+        auto has = [&](const std::uint64_t* r, int at) { return (r[at >> 6] >> (at & 63)) & 1; };
+        int w = 1;
+        if (i + 1 < a.su && has(row, i + 1) && colors.Same(colors.At(cell + a.strideU, i + 1, j), start)) {
+            const int run = RunEnd(row, i, a.su) - i;
+            w = 2;
+            while (w < run && colors.Same(colors.At(cell + a.strideU * w, i + w, j), start)) ++w;
+        }
+
+        int h = 1;
+        if (w == 1) {
+            // Mostly faces whose neighbour to the right has another colour: one bit and one key per
+            // row, no range masks.
+            while (j + h < a.sv && has(rows + std::size_t(j + h) * words, i) &&
+                   colors.Same(colors.At(cell + a.strideV * h, i, j + h), start))
+                ++h;
+        } else {
+            while (j + h < a.sv) {
+                if (!AllSet(rows + std::size_t(j + h) * words, i, w)) break;
+                const std::int64_t next = cell + a.strideV * h;
+                bool same = true;
+                for (int c = 0; c < w; ++c) {
+                    if (!colors.Same(colors.At(next + a.strideU * c, i + c, j + h), start)) {
+                        same = false;
+                        break;
+                    }
+                }
+                if (!same) break;
+                ++h;
+            }
+        }
+
+        Emit_(a, p, i, j, w, h, colors.Color(start), lowerFace ? -1 : 1, emit);
+        if (w == 1) {
+            for (int r = 0; r < h; ++r) rows[std::size_t(j + r) * words + kBit] &= ~one;
+        } else {
+            for (int r = 0; r < h; ++r) ClearRange(rows + std::size_t(j + r) * words, i, w);
+        }
+    }
+
     /// First index at or after `i` whose bit is clear (or `limit`).
     static int RunEnd(const std::uint64_t* row, int i, int limit) {
         int k = i >> 6;

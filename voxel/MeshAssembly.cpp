@@ -122,6 +122,7 @@ void MeshAssembly::WriteCells(const VoxelData& chunk, std::span<TempBlock> resul
     palette.Finish();
     prep->keyed = !palette.overflow;
     prep->separable = palette.separable;
+    prep->exact = palette.exact;
     prep->FinishLayers();
 }
 

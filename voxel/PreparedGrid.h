@@ -31,6 +31,7 @@ struct PreparedGrid {
     std::unique_ptr<std::uint8_t[]> selfClose; ///< MaxColors + 1 entries
     bool keyed = false;     ///< false when the grid has more colours than keys: read colours from cells
     bool separable = false; ///< no two different palette colours are close
+    bool exact = false;     ///< separable, and every colour is close to itself: keys decide alone
 
     /// The layers of slice axis d (0 = x, 1 = y, 2 = z).
     const std::uint64_t* Layers(int d) const {
@@ -39,7 +40,7 @@ struct PreparedGrid {
     /// True when this describes a grid of `s` (the job checks before trusting it).
     bool Fits(const glm::ivec3& s) const { return natural && size == s; }
     GreedyMesher::KeyedColors Colors() const {
-        return GreedyMesher::KeyedColors{keys.get(), palette.get(), selfClose.get(), separable};
+        return GreedyMesher::KeyedColors{keys.get(), palette.get(), selfClose.get(), separable, exact};
     }
 
     /// Allocates every array for a grid of `s`, contents unset.

@@ -128,10 +128,10 @@ private:
         _mm_storeu_ps(out.vertices + 4, c1);
         _mm_storeu_ps(out.vertices + 8, c2);
         // n, n - m + 2, n + m + 2, n + 3, n + m + 1, n - m + 1
-        const __m128i n = _mm_set1_epi32(out.nextVertex);
-        const __m128i first = m < 0 ? _mm_setr_epi32(0, 3, 1, 3) : _mm_setr_epi32(0, 1, 3, 3);
-        const __m128i last = m < 0 ? _mm_setr_epi32(0, 2, 0, 0) : _mm_setr_epi32(2, 0, 0, 0);
-        const __m128i t0 = _mm_add_epi32(n, first), t1 = _mm_add_epi32(n, last);
+        // Formed by arithmetic on m: the normal is a coin toss on busy grids, so no select on it.
+        const int n = out.nextVertex;
+        const __m128i t0 = _mm_setr_epi32(n, n - m + 2, n + m + 2, n + 3);
+        const __m128i t1 = _mm_setr_epi32(n + m + 1, n - m + 1, 0, 0);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out.triangles), t0);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out.triangles + 4), t1);
         const __m128 rgba = _mm_loadu_ps(&color.r);
