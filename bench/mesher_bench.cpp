@@ -111,6 +111,19 @@ engine::NativeArray<Trelvik::TempBlock> CellBuffer(const VoxelData& grid,
     return blocks;
 }
 
+/// The builders' first step alone: voxel grid to cell grid, bits and colour keys.
+void Conversion(benchmark::State& state, const Grid& grid, bool parallel) {
+    engine::NativeArray<Trelvik::TempBlock> blocks(static_cast<int>(grid.Cells()),
+                                                   engine::Allocator::Persistent, engine::Uninitialized{});
+    for (auto _ : state) {
+        Trelvik::PreparedGrid prep;
+        Trelvik::MeshAssembly::WriteCells(grid.data, blocks.AsSpan(), &prep, nullptr, parallel);
+        benchmark::DoNotOptimize(prep.keys.get());
+    }
+    Rates(state, grid.Cells(), 0);
+    blocks.Dispose();
+}
+
 template <class Job> void QuadJob(benchmark::State& state, const Grid& grid, bool parallel) {
     constexpr bool perPlane = std::is_same_v<Job, Trelvik::VoxelRenderJobParallel>;
     const glm::ivec3 s = grid.data.Size;
@@ -204,6 +217,32 @@ void CompareOnBuilding() {
         "%.2fx (hardware threads: %u)\n",
         building.name.c_str(), one, engine::jobs::WorkerCount(), all, one / all,
         std::thread::hardware_concurrency());
+
+    // The jobs alone, each run once per build on buffers prepared as the builders prepare them.
+    const glm::ivec3 s = building.data.Size;
+    auto jobMs = [&](auto job, bool parallel, int count, int batch) {
+        job.quads =
+            engine::NativeArray<Trelvik::MeshQuad>(3 * int(building.Cells()), engine::Allocator::Persistent);
+        job.quadIndex = engine::NativeArray<int>(1, engine::Allocator::Persistent);
+        job.blocks = CellBuffer(building.data, job.prepared);
+        job.chunkSize = s;
+        const double ms = MedianMs(31, [&] {
+            job.quadIndex[0] = 0;
+            (parallel ? engine::jobs::ScheduleParallel(job, count, batch)
+                      : engine::jobs::Schedule(job, count))
+                .Complete();
+        });
+        job.quads.Dispose();
+        job.quadIndex.Dispose();
+        job.blocks.Dispose();
+        return ms;
+    };
+    const double jobOne = jobMs(Trelvik::VoxelRenderJob{}, false, 3, 1);
+    const double jobAll = jobMs(Trelvik::VoxelRenderJobParallel{}, true, s.x + s.y + s.z + 3, 64);
+    std::printf(
+        "%s jobs: VoxelRenderJob on one worker %.2f ms, VoxelRenderJobParallel on %d workers %.2f ms: "
+        "%.2fx\n",
+        building.name.c_str(), jobOne, engine::jobs::WorkerCount(), jobAll, jobOne / jobAll);
 }
 
 } // namespace
@@ -216,6 +255,9 @@ int main(int argc, char** argv) {
         const Grid* grid = &g;
         for (bool parallel : {false, true}) {
             const std::string mode = parallel ? "/parallel" : "/oneWorker";
+            benchmark::RegisterBenchmark(("convert/" + g.name + mode).c_str(), [=](benchmark::State& s) {
+                Conversion(s, *grid, parallel);
+            })->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(
                 ("job/VoxelRenderJob/" + g.name + mode).c_str(),
                 [=](benchmark::State& s) { QuadJob<Trelvik::VoxelRenderJob>(s, *grid, parallel); })

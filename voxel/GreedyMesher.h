@@ -13,9 +13,10 @@
 // grid (KeyedColors: two bytes per cell, so strided reads stay in cache), the grid itself
 // (DirectColors: one-plane executions, whose cache lines were just read for the bits, and grids with
 // too many colours for the key palette). The builders make the bit grids and keys while they write the
-// cell grid (PreparedGrid), so their jobs skip that pass. Faces with no same-facing neighbour to the
-// right or above are emitted as 1x1 quads straight away; the merge walk runs only where a rectangle can
-// grow.
+// cell grid (PreparedGrid), so their jobs skip that pass. A face whose same-facing neighbours to the
+// right and above are missing or of another colour is emitted as a 1x1 quad straight away, decided
+// without branches on the data; the merge walk runs only where a rectangle can grow, and compares whole
+// runs of keys at a time.
 //
 //   GreedyMesher::Axis axis = GreedyMesher::MakeAxis(2, size);
 //   GreedyMesher::GatherPlaneLayers(blocks, axis, -1, nullptr, upperRows);
@@ -33,6 +34,10 @@
 #include <span>
 
 #include <glm/vec3.hpp>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Trelvik {
 
@@ -359,6 +364,12 @@ public:
         /// Same(), for loops where the answer is unpredictable.
         static bool SameFlat(const Key& a, const Key& b) { return TempBlock::ColorsClose(a, b); }
         static glm::vec4 Color(const Key& k) { return k; }
+        /// The first c in [from, to) whose cell (cell + stride * c) is not Same as `start`, else `to`.
+        int MatchLength(std::int64_t cell, std::int64_t stride, int from, int to, const Key& start) const {
+            int c = from;
+            while (c < to && Same(blocks[cell + stride * c].color, start)) ++c;
+            return c;
+        }
     };
 
     /// Colours as small keys into a palette of the grid's distinct colours (by bit pattern), laid out
@@ -386,6 +397,35 @@ public:
             return Same(a, b);
         }
         glm::vec4 Color(Key k) const { return palette[k]; }
+        /// The first c in [from, to) whose cell (cell + stride * c) is not Same as `start`, else `to`.
+        /// With exact keys a run is compared eight keys at a time where they lie side by side, four
+        /// at a time otherwise.
+        int MatchLength(std::int64_t cell, std::int64_t stride, int from, int to, Key start) const {
+            int c = from;
+            if (!exact) {
+                while (c < to && Same(keys[cell + stride * c], start)) ++c;
+                return c;
+            }
+            const std::uint16_t* k = keys + cell;
+#if defined(__SSE2__)
+            if (stride == 1) {
+                const __m128i s = _mm_set1_epi16(static_cast<short>(start));
+                for (; c + 8 <= to; c += 8) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + c));
+                    const unsigned differ = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, s))) & 0xFFFFu;
+                    if (differ) return c + std::countr_zero(differ) / 2;
+                }
+            }
+#endif
+            for (; c + 4 <= to; c += 4) {
+                const unsigned differ =
+                    unsigned(k[stride * c] ^ start) | unsigned(k[stride * (c + 1)] ^ start) |
+                    unsigned(k[stride * (c + 2)] ^ start) | unsigned(k[stride * (c + 3)] ^ start);
+                if (differ) break;
+            }
+            while (c < to && k[stride * c] == start) ++c;
+            return c;
+        }
     };
 
     /// Meshes plane p (-1 .. sd-1) of axis `a`. `lower`/`upper` are the bit rows of layers p and p+1,
@@ -503,9 +543,7 @@ private:
         auto has = [&](const std::uint64_t* r, int at) { return (r[at >> 6] >> (at & 63)) & 1; };
         int w = 1;
         if (i + 1 < a.su && has(row, i + 1) && colors.Same(colors.At(cell + a.strideU, i + 1, j), start)) {
-            const int run = RunEnd(row, i, a.su) - i;
-            w = 2;
-            while (w < run && colors.Same(colors.At(cell + a.strideU * w, i + w, j), start)) ++w;
+            w = colors.MatchLength(cell, a.strideU, 2, RunEnd(row, i, a.su) - i, start);
         }
 
         int h = 1;
@@ -516,19 +554,9 @@ private:
                    colors.Same(colors.At(cell + a.strideV * h, i, j + h), start))
                 ++h;
         } else {
-            while (j + h < a.sv) {
-                if (!AllSet(rows + std::size_t(j + h) * words, i, w)) break;
-                const std::int64_t next = cell + a.strideV * h;
-                bool same = true;
-                for (int c = 0; c < w; ++c) {
-                    if (!colors.Same(colors.At(next + a.strideU * c, i + c, j + h), start)) {
-                        same = false;
-                        break;
-                    }
-                }
-                if (!same) break;
+            while (j + h < a.sv && AllSet(rows + std::size_t(j + h) * words, i, w) &&
+                   colors.MatchLength(cell + a.strideV * h, a.strideU, 0, w, start) == w)
                 ++h;
-            }
         }
 
         Emit_(a, p, i, j, w, h, colors.Color(start), lowerFace ? -1 : 1, emit);

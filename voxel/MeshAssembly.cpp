@@ -1,6 +1,7 @@
 #include "voxel/MeshAssembly.h"
 
 #include "engine/core/Log.h"
+#include "engine/jobs/Jobs.h"
 #include "voxel/GridIndex.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace Trelvik {
 
@@ -55,56 +57,65 @@ void MeshAssembly::WriteCells(const VoxelData& chunk, std::span<TempBlock> resul
     WriteCells(chunk, result, nullptr, context);
 }
 
-void MeshAssembly::WriteCells(const VoxelData& chunk, std::span<TempBlock> result, PreparedGrid* prep,
-                              const engine::Object* context) {
-    WarnAboutExtraCells(chunk, result.size(), context);
-    const std::size_t count = std::min(chunk.Blocks.size(), result.size());
-    const Voxel* cells = chunk.Blocks.data();
-    TempBlock* out = result.data();
-    const glm::ivec3 s = chunk.Size;
-    if (!prep || CellCount(s) == 0 || result.size() != std::size_t(CellCount(s))) {
-        for (std::size_t i = 0; i < count; ++i) {
-            // Written whole either way, so the buffer is touched once and needs no clearing first.
-            out[i] = cells[i].active ? TempBlock{cells[i].color, 1, 0} : TempBlock{};
-        }
-        std::fill(result.begin() + static_cast<std::ptrdiff_t>(count), result.end(), TempBlock{});
-        if (prep) *prep = PreparedGrid{};
-        return;
+namespace {
+
+/// A colour palette with its own hash slots, for one slab of a conversion.
+class SlabPalette {
+public:
+    SlabPalette()
+        : colors(std::make_unique<glm::vec4[]>(Palette::MaxColors + 1)),
+          selfClose(std::make_unique<std::uint8_t[]>(Palette::MaxColors + 1)),
+          slotLow(std::make_unique_for_overwrite<std::uint64_t[]>(Palette::Slots)),
+          slotHigh(std::make_unique_for_overwrite<std::uint64_t[]>(Palette::Slots)),
+          slotKey(std::make_unique<std::uint16_t[]>(Palette::Slots)) {}
+
+    /// A palette over this storage, with keys stored in `colorsOut`/`selfCloseOut` when given.
+    GreedyMesher::ColorPalette View(glm::vec4* colorsOut = nullptr, std::uint8_t* selfCloseOut = nullptr) {
+        GreedyMesher::ColorPalette p;
+        p.colors = colorsOut ? colorsOut : colors.get();
+        p.selfClose = selfCloseOut ? selfCloseOut : selfClose.get();
+        p.slotLow = slotLow.get();
+        p.slotHigh = slotHigh.get();
+        p.slotKey = slotKey.get();
+        return p;
     }
 
-    prep->Allocate(s);
-    // The palette's hash slots are only needed while the keys are made.
-    constexpr int Slots = GreedyMesher::ColorPalette::Slots;
-    auto slotLow = std::make_unique_for_overwrite<std::uint64_t[]>(Slots);
-    auto slotHigh = std::make_unique_for_overwrite<std::uint64_t[]>(Slots);
-    auto slotKey = std::make_unique<std::uint16_t[]>(Slots);
-    GreedyMesher::ColorPalette palette;
-    palette.colors = prep->palette.get();
-    palette.selfClose = prep->selfClose.get();
-    palette.slotLow = slotLow.get();
-    palette.slotHigh = slotHigh.get();
-    palette.slotKey = slotKey.get();
+private:
+    using Palette = GreedyMesher::ColorPalette;
+    std::unique_ptr<glm::vec4[]> colors;
+    std::unique_ptr<std::uint8_t[]> selfClose;
+    std::unique_ptr<std::uint64_t[]> slotLow, slotHigh;
+    std::unique_ptr<std::uint16_t[]> slotKey;
+};
 
+/// The two halves of a colour's bit pattern: the palette tells colours apart by these.
+void ColorBits(const glm::vec4& color, std::uint64_t& lo, std::uint64_t& hi) {
+    std::memcpy(&lo, &color, 8);
+    std::memcpy(&hi, reinterpret_cast<const char*>(&color) + 8, 8);
+}
+
+/// Converts layers [z0, z1) of the grid: every cell of `out`, the natural bit rows and a key for
+/// every cell (0 for empty ones) from `palette`. `count` cells of `voxels` exist; cells past them are
+/// empty.
+void ConvertLayers(const Voxel* voxels, std::size_t count, TempBlock* out, const glm::ivec3& s, int z0,
+                   int z1, std::uint64_t* bits, std::uint16_t* keys, GreedyMesher::ColorPalette& palette) {
     const int wx = GreedyMesher::WordsFor(s.x);
-    std::uint64_t* bits = prep->natural.get();
-    std::uint16_t* keys = prep->keys.get();
     std::uint64_t lastLo = 0, lastHi = 0;
     std::uint16_t lastKey = 0;
-    std::size_t i = 0;
-    for (int z = 0; z < s.z; ++z) {
+    std::size_t i = std::size_t(z0) * s.y * s.x;
+    for (int z = z0; z < z1; ++z) {
         for (int y = 0; y < s.y; ++y) {
             std::uint64_t* row = bits + (std::size_t(z) * s.y + y) * wx;
             for (int k = 0; k < wx; ++k) {
                 const int n = std::min(64, s.x - 64 * k);
                 std::uint64_t word = 0;
                 for (int b = 0; b < n; ++b, ++i) {
-                    if (i < count && cells[i].active) {
-                        const glm::vec4& color = cells[i].color;
+                    if (i < count && voxels[i].active) {
+                        const glm::vec4& color = voxels[i].color;
                         out[i] = TempBlock{color, 1, 0};
                         word |= std::uint64_t(1) << b;
                         std::uint64_t lo, hi;
-                        std::memcpy(&lo, &color, 8);
-                        std::memcpy(&hi, reinterpret_cast<const char*>(&color) + 8, 8);
+                        ColorBits(color, lo, hi);
                         if (lo != lastLo || hi != lastHi || lastKey == 0) {
                             lastKey = palette.overflow ? 0 : palette.Lookup(color, lo, hi);
                             lastLo = lo;
@@ -112,11 +123,97 @@ void MeshAssembly::WriteCells(const VoxelData& chunk, std::span<TempBlock> resul
                         }
                         keys[i] = lastKey;
                     } else {
+                        // Written whole either way, so the buffer is touched once and needs no clearing.
                         out[i] = TempBlock{};
+                        keys[i] = 0;
                     }
                 }
                 row[k] = word;
             }
+        }
+    }
+}
+
+/// Layers per slab when a conversion is spread over the workers; 0 when it is not worth it.
+int SlabCount(const glm::ivec3& s) {
+    constexpr std::int64_t MinCellsPerSlab = 32 * 1024; // below this, handing out costs more than it saves
+    const std::int64_t cells = std::int64_t(s.x) * s.y * s.z;
+    const std::int64_t bySize = cells / MinCellsPerSlab;
+    const int slabs =
+        static_cast<int>(std::min<std::int64_t>({bySize, s.z, 2 * engine::jobs::WorkerCount(), 64}));
+    return slabs >= 2 ? slabs : 0;
+}
+
+} // namespace
+
+void MeshAssembly::WriteCells(const VoxelData& chunk, std::span<TempBlock> result, PreparedGrid* prep,
+                              const engine::Object* context, bool parallel) {
+    WarnAboutExtraCells(chunk, result.size(), context);
+    const std::size_t count = std::min(chunk.Blocks.size(), result.size());
+    const Voxel* voxels = chunk.Blocks.data();
+    TempBlock* out = result.data();
+    const glm::ivec3 s = chunk.Size;
+    if (!prep || CellCount(s) == 0 || result.size() != std::size_t(CellCount(s))) {
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = voxels[i].active ? TempBlock{voxels[i].color, 1, 0} : TempBlock{};
+        std::fill(result.begin() + static_cast<std::ptrdiff_t>(count), result.end(), TempBlock{});
+        if (prep) *prep = PreparedGrid{};
+        return;
+    }
+
+    prep->Allocate(s);
+    // The hash slots are only needed while the keys are made.
+    SlabPalette mainSlots;
+    GreedyMesher::ColorPalette palette = mainSlots.View(prep->palette.get(), prep->selfClose.get());
+    std::uint64_t* bits = prep->natural.get();
+    std::uint16_t* keys = prep->keys.get();
+    const int slabs = parallel ? SlabCount(s) : 0;
+    if (slabs == 0) {
+        ConvertLayers(voxels, count, out, s, 0, s.z, bits, keys, palette);
+    } else {
+        // Slabs of layers convert side by side, each with a palette of its own; the palettes are then
+        // merged into the grid's one (first slab first, so its keys stay as they are) and the other
+        // slabs' keys renumbered. Keys only ever stand for equal bit patterns, so the result meshes
+        // exactly as a conversion in one pass.
+        std::vector<SlabPalette> slabSlots(static_cast<std::size_t>(slabs - 1));
+        std::vector<GreedyMesher::ColorPalette> slabPalettes(static_cast<std::size_t>(slabs));
+        slabPalettes[0] = palette;
+        for (int k = 1; k < slabs; ++k) slabPalettes[k] = slabSlots[k - 1].View();
+        auto slabBegin = [&](int k) { return static_cast<int>(std::int64_t(s.z) * k / slabs); };
+        engine::jobs::ScheduleParallel(
+            [&](int k) {
+                ConvertLayers(voxels, count, out, s, slabBegin(k), slabBegin(k + 1), bits, keys,
+                              slabPalettes[k]);
+            },
+            slabs, 1)
+            .Complete();
+
+        palette = slabPalettes[0];
+        constexpr int MaxColors = GreedyMesher::ColorPalette::MaxColors;
+        std::vector<std::uint16_t> renumber(std::size_t(slabs) * (MaxColors + 1), 0);
+        std::vector<std::uint8_t> renumbered(std::size_t(slabs), 0);
+        for (int k = 1; k < slabs && !palette.overflow; ++k) {
+            const GreedyMesher::ColorPalette& local = slabPalettes[k];
+            palette.overflow |= local.overflow;
+            std::uint16_t* map = renumber.data() + std::size_t(k) * (MaxColors + 1);
+            for (int key = 1; key <= local.count && !palette.overflow; ++key) {
+                std::uint64_t lo, hi;
+                ColorBits(local.colors[key], lo, hi);
+                map[key] = palette.Lookup(local.colors[key], lo, hi);
+                renumbered[k] |= map[key] != key;
+            }
+        }
+        if (!palette.overflow) {
+            engine::jobs::ScheduleParallel(
+                [&](int k) {
+                    if (!renumbered[k]) return;
+                    const std::uint16_t* map = renumber.data() + std::size_t(k) * (MaxColors + 1);
+                    const std::size_t layer = std::size_t(s.x) * s.y;
+                    for (std::size_t i = layer * slabBegin(k), end = layer * slabBegin(k + 1); i < end; ++i)
+                        keys[i] = map[keys[i]];
+                },
+                slabs, 1)
+                .Complete();
         }
     }
     palette.Finish();

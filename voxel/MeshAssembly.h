@@ -42,9 +42,11 @@ public:
     static void WriteCells(const VoxelData& chunk, std::span<TempBlock> result,
                            const engine::Object* context = nullptr);
     /// WriteCells that also fills `prep` (when not null) with the grid's solid bits and colour keys,
-    /// in the same pass over the voxels.
+    /// in the same pass over the voxels. With `parallel`, a large grid is converted in slabs on every
+    /// worker (the calling thread helps and returns when all is done); the cells and bits are the same
+    /// and the keys stand for the same colours.
     static void WriteCells(const VoxelData& chunk, std::span<TempBlock> result, PreparedGrid* prep,
-                           const engine::Object* context = nullptr);
+                           const engine::Object* context = nullptr, bool parallel = false);
     /// Four vertices, six indices, four colours and four UVs per quad, in the order of `quads`.
     static Arrays FromQuads(std::span<const MeshQuad> quads);
     /// A new mesh from the arrays: index format, vertices, indices, colours, UVs, then bounds and

@@ -44,7 +44,8 @@ public:
         job.blocks =
             engine::NativeArray<TempBlock>(static_cast<int>(cells), allocator, engine::Uninitialized{});
         auto prep = std::make_shared<PreparedGrid>();
-        MeshAssembly::WriteCells(chunk, job.blocks.AsSpan(), prep.get(), context);
+        // In parallel mode the conversion, too, is spread over the workers.
+        MeshAssembly::WriteCells(chunk, job.blocks.AsSpan(), prep.get(), context, parallel);
         job.prepared = std::move(prep);
         job.chunkSize = chunk.Size;
         handle = parallel ? engine::jobs::ScheduleParallel(job, executions, batchSize)

@@ -8,6 +8,7 @@
 //   GreedyMesher::MeshPlane(..., sink);
 //   sink.Flush();   // also done by the destructor
 #include "engine/jobs/NativeContainers.h"
+#include "voxel/GreedyMesher.h"
 #include "voxel/MeshQuad.h"
 
 #include <atomic>
@@ -27,6 +28,25 @@ public:
     void operator()(const MeshQuad& quad) {
         pending[count++] = quad;
         if (count == Block) Flush();
+    }
+
+    /// Queues the w x h face from (fi, fj) of plane fp on axis `a`, built in place: corner P is
+    /// (fp + 0.5, fi - 0.5, fj - 0.5) in (d, u, v), then P + w along u, P + w + h, P + h along v.
+    void Face(const GreedyMesher::Axis& a, float fp, float fi, float fj, float fw, float fh,
+              const glm::vec4& color, int normal) {
+        MeshQuad& q = pending[count];
+        float* bl = &q.bottomLeft.x;
+        float* tl = &q.topLeft.x;
+        float* tr = &q.topRight.x;
+        float* br = &q.bottomRight.x;
+        const float d = fp + 0.5f, u = fi - 0.5f, v = fj - 0.5f;
+        bl[a.d] = tl[a.d] = tr[a.d] = br[a.d] = d;
+        bl[a.u] = br[a.u] = u;
+        tl[a.u] = tr[a.u] = u + fw;
+        bl[a.v] = tl[a.v] = v;
+        tr[a.v] = br[a.v] = v + fh;
+        q.mask = TempBlock{color, 0, normal};
+        if (++count == Block) Flush();
     }
 
     /// Reserves slots for the queued quads and stores those that fit.

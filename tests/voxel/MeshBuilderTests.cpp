@@ -5,12 +5,16 @@
 #include "tests/voxel/ReferenceMesher.h"
 #include "voxel/MeshBuilder.h"
 #include "voxel/MeshBuilderParallel.h"
+#include "voxel/MeshAssembly.h"
 #include "voxel/MeshBuilderSafe.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <random>
 #include <tuple>
 
@@ -160,6 +164,85 @@ TEST_F(VoxelBuilders, ParallelSchedulingGivesTheSameQuads) {
         ASSERT_TRUE(mesh) << Name(kind);
         EXPECT_EQ(QuadsOf(*mesh), want) << Name(kind);
     }
+}
+
+TEST(VoxelConversion, SlabsOnAllWorkersGiveWhatOnePassGives) {
+    // 48^3 is split into slabs of layers, converted side by side with a palette each and merged.
+    const glm::ivec3 size(48, 48, 48);
+    const glm::vec4 nan(std::nanf(""), 0, 0, 255);
+    struct Case {
+        const char* name;
+        std::function<TempBlock(int, int, int)> cell;
+    };
+    std::mt19937 rng(17);
+    const auto random = fixtures::RandomCells(rng, size, 0.5, 8);
+    const Case cases[] = {
+        {"random colours, some nearly equal",
+         [&](int x, int y, int z) { return random[x + size.x * (y + size.y * z)]; }},
+        {"colours first met in another order in every layer",
+         [](int x, int, int z) {
+             return Solid({float((x + z) % 5) / 4.0f, 0.5f, 0, 255});
+         }},
+        {"every slab within the key palette, all of them past it",
+         [](int x, int y, int z) {
+             return (x + y) % 3 ? Solid({float(z * 47 + x % 47) / 4096.0f, 0, 0, 255}) : TempBlock{};
+         }},
+        {"a colour that is not even close to itself",
+         [&](int x, int y, int z) {
+             return (x * y + z) % 97 == 0 ? Solid(nan) : Solid({0, 1, 0, 255});
+         }},
+    };
+    auto convert = [&](const VoxelData& grid, bool parallel, std::vector<TempBlock>& cells,
+                       Trelvik::PreparedGrid& prep) {
+        cells.assign(std::size_t(size.x) * size.y * size.z, Solid({9, 9, 9, 9})); // garbage to overwrite
+        Trelvik::MeshAssembly::WriteCells(grid, cells, &prep, nullptr, parallel);
+    };
+    for (const Case& c : cases) {
+        for (bool shortBlocks : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (shortBlocks ? ", blocks end early" : ""));
+            VoxelData grid = fixtures::ToVoxelData(Cells(size, c.cell), size);
+            if (shortBlocks)
+                grid.Blocks = Trelvik::VoxelArray(std::vector<Trelvik::Voxel>(
+                    grid.Blocks.begin(), grid.Blocks.begin() + grid.Blocks.size() * 2 / 3));
+            std::vector<TempBlock> oneCells, slabCells;
+            Trelvik::PreparedGrid one, slabs;
+            convert(grid, false, oneCells, one);
+            convert(grid, true, slabCells, slabs);
+            ASSERT_TRUE(std::memcmp(oneCells.data(), slabCells.data(), oneCells.size() * sizeof(TempBlock)) ==
+                        0);
+            for (int d = 0; d < 3; ++d) {
+                const std::size_t words = d == 0   ? Trelvik::GreedyMesher::XWords(size)
+                                          : d == 1 ? Trelvik::GreedyMesher::YWords(size)
+                                                   : Trelvik::GreedyMesher::NaturalWords(size);
+                EXPECT_EQ(std::memcmp(one.Layers(d), slabs.Layers(d), words * 8), 0) << "axis " << d;
+            }
+            ASSERT_EQ(one.keyed, slabs.keyed);
+            EXPECT_EQ(one.separable, slabs.separable);
+            EXPECT_EQ(one.exact, slabs.exact);
+            if (!slabs.keyed) continue;
+            // Every solid cell's key names its own colour bits, and one colour has one key.
+            std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>, std::uint16_t>
+                keyOf;
+            for (std::size_t i = 0; i < slabCells.size(); ++i) {
+                const std::uint16_t key = slabs.keys[i];
+                if (!slabCells[i].active) {
+                    ASSERT_EQ(key, 0) << i;
+                    continue;
+                }
+                ASSERT_EQ(std::memcmp(&slabs.palette[key], &slabCells[i].color, sizeof(glm::vec4)), 0) << i;
+                std::uint32_t b[4];
+                std::memcpy(b, &slabCells[i].color, sizeof b);
+                const auto [it, added] = keyOf.emplace(std::tuple(b[0], b[1], b[2], b[3]), key);
+                ASSERT_EQ(it->second, key) << i;
+            }
+        }
+    }
+    // Built in parallel mode (conversion included), the meshes hold the quads of one pass.
+    std::mt19937 rng2(3);
+    const VoxelData grid = fixtures::ToVoxelData(fixtures::RandomCells(rng2, size, 0.3, 6), size);
+    const auto want = QuadsOf(*Build(Kind::Safe, grid));
+    for (Kind kind : {Kind::Normal, Kind::Fast})
+        EXPECT_EQ(QuadsOf(*Build(kind, grid, true)), want) << Name(kind);
 }
 
 TEST_F(VoxelBuilders, EmptyGridGivesAnEmptyMesh) {
