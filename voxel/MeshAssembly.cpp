@@ -5,6 +5,7 @@
 #include "voxel/GridIndex.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -59,21 +60,19 @@ void MeshAssembly::WriteCells(const VoxelData& chunk, std::span<TempBlock> resul
 
 namespace {
 
-/// A colour palette with its own hash slots, for one slab of a conversion.
-class SlabPalette {
+/// The hash slots a palette needs while it is built; its colours live elsewhere.
+class PaletteSlots {
 public:
-    SlabPalette()
-        : colors(std::make_unique<glm::vec4[]>(Palette::MaxColors + 1)),
-          selfClose(std::make_unique<std::uint8_t[]>(Palette::MaxColors + 1)),
-          slotLow(std::make_unique_for_overwrite<std::uint64_t[]>(Palette::Slots)),
+    PaletteSlots()
+        : slotLow(std::make_unique_for_overwrite<std::uint64_t[]>(Palette::Slots)),
           slotHigh(std::make_unique_for_overwrite<std::uint64_t[]>(Palette::Slots)),
           slotKey(std::make_unique<std::uint16_t[]>(Palette::Slots)) {}
 
-    /// A palette over this storage, with keys stored in `colorsOut`/`selfCloseOut` when given.
-    GreedyMesher::ColorPalette View(glm::vec4* colorsOut = nullptr, std::uint8_t* selfCloseOut = nullptr) {
+    /// A palette that keeps its colours in `colors` and `selfClose` (MaxColors + 1 entries each).
+    GreedyMesher::ColorPalette View(glm::vec4* colors, std::uint8_t* selfClose) {
         GreedyMesher::ColorPalette p;
-        p.colors = colorsOut ? colorsOut : colors.get();
-        p.selfClose = selfCloseOut ? selfCloseOut : selfClose.get();
+        p.colors = colors;
+        p.selfClose = selfClose;
         p.slotLow = slotLow.get();
         p.slotHigh = slotHigh.get();
         p.slotKey = slotKey.get();
@@ -82,10 +81,18 @@ public:
 
 private:
     using Palette = GreedyMesher::ColorPalette;
-    std::unique_ptr<glm::vec4[]> colors;
-    std::unique_ptr<std::uint8_t[]> selfClose;
     std::unique_ptr<std::uint64_t[]> slotLow, slotHigh;
     std::unique_ptr<std::uint16_t[]> slotKey;
+};
+
+/// The palette of one slab of a conversion spread over the workers: slots and colours.
+struct SlabPalette {
+    PaletteSlots slots;
+    std::unique_ptr<glm::vec4[]> colors =
+        std::make_unique_for_overwrite<glm::vec4[]>(GreedyMesher::ColorPalette::MaxColors + 1);
+    std::unique_ptr<std::uint8_t[]> selfClose =
+        std::make_unique_for_overwrite<std::uint8_t[]>(GreedyMesher::ColorPalette::MaxColors + 1);
+    GreedyMesher::ColorPalette View() { return slots.View(colors.get(), selfClose.get()); }
 };
 
 /// The two halves of a colour's bit pattern: the palette tells colours apart by these.
@@ -94,9 +101,8 @@ void ColorBits(const glm::vec4& color, std::uint64_t& lo, std::uint64_t& hi) {
     std::memcpy(&hi, reinterpret_cast<const char*>(&color) + 8, 8);
 }
 
-/// Converts layers [z0, z1) of the grid: every cell of `out`, the natural bit rows and a key for
-/// every cell (0 for empty ones) from `palette`. `count` cells of `voxels` exist; cells past them are
-/// empty.
+/// Converts layers [z0, z1) of the grid: every cell of `out`, the natural bit rows and a key from
+/// `palette` for every solid cell. `count` cells of `voxels` exist; cells past them are empty.
 void ConvertLayers(const Voxel* voxels, std::size_t count, TempBlock* out, const glm::ivec3& s, int z0,
                    int z1, std::uint64_t* bits, std::uint16_t* keys, GreedyMesher::ColorPalette& palette) {
     const int wx = GreedyMesher::WordsFor(s.x);
@@ -125,7 +131,6 @@ void ConvertLayers(const Voxel* voxels, std::size_t count, TempBlock* out, const
                     } else {
                         // Written whole either way, so the buffer is touched once and needs no clearing.
                         out[i] = TempBlock{};
-                        keys[i] = 0;
                     }
                 }
                 row[k] = word;
@@ -163,8 +168,8 @@ void MeshAssembly::WriteCells(const VoxelData& chunk, std::span<TempBlock> resul
 
     prep->Allocate(s);
     // The hash slots are only needed while the keys are made.
-    SlabPalette mainSlots;
-    GreedyMesher::ColorPalette palette = mainSlots.View(prep->palette.get(), prep->selfClose.get());
+    PaletteSlots slots;
+    GreedyMesher::ColorPalette palette = slots.View(prep->palette.get(), prep->selfClose.get());
     std::uint64_t* bits = prep->natural.get();
     std::uint16_t* keys = prep->keys.get();
     const int slabs = parallel ? SlabCount(s) : 0;
@@ -207,10 +212,21 @@ void MeshAssembly::WriteCells(const VoxelData& chunk, std::span<TempBlock> resul
             engine::jobs::ScheduleParallel(
                 [&](int k) {
                     if (!renumbered[k]) return;
+                    // Solid cells only: the keys of empty ones were never written.
                     const std::uint16_t* map = renumber.data() + std::size_t(k) * (MaxColors + 1);
-                    const std::size_t layer = std::size_t(s.x) * s.y;
-                    for (std::size_t i = layer * slabBegin(k), end = layer * slabBegin(k + 1); i < end; ++i)
-                        keys[i] = map[keys[i]];
+                    const int wx = GreedyMesher::WordsFor(s.x);
+                    for (int z = slabBegin(k); z < slabBegin(k + 1); ++z) {
+                        for (int y = 0; y < s.y; ++y) {
+                            const std::size_t row = std::size_t(z) * s.y + y;
+                            for (int w = 0; w < wx; ++w) {
+                                std::uint16_t* rowKeys = keys + row * s.x + 64 * w;
+                                for (std::uint64_t solid = bits[row * wx + w]; solid; solid &= solid - 1) {
+                                    std::uint16_t& key = rowKeys[std::countr_zero(solid)];
+                                    key = map[key];
+                                }
+                            }
+                        }
+                    }
                 },
                 slabs, 1)
                 .Complete();

@@ -25,7 +25,7 @@ struct PreparedGrid {
     std::unique_ptr<std::uint64_t[]> natural; ///< layer z, row y, bits over x
     std::unique_ptr<std::uint64_t[]> xLayers; ///< layer x, row z, bits over y
     std::unique_ptr<std::uint64_t[]> yLayers; ///< layer y, row x, bits over z
-    /// Key per cell, laid out like the grid; 0 for empty cells.
+    /// Key per cell, laid out like the grid; set for solid cells only (others are never read).
     std::unique_ptr<std::uint16_t[]> keys;
     std::unique_ptr<glm::vec4[]> palette;      ///< MaxColors + 1 entries, key 0 unused
     std::unique_ptr<std::uint8_t[]> selfClose; ///< MaxColors + 1 entries
