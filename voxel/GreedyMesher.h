@@ -585,6 +585,10 @@ private:
     }
 
     static bool AllSet(const std::uint64_t* row, int i, int w) {
+        if ((i & 63) + w <= 64) { // the usual case: one word
+            const std::uint64_t m = RangeMask(i & 63, (i & 63) + w);
+            return (row[i >> 6] & m) == m;
+        }
         int end = i + w;
         while (i < end) {
             const int k = i >> 6, from = i & 63, to = std::min(64, from + (end - i));
@@ -596,6 +600,10 @@ private:
     }
 
     static void ClearRange(std::uint64_t* row, int i, int w) {
+        if ((i & 63) + w <= 64) {
+            row[i >> 6] &= ~RangeMask(i & 63, (i & 63) + w);
+            return;
+        }
         int end = i + w;
         while (i < end) {
             const int k = i >> 6, from = i & 63, to = std::min(64, from + (end - i));
