@@ -180,11 +180,13 @@ public:
 
     /// A palette whose storage comes from the calling execution's scratch memory.
     static ColorPalette ScratchPalette() {
+        // Entries are written before they are read; only the free-slot marks must start at 0.
         ColorPalette p;
-        p.colors = engine::JobScratch::Allocate<glm::vec4>(ColorPalette::MaxColors + 1).data();
-        p.selfClose = engine::JobScratch::Allocate<std::uint8_t>(ColorPalette::MaxColors + 1).data();
-        p.slotLow = engine::JobScratch::Allocate<std::uint64_t>(ColorPalette::Slots).data();
-        p.slotHigh = engine::JobScratch::Allocate<std::uint64_t>(ColorPalette::Slots).data();
+        p.colors = engine::JobScratch::AllocateForOverwrite<glm::vec4>(ColorPalette::MaxColors + 1).data();
+        p.selfClose =
+            engine::JobScratch::AllocateForOverwrite<std::uint8_t>(ColorPalette::MaxColors + 1).data();
+        p.slotLow = engine::JobScratch::AllocateForOverwrite<std::uint64_t>(ColorPalette::Slots).data();
+        p.slotHigh = engine::JobScratch::AllocateForOverwrite<std::uint64_t>(ColorPalette::Slots).data();
         p.slotKey = engine::JobScratch::Allocate<std::uint16_t>(ColorPalette::Slots).data();
         return p;
     }
@@ -194,7 +196,10 @@ public:
     template <class Body>
     static void WithGridColors(const TempBlock* blocks, const glm::ivec3& s, std::uint64_t* natural,
                                Body&& body) {
-        auto keys = engine::JobScratch::Allocate<std::uint16_t>(std::size_t(s.x) * s.y * s.z);
+        const std::size_t cells = std::size_t(s.x) * s.y * s.z;
+        // Keys are only read for cells that own a face, which all get one.
+        auto keys = engine::JobScratch::AllocateForOverwrite<std::uint16_t>(cells + KeyPadding);
+        std::fill(keys.begin() + cells, keys.end(), std::uint16_t(0));
         ColorPalette palette = ScratchPalette();
         if (BuildNaturalKeyed(blocks, s, natural, keys.data(), palette)) {
             KeyedColors colors{keys.data(), palette.colors, palette.selfClose, palette.separable,
@@ -372,6 +377,10 @@ public:
         }
     };
 
+    /// Spare entries at the end of every colour key array (set to 0), so runs of keys can be read
+    /// eight at a time up to the grid's last cell.
+    static constexpr std::size_t KeyPadding = 8;
+
     /// Colours as small keys into a palette of the grid's distinct colours (by bit pattern), laid out
     /// like the grid: two bytes per cell instead of a 24-byte cell, so strided reads stay in cache.
     /// Equal keys mean identical bits; different keys are compared by the tolerance rule unless the
@@ -409,12 +418,16 @@ public:
             const std::uint16_t* k = keys + cell;
 #if defined(__SSE2__)
             if (stride == 1) {
+                // The last group may reach past the run (and the grid): the key arrays end with
+                // KeyPadding spare entries, and the lanes past `to` are masked out.
                 const __m128i s = _mm_set1_epi16(static_cast<short>(start));
-                for (; c + 8 <= to; c += 8) {
+                for (; c < to; c += 8) {
                     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + c));
-                    const unsigned differ = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, s))) & 0xFFFFu;
+                    unsigned differ = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, s))) & 0xFFFFu;
+                    if (to - c < 8) differ &= (1u << (2 * (to - c))) - 1;
                     if (differ) return c + std::countr_zero(differ) / 2;
                 }
+                return to;
             }
 #endif
             for (; c + 4 <= to; c += 4) {

@@ -12,6 +12,7 @@
 // Ordinary heap memory owned by whoever holds the pointer; it is no job buffer.
 #include "voxel/GreedyMesher.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -25,7 +26,8 @@ struct PreparedGrid {
     std::unique_ptr<std::uint64_t[]> natural; ///< layer z, row y, bits over x
     std::unique_ptr<std::uint64_t[]> xLayers; ///< layer x, row z, bits over y
     std::unique_ptr<std::uint64_t[]> yLayers; ///< layer y, row x, bits over z
-    /// Key per cell, laid out like the grid; set for solid cells only (others are never read).
+    /// Key per cell, laid out like the grid; set for solid cells only (others are never read), then
+    /// GreedyMesher::KeyPadding zeros.
     std::unique_ptr<std::uint16_t[]> keys;
     std::unique_ptr<glm::vec4[]> palette;      ///< MaxColors + 1 entries, key 0 unused
     std::unique_ptr<std::uint8_t[]> selfClose; ///< MaxColors + 1 entries
@@ -49,7 +51,9 @@ struct PreparedGrid {
         natural = std::make_unique_for_overwrite<std::uint64_t[]>(GreedyMesher::NaturalWords(s));
         xLayers = std::make_unique_for_overwrite<std::uint64_t[]>(GreedyMesher::XWords(s));
         yLayers = std::make_unique_for_overwrite<std::uint64_t[]>(GreedyMesher::YWords(s));
-        keys = std::make_unique_for_overwrite<std::uint16_t[]>(std::size_t(s.x) * s.y * s.z);
+        const std::size_t cells = std::size_t(s.x) * s.y * s.z;
+        keys = std::make_unique_for_overwrite<std::uint16_t[]>(cells + GreedyMesher::KeyPadding);
+        std::fill(keys.get() + cells, keys.get() + cells + GreedyMesher::KeyPadding, std::uint16_t(0));
         palette = std::make_unique<glm::vec4[]>(GreedyMesher::ColorPalette::MaxColors + 1);
         selfClose = std::make_unique<std::uint8_t[]>(GreedyMesher::ColorPalette::MaxColors + 1);
     }

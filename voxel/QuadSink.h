@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <type_traits>
 
 namespace Trelvik {
 
@@ -62,11 +63,15 @@ public:
 
 private:
     static constexpr int Block = 64;
+    static_assert(std::is_trivially_copyable_v<MeshQuad>, "quads are queued and stored as bytes");
     MeshQuad* out;
     int capacity;
     int* counter;
     int count = 0;
-    MeshQuad pending[Block];
+    // Raw storage: a sink lives for one plane and mostly holds a few quads, so the block is not
+    // constructed up front (MeshQuad's zero defaults would clear 4.6 KB per plane).
+    alignas(MeshQuad) unsigned char storage[Block * sizeof(MeshQuad)];
+    MeshQuad* const pending = reinterpret_cast<MeshQuad*>(storage);
 };
 
 } // namespace Trelvik

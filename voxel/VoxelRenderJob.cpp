@@ -19,8 +19,9 @@ void VoxelRenderJob::Execute(int index) {
     const GreedyMesher::Axis axis = GreedyMesher::MakeAxis(index, chunkSize);
     const std::size_t layerWords = axis.LayerWords();
     auto meshAxis = [&](auto& colors, const std::uint64_t* layers) {
-        auto neg = engine::JobScratch::Allocate<std::uint64_t>(layerWords);
-        auto pos = engine::JobScratch::Allocate<std::uint64_t>(layerWords);
+        // MeshPlane writes the masks whole for every plane.
+        auto neg = engine::JobScratch::AllocateForOverwrite<std::uint64_t>(layerWords);
+        auto pos = engine::JobScratch::AllocateForOverwrite<std::uint64_t>(layerWords);
         QuadSink sink(quads, quadIndex);
         for (int p = -1; p < axis.sd; ++p) {
             const std::uint64_t* lower = p >= 0 ? layers + layerWords * p : nullptr;
@@ -43,15 +44,19 @@ void VoxelRenderJob::Execute(int index) {
 
     // One pass over the grid gives the z orientation's bits and the colour keys; x and y are 64x64
     // bit transposes of it.
-    auto natural = engine::JobScratch::Allocate<std::uint64_t>(GreedyMesher::NaturalWords(chunkSize));
+    // Bit grids are written whole before they are read.
+    auto natural =
+        engine::JobScratch::AllocateForOverwrite<std::uint64_t>(GreedyMesher::NaturalWords(chunkSize));
     GreedyMesher::WithGridColors(cells, chunkSize, natural.data(), [&](auto& colors) {
         const std::uint64_t* layers = natural.data();
         if (index == 0) {
-            auto oriented = engine::JobScratch::Allocate<std::uint64_t>(GreedyMesher::XWords(chunkSize));
+            auto oriented =
+                engine::JobScratch::AllocateForOverwrite<std::uint64_t>(GreedyMesher::XWords(chunkSize));
             GreedyMesher::TransposeToX(natural.data(), chunkSize, oriented.data());
             layers = oriented.data();
         } else if (index == 1) {
-            auto oriented = engine::JobScratch::Allocate<std::uint64_t>(GreedyMesher::YWords(chunkSize));
+            auto oriented =
+                engine::JobScratch::AllocateForOverwrite<std::uint64_t>(GreedyMesher::YWords(chunkSize));
             GreedyMesher::TransposeToY(natural.data(), chunkSize, oriented.data());
             layers = oriented.data();
         }

@@ -35,7 +35,8 @@ void VoxelRenderJobParallel::Execute(int index) {
         const std::uint64_t* lower = plane.plane >= 0 ? layers + layerWords * plane.plane : nullptr;
         const std::uint64_t* upper =
             plane.plane < axis.sd - 1 ? layers + layerWords * (plane.plane + 1) : nullptr;
-        auto masks = engine::JobScratch::Allocate<std::uint64_t>(layerWords * 2);
+        auto masks = engine::JobScratch::AllocateForOverwrite<std::uint64_t>(
+            layerWords * 2); // MeshPlane writes them whole
         QuadSink sink(quads, quadIndex);
         if (prepared->keyed) {
             GreedyMesher::KeyedColors colors = prepared->Colors();

@@ -300,7 +300,7 @@ void MeshIntoArrays(VoxelRenderJobSafe& job, Colors& colors, const GridBits& bit
     // The mesh keeps these vectors, so they are sized exactly: a first run keeps compact records
     // (a fifth of the output's bytes) until the quad count is known, then the arrays are laid out
     // from them in one pass, after a single zero-fill instead of a copy of everything.
-    auto records = engine::JobScratch::Allocate<QuadRecord>(faces);
+    auto records = engine::JobScratch::AllocateForOverwrite<QuadRecord>(faces);
     const glm::ivec3 s = job.modelSize;
     const int planes[3] = {s.x + 1, s.y + 1, s.z + 1};
     auto planeEnds =
@@ -354,8 +354,9 @@ void VoxelRenderJobSafe::Execute() {
         std::size_t maskWords = 0;
         const std::size_t faces = CountFaces(modelSize, bits, maskWords);
         if (faces == 0) return;
-        auto neg = engine::JobScratch::Allocate<std::uint64_t>(maskWords);
-        auto pos = engine::JobScratch::Allocate<std::uint64_t>(maskWords);
+        // MeshPlane writes the masks whole for every plane.
+        auto neg = engine::JobScratch::AllocateForOverwrite<std::uint64_t>(maskWords);
+        auto pos = engine::JobScratch::AllocateForOverwrite<std::uint64_t>(maskWords);
         if (meshArrays)
             MeshIntoArrays(*this, colors, bits, faces, neg.data(), pos.data());
         else
@@ -376,10 +377,14 @@ void VoxelRenderJobSafe::Execute() {
         return;
     }
 
-    auto natural = engine::JobScratch::Allocate<std::uint64_t>(GreedyMesher::NaturalWords(modelSize));
+    // Bit grids are written whole before they are read.
+    auto natural =
+        engine::JobScratch::AllocateForOverwrite<std::uint64_t>(GreedyMesher::NaturalWords(modelSize));
     GreedyMesher::WithGridColors(cells, modelSize, natural.data(), [&](auto& colors) {
-        auto xLayers = engine::JobScratch::Allocate<std::uint64_t>(GreedyMesher::XWords(modelSize));
-        auto yLayers = engine::JobScratch::Allocate<std::uint64_t>(GreedyMesher::YWords(modelSize));
+        auto xLayers =
+            engine::JobScratch::AllocateForOverwrite<std::uint64_t>(GreedyMesher::XWords(modelSize));
+        auto yLayers =
+            engine::JobScratch::AllocateForOverwrite<std::uint64_t>(GreedyMesher::YWords(modelSize));
         GreedyMesher::TransposeToX(natural.data(), modelSize, xLayers.data());
         GreedyMesher::TransposeToY(natural.data(), modelSize, yLayers.data());
         GridBits bits;

@@ -124,7 +124,7 @@ struct ScratchArena {
 thread_local ScratchArena scratch;
 } // namespace
 
-void* JobScratch::AllocateBytes(std::size_t bytes, std::size_t alignment) {
+void* JobScratch::AllocateBytes(std::size_t bytes, std::size_t alignment, bool zeroed) {
     auto& a = scratch;
     if (bytes == 0) bytes = 1;
     auto fits = [&](std::size_t& start) {
@@ -146,7 +146,7 @@ void* JobScratch::AllocateBytes(std::size_t bytes, std::size_t alignment) {
     std::byte* p = a.chunks.back().get() + start;
     a.offset = start + bytes;
     a.used += bytes + alignment;
-    std::memset(p, 0, bytes);
+    if (zeroed) std::memset(p, 0, bytes);
     return p;
 }
 

@@ -88,7 +88,12 @@ public:
     /// `count` zero-filled elements of a trivially copyable type.
     template <class T> static std::span<T> Allocate(std::size_t count) {
         static_assert(std::is_trivially_copyable_v<T>);
-        return {static_cast<T*>(AllocateBytes(count * sizeof(T), alignof(T))), count};
+        return {static_cast<T*>(AllocateBytes(count * sizeof(T), alignof(T), true)), count};
+    }
+    /// `count` elements left unset, for buffers the caller writes whole before reading them.
+    template <class T> static std::span<T> AllocateForOverwrite(std::size_t count) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        return {static_cast<T*>(AllocateBytes(count * sizeof(T), alignof(T), false)), count};
     }
     /// Releases everything handed out on this thread (the job runner calls it after each execution).
     static void Reset();
@@ -96,7 +101,7 @@ public:
     static std::size_t ReservedBytes();
 
 private:
-    static void* AllocateBytes(std::size_t bytes, std::size_t alignment);
+    static void* AllocateBytes(std::size_t bytes, std::size_t alignment, bool zeroed);
 };
 
 } // namespace engine
