@@ -409,7 +409,11 @@ public:
         /// The first c in [from, to) whose cell (cell + stride * c) is not Same as `start`, else `to`.
         /// With exact keys a run is compared eight keys at a time where they lie side by side, four
         /// at a time otherwise.
-        int MatchLength(std::int64_t cell, std::int64_t stride, int from, int to, Key start) const {
+#if defined(__GNUC__)
+        [[gnu::always_inline]]
+#endif
+        int
+        MatchLength(std::int64_t cell, std::int64_t stride, int from, int to, Key start) const {
             int c = from;
             if (!exact) {
                 while (c < to && Same(keys[cell + stride * c], start)) ++c;
@@ -423,8 +427,8 @@ public:
                 const __m128i s = _mm_set1_epi16(static_cast<short>(start));
                 for (; c < to; c += 8) {
                     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k + c));
-                    unsigned differ = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, s))) & 0xFFFFu;
-                    if (to - c < 8) differ &= (1u << (2 * (to - c))) - 1;
+                    const unsigned lanes = (1u << (2 * std::min(to - c, 8))) - 1;
+                    const unsigned differ = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, s))) & lanes;
                     if (differ) return c + std::countr_zero(differ) / 2;
                 }
                 return to;
