@@ -149,6 +149,65 @@ int SlabCount(const glm::ivec3& s) {
     return slabs >= 2 ? slabs : 0;
 }
 
+/// ConvertLayers for the whole grid in `slabs` slabs of layers, side by side on the workers (the
+/// calling thread helps), each with a palette of its own. The palettes are then merged into
+/// `palette` (the first slab's first, so its keys stay as they are) and the other slabs' keys
+/// renumbered. Keys only ever stand for equal bit patterns, so the result meshes exactly as a
+/// conversion in one pass; when the merged palette overflows, so would the one pass.
+void ConvertInSlabs(const Voxel* voxels, std::size_t count, TempBlock* out, const glm::ivec3& s, int slabs,
+                    std::uint64_t* bits, std::uint16_t* keys, GreedyMesher::ColorPalette& palette) {
+    std::vector<SlabPalette> slabStorage(static_cast<std::size_t>(slabs - 1));
+    std::vector<GreedyMesher::ColorPalette> slabPalettes(static_cast<std::size_t>(slabs));
+    slabPalettes[0] = palette;
+    for (int k = 1; k < slabs; ++k) slabPalettes[k] = slabStorage[k - 1].View();
+    auto slabBegin = [&](int k) { return static_cast<int>(std::int64_t(s.z) * k / slabs); };
+    engine::jobs::ScheduleParallel(
+        [&](int k) {
+            ConvertLayers(voxels, count, out, s, slabBegin(k), slabBegin(k + 1), bits, keys, slabPalettes[k]);
+        },
+        slabs, 1)
+        .Complete();
+
+    palette = slabPalettes[0];
+    constexpr int MaxColors = GreedyMesher::ColorPalette::MaxColors;
+    std::vector<std::uint16_t> renumber(std::size_t(slabs) * (MaxColors + 1), 0);
+    std::vector<std::uint8_t> renumbered(std::size_t(slabs), 0);
+    for (int k = 1; k < slabs && !palette.overflow; ++k) {
+        const GreedyMesher::ColorPalette& local = slabPalettes[k];
+        palette.overflow |= local.overflow;
+        std::uint16_t* map = renumber.data() + std::size_t(k) * (MaxColors + 1);
+        for (int key = 1; key <= local.count && !palette.overflow; ++key) {
+            std::uint64_t lo, hi;
+            ColorBits(local.colors[key], lo, hi);
+            map[key] = palette.Lookup(local.colors[key], lo, hi);
+            renumbered[k] |= map[key] != key;
+        }
+    }
+    if (palette.overflow) return; // the keys go unused
+
+    engine::jobs::ScheduleParallel(
+        [&](int k) {
+            if (!renumbered[k]) return;
+            // Solid cells only: the keys of empty ones were never written.
+            const std::uint16_t* map = renumber.data() + std::size_t(k) * (MaxColors + 1);
+            const int wx = GreedyMesher::WordsFor(s.x);
+            for (int z = slabBegin(k); z < slabBegin(k + 1); ++z) {
+                for (int y = 0; y < s.y; ++y) {
+                    const std::size_t row = std::size_t(z) * s.y + y;
+                    for (int w = 0; w < wx; ++w) {
+                        std::uint16_t* rowKeys = keys + row * s.x + 64 * w;
+                        for (std::uint64_t solid = bits[row * wx + w]; solid; solid &= solid - 1) {
+                            std::uint16_t& key = rowKeys[std::countr_zero(solid)];
+                            key = map[key];
+                        }
+                    }
+                }
+            }
+        },
+        slabs, 1)
+        .Complete();
+}
+
 } // namespace
 
 void MeshAssembly::WriteCells(const VoxelData& chunk, std::span<TempBlock> result, PreparedGrid* prep,
@@ -173,65 +232,10 @@ void MeshAssembly::WriteCells(const VoxelData& chunk, std::span<TempBlock> resul
     std::uint64_t* bits = prep->natural.get();
     std::uint16_t* keys = prep->keys.get();
     const int slabs = parallel ? SlabCount(s) : 0;
-    if (slabs == 0) {
+    if (slabs == 0)
         ConvertLayers(voxels, count, out, s, 0, s.z, bits, keys, palette);
-    } else {
-        // Slabs of layers convert side by side, each with a palette of its own; the palettes are then
-        // merged into the grid's one (first slab first, so its keys stay as they are) and the other
-        // slabs' keys renumbered. Keys only ever stand for equal bit patterns, so the result meshes
-        // exactly as a conversion in one pass.
-        std::vector<SlabPalette> slabSlots(static_cast<std::size_t>(slabs - 1));
-        std::vector<GreedyMesher::ColorPalette> slabPalettes(static_cast<std::size_t>(slabs));
-        slabPalettes[0] = palette;
-        for (int k = 1; k < slabs; ++k) slabPalettes[k] = slabSlots[k - 1].View();
-        auto slabBegin = [&](int k) { return static_cast<int>(std::int64_t(s.z) * k / slabs); };
-        engine::jobs::ScheduleParallel(
-            [&](int k) {
-                ConvertLayers(voxels, count, out, s, slabBegin(k), slabBegin(k + 1), bits, keys,
-                              slabPalettes[k]);
-            },
-            slabs, 1)
-            .Complete();
-
-        palette = slabPalettes[0];
-        constexpr int MaxColors = GreedyMesher::ColorPalette::MaxColors;
-        std::vector<std::uint16_t> renumber(std::size_t(slabs) * (MaxColors + 1), 0);
-        std::vector<std::uint8_t> renumbered(std::size_t(slabs), 0);
-        for (int k = 1; k < slabs && !palette.overflow; ++k) {
-            const GreedyMesher::ColorPalette& local = slabPalettes[k];
-            palette.overflow |= local.overflow;
-            std::uint16_t* map = renumber.data() + std::size_t(k) * (MaxColors + 1);
-            for (int key = 1; key <= local.count && !palette.overflow; ++key) {
-                std::uint64_t lo, hi;
-                ColorBits(local.colors[key], lo, hi);
-                map[key] = palette.Lookup(local.colors[key], lo, hi);
-                renumbered[k] |= map[key] != key;
-            }
-        }
-        if (!palette.overflow) {
-            engine::jobs::ScheduleParallel(
-                [&](int k) {
-                    if (!renumbered[k]) return;
-                    // Solid cells only: the keys of empty ones were never written.
-                    const std::uint16_t* map = renumber.data() + std::size_t(k) * (MaxColors + 1);
-                    const int wx = GreedyMesher::WordsFor(s.x);
-                    for (int z = slabBegin(k); z < slabBegin(k + 1); ++z) {
-                        for (int y = 0; y < s.y; ++y) {
-                            const std::size_t row = std::size_t(z) * s.y + y;
-                            for (int w = 0; w < wx; ++w) {
-                                std::uint16_t* rowKeys = keys + row * s.x + 64 * w;
-                                for (std::uint64_t solid = bits[row * wx + w]; solid; solid &= solid - 1) {
-                                    std::uint16_t& key = rowKeys[std::countr_zero(solid)];
-                                    key = map[key];
-                                }
-                            }
-                        }
-                    }
-                },
-                slabs, 1)
-                .Complete();
-        }
-    }
+    else
+        ConvertInSlabs(voxels, count, out, s, slabs, bits, keys, palette);
     palette.Finish();
     prep->keyed = !palette.overflow;
     prep->separable = palette.separable;
