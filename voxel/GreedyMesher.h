@@ -452,8 +452,12 @@ public:
     /// faces out itself may instead take Face(...), plus BeginRow(a, p, j) before each row and
     /// Lone(a, i, color, normal) for 1x1 faces, so it can keep per-row work out of the per-quad path.
     template <class Colors, class Emit>
-    static void MeshPlane(Colors& colors, const Axis& a, int p, const std::uint64_t* lower,
+    static void MeshPlane(Colors& colorsIn, const Axis& axisIn, int p, const std::uint64_t* lower,
                           const std::uint64_t* upper, std::uint64_t* neg, std::uint64_t* pos, Emit& emit) {
+        // Local copies: sinks write through pointers that may alias anything, and every such store
+        // would otherwise make the compiler reload the axis, the colour view and the mask words.
+        const Colors colors = colorsIn;
+        const Axis a = axisIn;
         const int words = a.words;
         const std::size_t total = a.LayerWords();
         bool any = false;
@@ -487,14 +491,15 @@ public:
                 const std::uint64_t rightMask = (negRow[k] & negRight) | (posRow[k] & posRight);
                 const std::uint64_t upMask = (negRow[k] & negUp) | (posRow[k] & posUp);
                 const std::int64_t wordLine = posLine + a.strideU * 64 * k;
-                std::uint64_t faces = negRow[k] | posRow[k];
+                std::uint64_t negWord = negRow[k];
+                std::uint64_t faces = negWord | posRow[k];
                 while (faces) {
                     // On busy, many-coloured planes every choice here is a coin toss, so faces pick
                     // their side and neighbours by arithmetic; only "lone or not" is a branch, and on
                     // such planes nearly every face is lone.
                     const int bit = std::countr_zero(faces);
                     const int i = 64 * k + bit;
-                    const std::uint64_t lowerFace = (negRow[k] >> bit) & 1;
+                    const std::uint64_t lowerFace = (negWord >> bit) & 1;
                     // The face belongs to the solid cell: the lower one (layer p) for normal -1.
                     const std::int64_t cell =
                         wordLine + a.strideU * bit - (a.strideD & -std::int64_t(lowerFace));
@@ -512,7 +517,8 @@ public:
                         continue;
                     }
                     Grow_(colors, a, p, i, j, lowerFace != 0, self, cell, lowerFace ? neg : pos, emit);
-                    faces = (negRow[k] | posRow[k]) & (~std::uint64_t(0) << bit);
+                    negWord = negRow[k];
+                    faces = (negWord | posRow[k]) & (~std::uint64_t(0) << bit);
                 }
             }
         }
@@ -551,7 +557,7 @@ private:
     /// u while the colour holds, then adds whole rows along v, emits the rectangle and clears its
     /// faces from `rows` (neg or pos, the face's side).
     template <class Colors, class Emit>
-    static void Grow_(Colors& colors, const Axis& a, int p, int i, int j, bool lowerFace,
+    static void Grow_(const Colors& colors, const Axis& a, int p, int i, int j, bool lowerFace,
                       typename Colors::Key start, std::int64_t cell, std::uint64_t* rows, Emit& emit) {
         const int words = a.words;
         const std::uint64_t* row = rows + std::size_t(j) * words;

@@ -55,7 +55,13 @@ template <int D> class QuadWriter {
                                  Height = Lanes(V, 0b1010);
 
 public:
-    explicit QuadWriter(MeshCursor& out) : out(out) {}
+    /// Writes from where `target` stands and moves it on when done. The writer works on its own copy,
+    /// which the compiler keeps in registers: the output stores may alias anything, so through
+    /// `target` every store would reload the cursor.
+    explicit QuadWriter(MeshCursor& target) : target(target), out(target) {}
+    ~QuadWriter() { target = out; }
+    QuadWriter(const QuadWriter&) = delete;
+    QuadWriter& operator=(const QuadWriter&) = delete;
 
     /// Sets the plane and row the following quads start in.
     void Row(float fp, float fj) {
@@ -127,11 +133,16 @@ private:
         _mm_storeu_ps(out.vertices, c0);
         _mm_storeu_ps(out.vertices + 4, c1);
         _mm_storeu_ps(out.vertices + 8, c2);
-        // n, n - m + 2, n + m + 2, n + 3, n + m + 1, n - m + 1
-        // Formed by arithmetic on m: the normal is a coin toss on busy grids, so no select on it.
-        const int n = out.nextVertex;
-        const __m128i t0 = _mm_setr_epi32(n, n - m + 2, n + m + 2, n + 3);
-        const __m128i t1 = _mm_setr_epi32(n + m + 1, n - m + 1, 0, 0);
+        // n, n - m + 2, n + m + 2, n + 3, n + m + 1, n - m + 1: the offsets for m = +1 or -1, picked by
+        // a mask (the normal is a coin toss on busy grids, so no branch on it).
+        const __m128i firstUp = _mm_setr_epi32(0, 1, 3, 3), firstDown = _mm_setr_epi32(0, 3, 1, 3);
+        const __m128i lastUp = _mm_setr_epi32(2, 0, 0, 0), lastDown = _mm_setr_epi32(0, 2, 0, 0);
+        const __m128i n = _mm_set1_epi32(out.nextVertex);
+        const __m128i negative = _mm_set1_epi32(m >> 31);
+        const __m128i first =
+            _mm_xor_si128(firstUp, _mm_and_si128(negative, _mm_xor_si128(firstUp, firstDown)));
+        const __m128i last = _mm_xor_si128(lastUp, _mm_and_si128(negative, _mm_xor_si128(lastUp, lastDown)));
+        const __m128i t0 = _mm_add_epi32(n, first), t1 = _mm_add_epi32(n, last);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out.triangles), t0);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out.triangles + 4), t1);
         const __m128 rgba = _mm_loadu_ps(&color.r);
@@ -169,7 +180,8 @@ private:
         out.nextVertex += 4;
     }
 
-    MeshCursor& out;
+    MeshCursor& target;
+    MeshCursor out;
 };
 
 /// A merged face as the counting run keeps it until the exact quad count is known: start column and
