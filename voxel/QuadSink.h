@@ -25,6 +25,14 @@ public:
     QuadSink(const QuadSink&) = delete;
     QuadSink& operator=(const QuadSink&) = delete;
 
+    /// Stores one quad straight away in the next free slot (one atomic reservation); a quad past the
+    /// end of the buffer is counted and dropped, as the sink does with its blocks.
+    static void Append(const engine::NativeArray<MeshQuad>& quads, const engine::NativeArray<int>& quadIndex,
+                       const MeshQuad& quad) {
+        const int slot = std::atomic_ref<int>(quadIndex[0]).fetch_add(1, std::memory_order_relaxed);
+        if (slot >= 0 && slot < quads.Length()) quads[slot] = quad;
+    }
+
     /// Queues one quad.
     void operator()(const MeshQuad& quad) {
         pending[count++] = quad;

@@ -5,8 +5,6 @@
 #include "voxel/JobScratchScope.h"
 #include "voxel/QuadSink.h"
 
-#include <atomic>
-
 namespace Trelvik {
 
 VoxelRenderJobParallel::Plane VoxelRenderJobParallel::PlaneOf(int index, const glm::ivec3& size) {
@@ -66,9 +64,7 @@ const TempBlock& VoxelRenderJobParallel::GetBlock(const glm::ivec3& pos) const {
 void VoxelRenderJobParallel::AddToMesh(const glm::vec3& bottomLeft, const glm::vec3& topLeft,
                                        const glm::vec3& topRight, const glm::vec3& bottomRight,
                                        const TempBlock& mask) {
-    const int slot = std::atomic_ref<int>(quadIndex[0]).fetch_add(1, std::memory_order_relaxed);
-    if (slot >= 0 && slot < quads.Length())
-        quads[slot] = MeshQuad(bottomLeft, topLeft, topRight, bottomRight, mask);
+    QuadSink::Append(quads, quadIndex, MeshQuad(bottomLeft, topLeft, topRight, bottomRight, mask));
 }
 
 } // namespace Trelvik
