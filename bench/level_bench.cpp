@@ -9,8 +9,8 @@
 #include "engine/render/MeshFilter.h"
 #include "vox_format/Pelmaro.h"
 #include "vox_format/VoxWriter.h"
-#include "voxel/MeshBuilderSafe.h"
-#include "voxel/VoxToVoxelData.h"
+#include "voxel/mesh/MeshBuilderSafe.h"
+#include "voxel/grid/VoxToVoxelData.h"
 #include "voxel/VoxelObject.h"
 
 #include <benchmark/benchmark.h>

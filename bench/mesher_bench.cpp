@@ -8,13 +8,13 @@
 #include "engine/core/Log.h"
 #include "engine/jobs/Jobs.h"
 #include "engine/jobs/NativeContainers.h"
-#include "voxel/MeshAssembly.h"
-#include "voxel/MeshBuilder.h"
-#include "voxel/MeshBuilderParallel.h"
-#include "voxel/MeshBuilderSafe.h"
-#include "voxel/VoxelRenderJob.h"
-#include "voxel/VoxelRenderJobParallel.h"
-#include "voxel/VoxelRenderJobSafe.h"
+#include "voxel/mesh/MeshAssembly.h"
+#include "voxel/mesh/MeshBuilder.h"
+#include "voxel/mesh/MeshBuilderParallel.h"
+#include "voxel/mesh/MeshBuilderSafe.h"
+#include "voxel/mesh/VoxelRenderJob.h"
+#include "voxel/mesh/VoxelRenderJobParallel.h"
+#include "voxel/mesh/VoxelRenderJobSafe.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,8 +11,8 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Mesh.h"
-#include "voxel/MeshBuilderSafe.h"
-#include "voxel/VoxelData.h"
+#include "voxel/mesh/MeshBuilderSafe.h"
+#include "voxel/grid/VoxelData.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,8 +14,8 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/EngineEnums.h"
 #include "vox_format/Pelmaro.h"
-#include "voxel/GridIndex.h"
-#include "voxel/VoxToVoxelData.h"
+#include "voxel/grid/GridIndex.h"
+#include "voxel/grid/VoxToVoxelData.h"
 
 #include <algorithm>
 #include <cstdint>

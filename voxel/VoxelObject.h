@@ -20,10 +20,10 @@
 #include "engine/scene/PrefabRef.h"
 #include "vox_format/Interfaces/IVoxFile.h"
 #include "voxel/DestructionSettings.h"
-#include "voxel/MeshBuilder.h"
-#include "voxel/MeshBuilderParallel.h"
-#include "voxel/MeshBuilderSafe.h"
-#include "voxel/VoxelData.h"
+#include "voxel/mesh/MeshBuilder.h"
+#include "voxel/mesh/MeshBuilderParallel.h"
+#include "voxel/mesh/MeshBuilderSafe.h"
+#include "voxel/grid/VoxelData.h"
 
 #include <functional>
 #include <memory>

@@ -3,10 +3,10 @@
 #include "engine/core/Log.h"
 #include "engine/jobs/NativeContainers.h"
 #include "vox_format/Exceptions/VoxException.h"
-#include "voxel/MeshBuilder.h"
-#include "voxel/MeshBuilderParallel.h"
-#include "voxel/MeshBuilderSafe.h"
-#include "voxel/VoxToVoxelData.h"
+#include "voxel/mesh/MeshBuilder.h"
+#include "voxel/mesh/MeshBuilderParallel.h"
+#include "voxel/mesh/MeshBuilderSafe.h"
+#include "voxel/grid/VoxToVoxelData.h"
 
 #include <bit>
 #include <cstdio>

@@ -1,0 +1,88 @@
+// Turning a read model into a grid: placement, overwrites, the out-of-grid warning and rethrow, and
+// the size guard.
+#include "engine/core/Log.h"
+#include "vox_format/Exceptions/VoxException.h"
+#include "vox_format/Model.h"
+#include "voxel/grid/VoxToVoxelData.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using Pelmaro::Model;
+
+Model MakeModel(glm::vec3 size, std::vector<Pelmaro::Voxel> voxels) {
+    return Model(0, std::nullopt, glm::vec3(0), size, std::move(voxels), false);
+}
+
+TEST(VoxelConversion, PlacesVoxelsByIndexAndFillsTheRestEmpty) {
+    const auto grid = Trelvik::VoxToVoxelData::GenerateVoxelData(
+        MakeModel({2, 1, 1}, {Pelmaro::Voxel(glm::vec3(1, 0, 0), glm::vec4(255, 0, 0, 255))}));
+    EXPECT_EQ(grid.Size, glm::ivec3(2, 1, 1));
+    ASSERT_EQ(grid.Blocks.size(), 2u);
+    EXPECT_EQ(grid.Blocks[0].color, glm::vec4(0, 0, 0, 255));
+    EXPECT_FALSE(grid.Blocks[0].active);
+    EXPECT_EQ(grid.Blocks[1].color, glm::vec4(1, 0, 0, 255));
+    EXPECT_TRUE(grid.Blocks[1].active);
+
+    // (0, 1, 1) in a 2 x 2 x 2 model is index 0 + 2 * (1 + 2 * 1) = 6; palette alpha 0 still gives 255;
+    // a fractional size is floored and a fractional position truncated.
+    const auto cube = Trelvik::VoxToVoxelData::GenerateVoxelData(
+        MakeModel({2.9f, 2, 2}, {Pelmaro::Voxel(glm::vec3(0, 1.7f, 1), glm::vec4(51, 102, 204, 0))}));
+    EXPECT_EQ(cube.Size, glm::ivec3(2, 2, 2));
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(cube.Blocks[i].active, i == 6) << i;
+    EXPECT_EQ(cube.Blocks[6].color, glm::vec4(0.2f, 0.4f, 0.8f, 255.0f));
+}
+
+TEST(VoxelConversion, LaterVoxelAtTheSamePlaceWinsAndNoVoxelsGiveAnEmptyGrid) {
+    const auto grid = Trelvik::VoxToVoxelData::GenerateVoxelData(
+        MakeModel({1, 1, 1}, {Pelmaro::Voxel(glm::vec3(0), glm::vec4(255, 0, 0, 255)),
+                              Pelmaro::Voxel(glm::vec3(0), glm::vec4(0, 0, 255, 255))}));
+    EXPECT_EQ(grid.Blocks[0].color, glm::vec4(0, 0, 1, 255));
+
+    const auto empty = Trelvik::VoxToVoxelData::GenerateVoxelData(MakeModel({3, 4, 5}, {}));
+    ASSERT_EQ(empty.Blocks.size(), 60u);
+    for (const auto& cell : empty.Blocks) EXPECT_FALSE(cell.active);
+}
+
+TEST(VoxelConversion, VoxelOutsideTheGridLogsAWarningAndRethrows) {
+    struct Case {
+        glm::vec3 position;
+        const char* text;
+    };
+    for (const Case& c : {Case{{4, 0, 0}, "4/0/0"}, Case{{0, -1, 2}, "0/-1/2"}, Case{{1, 1, 9}, "1/1/9"}}) {
+        engine::LogCapture capture;
+        const Model model = MakeModel({4, 4, 4}, {Pelmaro::Voxel(glm::vec3(0), glm::vec4(1, 1, 1, 255)),
+                                                  Pelmaro::Voxel(c.position, glm::vec4(1, 1, 1, 255))});
+        EXPECT_THROW(Trelvik::VoxToVoxelData::GenerateVoxelData(model),
+                     Pelmaro::Exceptions::OutOfRangeException);
+        ASSERT_EQ(capture.Count(engine::LogLevel::Warning), 1);
+        EXPECT_EQ(capture.Lines()[0].message,
+                  std::string("Error sorting Voxel Array! \n Voxel: 1, Array Position: ") + c.text +
+                      "Index was outside the bounds of the array.");
+    }
+}
+
+TEST(VoxelConversion, RefusesSizesNoGridCanHoldBeforeAllocating) {
+    struct Case {
+        glm::vec3 size;
+        const char* named;
+    };
+    const Case cases[] = {{{4097, 4096, 1}, "4097/4096/1"},
+                          {{-1, 4, 4}, "-1/4/4"},
+                          {{4, 4, -0.5f}, "4/4/-0.5"},
+                          {{1e30f, 1e30f, 1e30f}, "/"},
+                          {{std::nanf(""), 1, 1}, "/1/1"}};
+    for (const Case& c : cases) {
+        try {
+            Trelvik::VoxToVoxelData::GenerateVoxelData(MakeModel(c.size, {}));
+            ADD_FAILURE() << "accepted size " << c.named;
+        } catch (const Pelmaro::Exceptions::ArgumentOutOfRangeException& e) {
+            EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+        }
+    }
+}
+
+} // namespace

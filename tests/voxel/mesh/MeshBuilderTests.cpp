@@ -1,0 +1,439 @@
+// The three mesh builders: identical output on one worker, the same quads in parallel, the capacity
+// failure, index formats, and the buffer lifecycle (every test ends with no live job buffer).
+#include "engine/core/Log.h"
+#include "tests/voxel/mesh/MesherFixtures.h"
+#include "tests/voxel/mesh/ReferenceMesher.h"
+#include "voxel/mesh/MeshBuilder.h"
+#include "voxel/mesh/MeshBuilderParallel.h"
+#include "voxel/mesh/MeshAssembly.h"
+#include "voxel/mesh/MeshBuilderSafe.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <random>
+#include <tuple>
+
+namespace {
+
+using engine::Allocator;
+using engine::JobAllocations;
+using fixtures::Cells;
+using fixtures::Solid;
+using Trelvik::TempBlock;
+using Trelvik::VoxelData;
+
+enum class Kind { Normal, Fast, Safe };
+const Kind AllKinds[] = {Kind::Normal, Kind::Fast, Kind::Safe};
+const char* Name(Kind k) {
+    return k == Kind::Normal ? "MeshBuilder" : k == Kind::Fast ? "MeshBuilderParallel" : "MeshBuilderSafe";
+}
+
+glm::ivec4 CallerIndexes(const VoxelData& grid) {
+    // Sizes past any grid (the refusal test) would overflow the callers' int arithmetic: saturate.
+    const long long n = std::min<long long>(1LL * grid.Size.x * grid.Size.y * grid.Size.z, 1 << 24);
+    const int c = static_cast<int>(n);
+    return {12 * c, 6 * c, 12 * c, 12 * c};
+}
+
+/// One whole build with the given builder, as the voxel object drives it.
+std::shared_ptr<engine::Mesh> Build(Kind kind, const VoxelData& grid, bool parallel = false,
+                                    bool use32 = false) {
+    switch (kind) {
+    case Kind::Normal: {
+        Trelvik::MeshBuilder b;
+        b.StartMeshDrawing(grid, CallerIndexes(grid), Allocator::Persistent, parallel);
+        auto mesh = b.GetVoxelObject(use32);
+        b.Dispose();
+        return mesh;
+    }
+    case Kind::Fast: {
+        Trelvik::MeshBuilderParallel b;
+        b.StartMeshDrawing(grid, CallerIndexes(grid), Allocator::Persistent, parallel);
+        auto mesh = b.GetVoxelObject(use32);
+        b.Dispose();
+        return mesh;
+    }
+    case Kind::Safe: {
+        Trelvik::MeshBuilderSafe b;
+        b.StartMeshDrawing(grid, Allocator::Persistent);
+        auto mesh = b.GetVoxelObject(use32);
+        b.Dispose();
+        return mesh;
+    }
+    }
+    return nullptr;
+}
+
+template <class T> bool SameBits(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+/// The quads of a built mesh, each as its four corners and normal (recovered from its indices).
+std::vector<std::tuple<float, float, float, float, float, float, int>> QuadsOf(const engine::Mesh& mesh) {
+    std::vector<std::tuple<float, float, float, float, float, float, int>> quads;
+    const auto& v = mesh.Vertices();
+    const auto& t = mesh.Indices();
+    for (std::size_t q = 0; 4 * q < v.size(); ++q) {
+        const int m = static_cast<int>(4 * q + 2) - static_cast<int>(t[6 * q + 1]);
+        quads.emplace_back(v[4 * q].x, v[4 * q].y, v[4 * q].z, v[4 * q + 3].x, v[4 * q + 3].y, v[4 * q + 3].z,
+                           m);
+    }
+    std::sort(quads.begin(), quads.end());
+    return quads;
+}
+
+class VoxelBuilders : public testing::Test {
+protected:
+    void TearDown() override { EXPECT_EQ(JobAllocations::LiveTotal(), 0) << "job buffers left alive"; }
+};
+
+TEST_F(VoxelBuilders, ThreeBuildersGiveIdenticalArraysOnOneWorker) {
+    std::mt19937 rng(5);
+    const glm::ivec3 size(12, 9, 7);
+    const auto cells = fixtures::RandomCells(rng, size, 0.4, 3);
+    const VoxelData grid = fixtures::ToVoxelData(cells, size);
+    const auto expected = reference::MeshAll(cells, size);
+    const auto safe = Build(Kind::Safe, grid);
+    ASSERT_TRUE(safe);
+    ASSERT_EQ(safe->VertexCount(), static_cast<int>(4 * expected.size()));
+    EXPECT_EQ(safe->Vertices()[0], expected[0].bottomLeft);
+    for (Kind kind : {Kind::Normal, Kind::Fast}) {
+        const auto mesh = Build(kind, grid);
+        ASSERT_TRUE(mesh) << Name(kind);
+        EXPECT_TRUE(SameBits(mesh->Vertices(), safe->Vertices())) << Name(kind);
+        EXPECT_TRUE(SameBits(mesh->Indices(), safe->Indices())) << Name(kind);
+        EXPECT_TRUE(SameBits(mesh->Colors(), safe->Colors())) << Name(kind);
+        EXPECT_TRUE(SameBits(mesh->UVs(), safe->UVs())) << Name(kind);
+        EXPECT_TRUE(SameBits(mesh->Normals(), safe->Normals())) << Name(kind);
+    }
+}
+
+TEST_F(VoxelBuilders, QuadNormalsAreThoseOfTheWholeMeshPass) {
+    // The builders take the per-quad normals shortcut; it must give the general pass's bits, signed
+    // zeros included, on merged quads of every size and facing.
+    std::mt19937 rng(17);
+    const glm::ivec3 size(23, 17, 30);
+    const VoxelData grid = fixtures::ToVoxelData(fixtures::RandomCells(rng, size, 0.6, 2), size);
+    const auto mesh = Build(Kind::Safe, grid);
+    ASSERT_TRUE(mesh);
+    engine::Mesh general;
+    general.SetIndexFormat(engine::IndexFormat::UInt32);
+    general.SetVertices(std::span<const glm::vec3>(mesh->Vertices()));
+    ASSERT_TRUE(general.SetIndices(std::span<const std::uint32_t>(mesh->Indices())));
+    general.RecalculateNormals();
+    EXPECT_TRUE(SameBits(general.Normals(), mesh->Normals()));
+    // A layout that is not separate quads falls back to the general pass.
+    general.SetIndices(std::span<const std::uint32_t>(mesh->Indices().data() + 6, 6));
+    general.RecalculateQuadNormals();
+    ASSERT_EQ(general.Normals().size(), mesh->Vertices().size());
+    EXPECT_EQ(general.Normals()[0], glm::vec3(0.0f));
+    EXPECT_EQ(general.Normals()[4], mesh->Normals()[4]);
+}
+
+TEST_F(VoxelBuilders, ReusedBuffersFromABiggerBuildLeaveNothingBehind) {
+    // Large freed job buffers are reused: a dense build leaves dirty memory that a sparser build of
+    // the same size must fully overwrite.
+    std::mt19937 rng(11);
+    const glm::ivec3 size(40, 40, 40); // big enough for the buffers to be kept for reuse
+    const auto dense = fixtures::RandomCells(rng, size, 0.7, 6);
+    const auto sparse = fixtures::RandomCells(rng, size, 0.05, 2);
+    for (Kind kind : AllKinds) {
+        SCOPED_TRACE(Name(kind));
+        ASSERT_TRUE(Build(kind, fixtures::ToVoxelData(dense, size)));
+        const auto mesh = Build(kind, fixtures::ToVoxelData(sparse, size));
+        ASSERT_TRUE(mesh);
+        const auto expected = reference::MeshAll(sparse, size);
+        ASSERT_EQ(mesh->VertexCount(), static_cast<int>(4 * expected.size()));
+        for (std::size_t q = 0; q < expected.size(); q += 97)
+            EXPECT_EQ(mesh->Vertices()[4 * q], expected[q].bottomLeft) << "quad " << q;
+    }
+}
+
+TEST_F(VoxelBuilders, ParallelSchedulingGivesTheSameQuads) {
+    std::mt19937 rng(11);
+    const glm::ivec3 size(40, 40, 40);
+    const VoxelData grid = fixtures::ToVoxelData(fixtures::RandomCells(rng, size, 0.5, 8), size);
+    const auto want = QuadsOf(*Build(Kind::Safe, grid));
+    for (Kind kind : {Kind::Normal, Kind::Fast}) {
+        const auto mesh = Build(kind, grid, true);
+        ASSERT_TRUE(mesh) << Name(kind);
+        EXPECT_EQ(QuadsOf(*mesh), want) << Name(kind);
+    }
+}
+
+TEST(VoxelConversion, SlabsOnAllWorkersGiveWhatOnePassGives) {
+    // 48^3 is split into slabs of layers, converted side by side with a palette each and merged.
+    const glm::ivec3 size(48, 48, 48);
+    const glm::vec4 nan(std::nanf(""), 0, 0, 255);
+    struct Case {
+        const char* name;
+        std::function<TempBlock(int, int, int)> cell;
+    };
+    std::mt19937 rng(17);
+    const auto random = fixtures::RandomCells(rng, size, 0.5, 8);
+    const Case cases[] = {
+        {"random colours, some nearly equal",
+         [&](int x, int y, int z) { return random[x + size.x * (y + size.y * z)]; }},
+        {"colours first met in another order in every layer",
+         [](int x, int, int z) {
+             return Solid({float((x + z) % 5) / 4.0f, 0.5f, 0, 255});
+         }},
+        {"every slab within the key palette, all of them past it",
+         [](int x, int y, int z) {
+             return (x + y) % 3 ? Solid({float(z * 47 + x % 47) / 4096.0f, 0, 0, 255}) : TempBlock{};
+         }},
+        {"a colour that is not even close to itself",
+         [&](int x, int y, int z) {
+             return (x * y + z) % 97 == 0 ? Solid(nan) : Solid({0, 1, 0, 255});
+         }},
+    };
+    auto convert = [&](const VoxelData& grid, bool parallel, std::vector<TempBlock>& cells,
+                       Trelvik::PreparedGrid& prep) {
+        cells.assign(std::size_t(size.x) * size.y * size.z, Solid({9, 9, 9, 9})); // garbage to overwrite
+        Trelvik::MeshAssembly::WriteCells(grid, cells, &prep, nullptr, parallel);
+    };
+    for (const Case& c : cases) {
+        for (bool shortBlocks : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (shortBlocks ? ", blocks end early" : ""));
+            VoxelData grid = fixtures::ToVoxelData(Cells(size, c.cell), size);
+            if (shortBlocks)
+                grid.Blocks = Trelvik::VoxelArray(std::vector<Trelvik::Voxel>(
+                    grid.Blocks.begin(), grid.Blocks.begin() + grid.Blocks.size() * 2 / 3));
+            std::vector<TempBlock> oneCells, slabCells;
+            Trelvik::PreparedGrid one, slabs;
+            convert(grid, false, oneCells, one);
+            convert(grid, true, slabCells, slabs);
+            ASSERT_TRUE(std::memcmp(oneCells.data(), slabCells.data(), oneCells.size() * sizeof(TempBlock)) ==
+                        0);
+            for (int d = 0; d < 3; ++d) {
+                const std::size_t words = d == 0   ? Trelvik::GreedyMesher::XWords(size)
+                                          : d == 1 ? Trelvik::GreedyMesher::YWords(size)
+                                                   : Trelvik::GreedyMesher::NaturalWords(size);
+                EXPECT_EQ(std::memcmp(one.Layers(d), slabs.Layers(d), words * 8), 0) << "axis " << d;
+            }
+            ASSERT_EQ(one.keyed, slabs.keyed);
+            EXPECT_EQ(one.separable, slabs.separable);
+            EXPECT_EQ(one.exact, slabs.exact);
+            if (!slabs.keyed) continue;
+            // Every solid cell's key names its own colour bits, and one colour has one key.
+            std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>, std::uint16_t>
+                keyOf;
+            for (std::size_t i = 0; i < slabCells.size(); ++i) {
+                if (!slabCells[i].active) continue;
+                const std::uint16_t key = slabs.keys[i];
+                ASSERT_EQ(std::memcmp(&slabs.palette[key], &slabCells[i].color, sizeof(glm::vec4)), 0) << i;
+                std::uint32_t b[4];
+                std::memcpy(b, &slabCells[i].color, sizeof b);
+                const auto [it, added] = keyOf.emplace(std::tuple(b[0], b[1], b[2], b[3]), key);
+                ASSERT_EQ(it->second, key) << i;
+            }
+        }
+    }
+    // Built in parallel mode (conversion included), the meshes hold the quads of one pass.
+    std::mt19937 rng2(3);
+    const VoxelData grid = fixtures::ToVoxelData(fixtures::RandomCells(rng2, size, 0.3, 6), size);
+    const auto want = QuadsOf(*Build(Kind::Safe, grid));
+    for (Kind kind : {Kind::Normal, Kind::Fast})
+        EXPECT_EQ(QuadsOf(*Build(kind, grid, true)), want) << Name(kind);
+}
+
+TEST_F(VoxelBuilders, EmptyGridGivesAnEmptyMesh) {
+    const glm::ivec3 size(4, 4, 4);
+    const VoxelData grid =
+        fixtures::ToVoxelData(Cells(size, [](int, int, int) { return TempBlock{}; }), size);
+    for (Kind kind : AllKinds) {
+        const auto mesh = Build(kind, grid);
+        ASSERT_TRUE(mesh) << Name(kind);
+        EXPECT_EQ(mesh->VertexCount(), 0) << Name(kind);
+        EXPECT_TRUE(mesh->Indices().empty()) << Name(kind);
+    }
+}
+
+TEST_F(VoxelBuilders, SingleCellOverflowsTheQuadBuffer) {
+    // One cell needs 6 quads; the callers' capacity for one cell is 3. The Safe builder has no limit.
+    const glm::ivec3 size(1, 1, 1);
+    const VoxelData grid = fixtures::ToVoxelData(Cells(size,
+                                                       [](int, int, int) {
+                                                           return Solid({1, 0, 0, 255});
+                                                       }),
+                                                 size);
+    const auto safe = Build(Kind::Safe, grid);
+    ASSERT_TRUE(safe);
+    EXPECT_EQ(safe->VertexCount(), 24);
+    EXPECT_EQ(safe->Indices().size(), 36u);
+    EXPECT_EQ(safe->Colors().size(), 24u);
+    EXPECT_EQ(safe->UVs().size(), 24u);
+    EXPECT_EQ(safe->GetBounds().center, glm::vec3(0.0f));
+    EXPECT_EQ(safe->GetBounds().extents, glm::vec3(0.5f));
+    for (std::size_t i = 0; i < 24; ++i) {
+        // Each vertex normal is its face's outward axis.
+        const glm::vec3 n = safe->Normals()[i];
+        EXPECT_FLOAT_EQ(glm::dot(n, n), 1.0f);
+        EXPECT_GT(glm::dot(n, safe->Vertices()[i]), 0.0f);
+    }
+
+    for (Kind kind : {Kind::Normal, Kind::Fast}) {
+        engine::LogCapture capture;
+        Trelvik::MeshBuilder normal;
+        Trelvik::MeshBuilderParallel fast;
+        std::shared_ptr<engine::Mesh> mesh;
+        if (kind == Kind::Normal) {
+            normal.StartMeshDrawing(grid, CallerIndexes(grid), Allocator::TempJob, false);
+            mesh = normal.GetVoxelObject(false);
+        } else {
+            fast.StartMeshDrawing(grid, CallerIndexes(grid), Allocator::TempJob, false);
+            mesh = fast.GetVoxelObject(false);
+        }
+        EXPECT_FALSE(mesh) << Name(kind);
+        ASSERT_EQ(capture.Count(engine::LogLevel::Error), 1) << Name(kind);
+        EXPECT_EQ(capture.Lines()[0].message,
+                  "ERROR BUILDING MESH! \nThe mesher emitted 6 quads but the buffer holds 3")
+            << Name(kind);
+        // The failure already released the outputs: disposing (twice) frees nothing twice.
+        EXPECT_EQ(JobAllocations::Live(Allocator::TempJob), 0);
+        normal.Dispose();
+        normal.Dispose();
+        fast.Dispose();
+        fast.Dispose();
+        EXPECT_EQ(JobAllocations::Live(Allocator::TempJob), 0);
+    }
+}
+
+TEST_F(VoxelBuilders, IndexFormatFollowsTheFlagUnless16BitsCannotAddressTheMesh) {
+    const glm::ivec3 small(3, 2, 2);
+    const VoxelData grid = fixtures::ToVoxelData(Cells(small,
+                                                       [](int x, int, int) {
+                                                           return Solid({x * 0.5f, 0, 0, 255});
+                                                       }),
+                                                 small);
+    for (Kind kind : AllKinds) {
+        const auto m16 = Build(kind, grid, false, false);
+        const auto m32 = Build(kind, grid, false, true);
+        ASSERT_TRUE(m16 && m32) << Name(kind);
+        EXPECT_EQ(m16->GetIndexFormat(), engine::IndexFormat::UInt16) << Name(kind);
+        EXPECT_EQ(m32->GetIndexFormat(), engine::IndexFormat::UInt32) << Name(kind);
+        EXPECT_EQ(m16->Indices(), m32->Indices()) << Name(kind);
+    }
+
+    // A 20^3 checkerboard: 4000 lone cells, 24000 quads (exactly the 3-per-cell capacity), 96000 vertices.
+    const glm::ivec3 size(20, 20, 20);
+    const VoxelData board =
+        fixtures::ToVoxelData(Cells(size,
+                                    [](int x, int y, int z) {
+                                        return (x + y + z) % 2 ? Solid({0, 1, 0, 255}) : TempBlock{};
+                                    }),
+                              size);
+    for (Kind kind : AllKinds) {
+        engine::LogCapture capture;
+        const auto mesh = Build(kind, board, false, false);
+        ASSERT_TRUE(mesh) << Name(kind);
+        EXPECT_EQ(mesh->VertexCount(), 96000) << Name(kind);
+        EXPECT_EQ(mesh->GetIndexFormat(), engine::IndexFormat::UInt32) << Name(kind);
+        EXPECT_EQ(*std::max_element(mesh->Indices().begin(), mesh->Indices().end()), 95999u) << Name(kind);
+        EXPECT_EQ(capture.Count(engine::LogLevel::Warning), 1) << Name(kind);
+        EXPECT_TRUE(capture.Contains(engine::LogLevel::Warning, "96000 vertices")) << Name(kind);
+    }
+}
+
+TEST_F(VoxelBuilders, GetVoxelObjectRightAfterStartWaitsForTheWholeMesh) {
+    std::mt19937 rng(3);
+    const glm::ivec3 size(48, 48, 48);
+    const auto cells = fixtures::RandomCells(rng, size, 0.3, 2);
+    const VoxelData grid = fixtures::ToVoxelData(cells, size);
+    const int vertices = static_cast<int>(4 * reference::MeshAll(cells, size).size());
+    for (Kind kind : AllKinds) {
+        for (bool parallel : {false, true}) {
+            const auto mesh = Build(kind, grid, parallel);
+            ASSERT_TRUE(mesh) << Name(kind);
+            EXPECT_EQ(mesh->VertexCount(), vertices) << Name(kind) << " parallel " << parallel;
+        }
+    }
+}
+
+TEST_F(VoxelBuilders, DisposeWaitsForARunningJobAndIsSafeToRepeat) {
+    std::mt19937 rng(8);
+    const glm::ivec3 size(64, 64, 64);
+    const VoxelData grid = fixtures::ToVoxelData(fixtures::RandomCells(rng, size, 0.5, 8), size);
+    {
+        Trelvik::MeshBuilderSafe safe;
+        safe.StartMeshDrawing(grid, Allocator::Persistent);
+        EXPECT_EQ(JobAllocations::Live(Allocator::Persistent), 5); // four lists and the cell grid
+        EXPECT_EQ(JobAllocations::Live(Allocator::TempJob), 0);
+        safe.Dispose(); // while the job runs: must complete it before freeing
+        EXPECT_TRUE(safe.IsCompleted());
+        EXPECT_EQ(JobAllocations::LiveTotal(), 0);
+        safe.Dispose();
+        EXPECT_EQ(JobAllocations::LiveTotal(), 0);
+    }
+    {
+        Trelvik::MeshBuilderParallel fast;
+        fast.StartMeshDrawing(grid, CallerIndexes(grid), Allocator::TempJob, true);
+        EXPECT_EQ(JobAllocations::Live(Allocator::TempJob), 3); // quads, the counter and the cell grid
+        fast.Dispose();
+        EXPECT_TRUE(fast.IsCompleted());
+        EXPECT_EQ(JobAllocations::LiveTotal(), 0);
+    }
+    {
+        // Dropped without Dispose, mid-build: the destructor completes and releases.
+        Trelvik::MeshBuilder normal;
+        normal.StartMeshDrawing(grid, CallerIndexes(grid), Allocator::Temp, false);
+        EXPECT_EQ(JobAllocations::Live(Allocator::Temp), 3);
+    }
+    EXPECT_EQ(JobAllocations::LiveTotal(), 0);
+}
+
+TEST_F(VoxelBuilders, MisuseIsRefusedWithoutCrashOrLeak) {
+    const glm::ivec3 size(2, 1, 1);
+    VoxelData grid = fixtures::ToVoxelData(Cells(size,
+                                                 [](int, int, int) {
+                                                     return Solid({0, 0, 1, 255});
+                                                 }),
+                                           size);
+    {
+        // Taking a mesh after Dispose, or before any start.
+        engine::LogCapture capture;
+        Trelvik::MeshBuilderSafe safe;
+        EXPECT_FALSE(safe.GetVoxelObject(false));
+        safe.StartMeshDrawing(grid, Allocator::Persistent);
+        safe.Dispose();
+        EXPECT_FALSE(safe.GetVoxelObject(false));
+        Trelvik::MeshBuilder normal;
+        EXPECT_FALSE(normal.GetVoxelObject(false));
+        EXPECT_EQ(capture.Count(engine::LogLevel::Error), 3);
+    }
+    {
+        // Starting twice releases the first build's buffers.
+        Trelvik::MeshBuilder normal;
+        normal.StartMeshDrawing(grid, CallerIndexes(grid), Allocator::Persistent, false);
+        normal.StartMeshDrawing(grid, CallerIndexes(grid), Allocator::Persistent, false);
+        EXPECT_EQ(JobAllocations::Live(Allocator::Persistent), 3);
+        ASSERT_TRUE(normal.GetVoxelObject(false));
+        normal.Dispose();
+    }
+    {
+        // A block array longer than its size: the extra cells are not meshed (and not written past).
+        engine::LogCapture capture;
+        VoxelData longer(glm::ivec3(1, 1, 1), grid.Blocks);
+        const auto mesh = Build(Kind::Safe, longer);
+        ASSERT_TRUE(mesh);
+        EXPECT_EQ(mesh->VertexCount(), 24);
+        EXPECT_TRUE(capture.Contains(engine::LogLevel::Warning, "beyond its size"));
+        // Shorter than its size: the missing cells are empty.
+        VoxelData shorter(glm::ivec3(4, 1, 1), grid.Blocks);
+        EXPECT_EQ(Build(Kind::Normal, shorter)->VertexCount(), 4 * 6);
+    }
+    {
+        // A size whose cell count no grid may have is refused before anything is allocated.
+        engine::LogCapture capture;
+        VoxelData huge(glm::ivec3(70000, 70000, 70000), grid.Blocks);
+        for (Kind kind : AllKinds) EXPECT_FALSE(Build(kind, huge)) << Name(kind);
+        EXPECT_EQ(capture.Count(engine::LogLevel::Error, "more than the 16777216"), 3);
+    }
+}
+
+} // namespace

@@ -1,0 +1,303 @@
+#include "voxel/mesh/MeshAssembly.h"
+
+#include "engine/core/Log.h"
+#include "engine/jobs/Jobs.h"
+#include "voxel/grid/GridIndex.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace Trelvik {
+
+std::int64_t MeshAssembly::CellCount(const glm::ivec3& size) {
+    if (size.x <= 0 || size.y <= 0 || size.z <= 0) return 0;
+    return std::int64_t(size.x) * size.y * size.z;
+}
+
+bool MeshAssembly::MeshableSize(const glm::ivec3& size, const engine::Object* context) {
+    const std::int64_t cells = CellCount(size);
+    if (cells <= GridIndex::MaxCells) return true;
+    engine::Log::Error("ERROR BUILDING MESH! \nVoxel grid of size " + std::to_string(size.x) + "/" +
+                           std::to_string(size.y) + "/" + std::to_string(size.z) + " has " +
+                           std::to_string(cells) + " cells, more than the " +
+                           std::to_string(GridIndex::MaxCells) + " a mesh is built for",
+                       context);
+    return false;
+}
+
+namespace {
+void WarnAboutExtraCells(const VoxelData& chunk, std::size_t cells, const engine::Object* context) {
+    const std::size_t blocks = chunk.Blocks.size();
+    if (blocks <= cells) return;
+    engine::Log::Warning("Voxel grid of size " + std::to_string(chunk.Size.x) + "/" +
+                             std::to_string(chunk.Size.y) + "/" + std::to_string(chunk.Size.z) + " holds " +
+                             std::to_string(blocks) + " cells; the " + std::to_string(blocks - cells) +
+                             " cells beyond its size are not meshed",
+                         context);
+}
+} // namespace
+
+void MeshAssembly::CullVoxels(const VoxelData& chunk, std::span<TempBlock> result,
+                              const engine::Object* context) {
+    WarnAboutExtraCells(chunk, result.size(), context);
+    const std::size_t blocks = chunk.Blocks.size();
+    const std::size_t count = std::min(blocks, result.size());
+    const Voxel* cells = chunk.Blocks.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (cells[i].active) result[i] = TempBlock{cells[i].color, 1, 0};
+    }
+}
+
+void MeshAssembly::WriteCells(const VoxelData& chunk, std::span<TempBlock> result,
+                              const engine::Object* context) {
+    WriteCells(chunk, result, nullptr, context);
+}
+
+namespace {
+
+/// The hash slots a palette needs while it is built; its colours live elsewhere.
+class PaletteSlots {
+public:
+    PaletteSlots()
+        : slotLow(std::make_unique_for_overwrite<std::uint64_t[]>(Palette::Slots)),
+          slotHigh(std::make_unique_for_overwrite<std::uint64_t[]>(Palette::Slots)),
+          slotKey(std::make_unique<std::uint16_t[]>(Palette::Slots)) {}
+
+    /// A palette that keeps its colours in `colors` and `selfClose` (MaxColors + 1 entries each).
+    GreedyMesher::ColorPalette View(glm::vec4* colors, std::uint8_t* selfClose) {
+        GreedyMesher::ColorPalette p;
+        p.colors = colors;
+        p.selfClose = selfClose;
+        p.slotLow = slotLow.get();
+        p.slotHigh = slotHigh.get();
+        p.slotKey = slotKey.get();
+        return p;
+    }
+
+private:
+    using Palette = GreedyMesher::ColorPalette;
+    std::unique_ptr<std::uint64_t[]> slotLow, slotHigh;
+    std::unique_ptr<std::uint16_t[]> slotKey;
+};
+
+/// The palette of one slab of a conversion spread over the workers: slots and colours.
+struct SlabPalette {
+    PaletteSlots slots;
+    std::unique_ptr<glm::vec4[]> colors =
+        std::make_unique_for_overwrite<glm::vec4[]>(GreedyMesher::ColorPalette::MaxColors + 1);
+    std::unique_ptr<std::uint8_t[]> selfClose =
+        std::make_unique_for_overwrite<std::uint8_t[]>(GreedyMesher::ColorPalette::MaxColors + 1);
+    GreedyMesher::ColorPalette View() { return slots.View(colors.get(), selfClose.get()); }
+};
+
+/// The two halves of a colour's bit pattern: the palette tells colours apart by these.
+void ColorBits(const glm::vec4& color, std::uint64_t& lo, std::uint64_t& hi) {
+    std::memcpy(&lo, &color, 8);
+    std::memcpy(&hi, reinterpret_cast<const char*>(&color) + 8, 8);
+}
+
+/// Converts layers [z0, z1) of the grid: every cell of `out`, the natural bit rows and a key from
+/// `palette` for every solid cell. `count` cells of `voxels` exist; cells past them are empty.
+void ConvertLayers(const Voxel* voxels, std::size_t count, TempBlock* out, const glm::ivec3& s, int z0,
+                   int z1, std::uint64_t* bits, std::uint16_t* keys, GreedyMesher::ColorPalette& palette) {
+    const int wx = GreedyMesher::WordsFor(s.x);
+    std::uint64_t lastLo = 0, lastHi = 0;
+    std::uint16_t lastKey = 0;
+    std::size_t i = std::size_t(z0) * s.y * s.x;
+    for (int z = z0; z < z1; ++z) {
+        for (int y = 0; y < s.y; ++y) {
+            std::uint64_t* row = bits + (std::size_t(z) * s.y + y) * wx;
+            for (int k = 0; k < wx; ++k) {
+                const int n = std::min(64, s.x - 64 * k);
+                std::uint64_t word = 0;
+                for (int b = 0; b < n; ++b, ++i) {
+                    if (i < count && voxels[i].active) {
+                        const glm::vec4& color = voxels[i].color;
+                        out[i] = TempBlock{color, 1, 0};
+                        word |= std::uint64_t(1) << b;
+                        std::uint64_t lo, hi;
+                        ColorBits(color, lo, hi);
+                        if (lo != lastLo || hi != lastHi || lastKey == 0) {
+                            lastKey = palette.overflow ? 0 : palette.Lookup(color, lo, hi);
+                            lastLo = lo;
+                            lastHi = hi;
+                        }
+                        keys[i] = lastKey;
+                    } else {
+                        // Written whole either way, so the buffer is touched once and needs no clearing.
+                        out[i] = TempBlock{};
+                    }
+                }
+                row[k] = word;
+            }
+        }
+    }
+}
+
+/// Layers per slab when a conversion is spread over the workers; 0 when it is not worth it.
+int SlabCount(const glm::ivec3& s) {
+    constexpr std::int64_t MinCellsPerSlab = 32 * 1024; // below this, handing out costs more than it saves
+    const std::int64_t cells = std::int64_t(s.x) * s.y * s.z;
+    const std::int64_t bySize = cells / MinCellsPerSlab;
+    const int slabs =
+        static_cast<int>(std::min<std::int64_t>({bySize, s.z, 2 * engine::jobs::WorkerCount(), 64}));
+    return slabs >= 2 ? slabs : 0;
+}
+
+/// ConvertLayers for the whole grid in `slabs` slabs of layers, side by side on the workers (the
+/// calling thread helps), each with a palette of its own. The palettes are then merged into
+/// `palette` (the first slab's first, so its keys stay as they are) and the other slabs' keys
+/// renumbered. Keys only ever stand for equal bit patterns, so the result meshes exactly as a
+/// conversion in one pass; when the merged palette overflows, so would the one pass.
+void ConvertInSlabs(const Voxel* voxels, std::size_t count, TempBlock* out, const glm::ivec3& s, int slabs,
+                    std::uint64_t* bits, std::uint16_t* keys, GreedyMesher::ColorPalette& palette) {
+    std::vector<SlabPalette> slabStorage(static_cast<std::size_t>(slabs - 1));
+    std::vector<GreedyMesher::ColorPalette> slabPalettes(static_cast<std::size_t>(slabs));
+    slabPalettes[0] = palette;
+    for (int k = 1; k < slabs; ++k) slabPalettes[k] = slabStorage[k - 1].View();
+    auto slabBegin = [&](int k) { return static_cast<int>(std::int64_t(s.z) * k / slabs); };
+    engine::jobs::ScheduleParallel(
+        [&](int k) {
+            ConvertLayers(voxels, count, out, s, slabBegin(k), slabBegin(k + 1), bits, keys, slabPalettes[k]);
+        },
+        slabs, 1)
+        .Complete();
+
+    palette = slabPalettes[0];
+    constexpr int MaxColors = GreedyMesher::ColorPalette::MaxColors;
+    std::vector<std::uint16_t> renumber(std::size_t(slabs) * (MaxColors + 1), 0);
+    std::vector<std::uint8_t> renumbered(std::size_t(slabs), 0);
+    for (int k = 1; k < slabs && !palette.overflow; ++k) {
+        const GreedyMesher::ColorPalette& local = slabPalettes[k];
+        palette.overflow |= local.overflow;
+        std::uint16_t* map = renumber.data() + std::size_t(k) * (MaxColors + 1);
+        for (int key = 1; key <= local.count && !palette.overflow; ++key) {
+            std::uint64_t lo, hi;
+            ColorBits(local.colors[key], lo, hi);
+            map[key] = palette.Lookup(local.colors[key], lo, hi);
+            renumbered[k] |= map[key] != key;
+        }
+    }
+    if (palette.overflow) return; // the keys go unused
+
+    engine::jobs::ScheduleParallel(
+        [&](int k) {
+            if (!renumbered[k]) return;
+            // Solid cells only: the keys of empty ones were never written.
+            const std::uint16_t* map = renumber.data() + std::size_t(k) * (MaxColors + 1);
+            const int wx = GreedyMesher::WordsFor(s.x);
+            for (int z = slabBegin(k); z < slabBegin(k + 1); ++z) {
+                for (int y = 0; y < s.y; ++y) {
+                    const std::size_t row = std::size_t(z) * s.y + y;
+                    for (int w = 0; w < wx; ++w) {
+                        std::uint16_t* rowKeys = keys + row * s.x + 64 * w;
+                        for (std::uint64_t solid = bits[row * wx + w]; solid; solid &= solid - 1) {
+                            std::uint16_t& key = rowKeys[std::countr_zero(solid)];
+                            key = map[key];
+                        }
+                    }
+                }
+            }
+        },
+        slabs, 1)
+        .Complete();
+}
+
+} // namespace
+
+void MeshAssembly::WriteCells(const VoxelData& chunk, std::span<TempBlock> result, PreparedGrid* prep,
+                              const engine::Object* context, bool parallel) {
+    WarnAboutExtraCells(chunk, result.size(), context);
+    const std::size_t count = std::min(chunk.Blocks.size(), result.size());
+    const Voxel* voxels = chunk.Blocks.data();
+    TempBlock* out = result.data();
+    const glm::ivec3 s = chunk.Size;
+    if (!prep || CellCount(s) == 0 || result.size() != std::size_t(CellCount(s))) {
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = voxels[i].active ? TempBlock{voxels[i].color, 1, 0} : TempBlock{};
+        std::fill(result.begin() + static_cast<std::ptrdiff_t>(count), result.end(), TempBlock{});
+        if (prep) *prep = PreparedGrid{};
+        return;
+    }
+
+    prep->Allocate(s);
+    // The hash slots are only needed while the keys are made.
+    PaletteSlots slots;
+    GreedyMesher::ColorPalette palette = slots.View(prep->palette.get(), prep->selfClose.get());
+    std::uint64_t* bits = prep->natural.get();
+    std::uint16_t* keys = prep->keys.get();
+    const int slabs = parallel ? SlabCount(s) : 0;
+    if (slabs == 0)
+        ConvertLayers(voxels, count, out, s, 0, s.z, bits, keys, palette);
+    else
+        ConvertInSlabs(voxels, count, out, s, slabs, bits, keys, palette);
+    palette.Finish();
+    prep->keyed = !palette.overflow;
+    prep->separable = palette.separable;
+    prep->exact = palette.exact;
+    prep->FinishLayers();
+}
+
+MeshAssembly::Arrays MeshAssembly::FromQuads(std::span<const MeshQuad> quads) {
+    Arrays a;
+    const std::size_t c = quads.size();
+    a.vertices.resize(4 * c);
+    a.triangles.resize(6 * c);
+    a.colors.resize(4 * c);
+    a.uvs.resize(4 * c);
+    for (std::size_t i = 0; i < c; ++i) {
+        const MeshQuad& q = quads[i];
+        const std::uint32_t v = static_cast<std::uint32_t>(4 * i);
+        const std::uint32_t m = static_cast<std::uint32_t>(q.mask.normal); // wraps for -1; sums wrap back
+        std::uint32_t* t = a.triangles.data() + 6 * i;
+        t[0] = v;
+        t[1] = v - m + 2;
+        t[2] = v + m + 2;
+        t[3] = v + 3;
+        t[4] = v + m + 1;
+        t[5] = v - m + 1;
+        glm::vec3* p = a.vertices.data() + 4 * i;
+        p[0] = q.bottomLeft;
+        p[1] = q.bottomRight;
+        p[2] = q.topLeft;
+        p[3] = q.topRight;
+        glm::vec4* col = a.colors.data() + 4 * i;
+        col[0] = col[1] = col[2] = col[3] = q.mask.color;
+        glm::vec2* uv = a.uvs.data() + 4 * i;
+        uv[0] = {0.0f, 0.0f};
+        uv[1] = {0.0f, 1.0f};
+        uv[2] = {1.0f, 0.0f};
+        uv[3] = {1.0f, 1.0f};
+    }
+    return a;
+}
+
+std::shared_ptr<engine::Mesh> MeshAssembly::CreateMesh(Arrays arrays, bool use32BitInt,
+                                                       const engine::Object* context) {
+    auto mesh = std::make_shared<engine::Mesh>();
+    engine::IndexFormat format = use32BitInt ? engine::IndexFormat::UInt32 : engine::IndexFormat::UInt16;
+    if (!use32BitInt && arrays.vertices.size() > 65535) {
+        // Wrapping the indices into 16 bits would scramble the mesh; a wider format draws it right.
+        engine::Log::Warning(
+            "Mesh has " + std::to_string(arrays.vertices.size()) +
+                " vertices, more than 16-bit indices can address; it is built with 32-bit indices",
+            context);
+        format = engine::IndexFormat::UInt32;
+    }
+    mesh->SetIndexFormat(format);
+    mesh->SetVertices(std::move(arrays.vertices));
+    if (!mesh->SetIndices(std::move(arrays.triangles)))
+        throw std::runtime_error("the mesh refused its triangle indices");
+    if (!mesh->SetColors(std::move(arrays.colors))) throw std::runtime_error("the mesh refused its colours");
+    if (!mesh->SetUVs(std::move(arrays.uvs))) throw std::runtime_error("the mesh refused its UVs");
+    mesh->RecalculateBounds();
+    mesh->RecalculateQuadNormals(); // every mesh built here is separate quads
+    return mesh;
+}
+
+} // namespace Trelvik

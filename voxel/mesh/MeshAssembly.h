@@ -1,0 +1,60 @@
+#pragma once
+// The steps the three mesh builders share: turning a voxel grid into the mesher's cell grid, laying
+// merged quads out as mesh arrays, and making the engine mesh from those arrays.
+//
+//   std::vector<Trelvik::TempBlock> cells(Trelvik::MeshAssembly::CellCount(grid.Size));
+//   Trelvik::MeshAssembly::CullVoxels(grid, cells);
+//   auto mesh = Trelvik::MeshAssembly::CreateMesh(std::move(arrays), use32BitInt, context);
+#include "engine/core/Object.h"
+#include "engine/render/Mesh.h"
+#include "voxel/mesh/MeshQuad.h"
+#include "voxel/mesh/PreparedGrid.h"
+#include "voxel/grid/TempBlock.h"
+#include "voxel/grid/VoxelData.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace Trelvik {
+
+class MeshAssembly {
+public:
+    /// Vertex, index, colour and UV arrays of a mesh in the making.
+    struct Arrays {
+        std::vector<glm::vec3> vertices;
+        std::vector<std::uint32_t> triangles;
+        std::vector<glm::vec4> colors;
+        std::vector<glm::vec2> uvs;
+    };
+
+    /// Cells of a grid of this size; 0 when an axis is zero or negative.
+    static std::int64_t CellCount(const glm::ivec3& size);
+    /// False (with an error line) for a grid above 2^24 cells, which no builder meshes.
+    static bool MeshableSize(const glm::ivec3& size, const engine::Object* context);
+    /// Fills `result` (zero-filled, CellCount(chunk.Size) cells) with the cell grid: each active voxel
+    /// becomes (its colour, active 1, normal 0), every other cell stays zero. Cells of `chunk.Blocks`
+    /// beyond the grid's size are ignored with a warning.
+    static void CullVoxels(const VoxelData& chunk, std::span<TempBlock> result,
+                           const engine::Object* context = nullptr);
+    /// CullVoxels for a buffer whose contents are unset: writes every cell, empty ones as zero.
+    static void WriteCells(const VoxelData& chunk, std::span<TempBlock> result,
+                           const engine::Object* context = nullptr);
+    /// WriteCells that also fills `prep` (when not null) with the grid's solid bits and colour keys,
+    /// in the same pass over the voxels. With `parallel`, a large grid is converted in slabs on every
+    /// worker (the calling thread helps and returns when all is done); the cells and bits are the same
+    /// and the keys stand for the same colours.
+    static void WriteCells(const VoxelData& chunk, std::span<TempBlock> result, PreparedGrid* prep,
+                           const engine::Object* context = nullptr, bool parallel = false);
+    /// Four vertices, six indices, four colours and four UVs per quad, in the order of `quads`.
+    static Arrays FromQuads(std::span<const MeshQuad> quads);
+    /// A new mesh from the arrays: index format, vertices, indices, colours, UVs, then bounds and
+    /// normals. Without `use32BitInt` the format is 16-bit, unless the mesh has more than 65535
+    /// vertices: then it gets 32-bit indices and one warning names the vertex count.
+    /// Throws std::runtime_error when the mesh refuses the arrays.
+    static std::shared_ptr<engine::Mesh> CreateMesh(Arrays arrays, bool use32BitInt,
+                                                    const engine::Object* context = nullptr);
+};
+
+} // namespace Trelvik

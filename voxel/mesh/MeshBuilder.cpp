@@ -1,0 +1,21 @@
+#include "voxel/mesh/MeshBuilder.h"
+
+#include "voxel/mesh/QuadBuildSteps.h"
+
+namespace Trelvik {
+
+void MeshBuilder::StartMeshDrawing(const VoxelData& chunk, const glm::ivec4& meshIndexes,
+                                   engine::Allocator allocator, bool parallel) {
+    Dispose();
+    QuadBuildSteps::Start(greedyJob, handle, chunk, meshIndexes, allocator, parallel, 3, 1, logContext);
+}
+
+std::shared_ptr<engine::Mesh> MeshBuilder::GetVoxelObject(bool use32BitInt) {
+    return QuadBuildSteps::TakeMesh(greedyJob, handle, use32BitInt, logContext);
+}
+
+void MeshBuilder::Dispose() {
+    QuadBuildSteps::Release(greedyJob, handle);
+}
+
+} // namespace Trelvik

@@ -1,0 +1,54 @@
+#pragma once
+// Builds a grid's mesh with VoxelRenderJob: three executions, one per axis, on one worker or (parallel)
+// on up to three. The quad buffer holds ceil(meshIndexes.x / 4) quads; callers pass
+// meshIndexes = (12·N, 6·N, 12·N, 12·N) for N cells, which is 3 quads per cell. A mesh needing more
+// fails the build: GetVoxelObject logs "ERROR BUILDING MESH! " and returns null.
+//
+//   Trelvik::MeshBuilder builder;
+//   builder.StartMeshDrawing(grid, glm::ivec4(12 * n, 6 * n, 12 * n, 12 * n), engine::Allocator::Persistent,
+//   false); while (!builder.IsCompleted()) co_await engine::NextFrame();   // optional, at most loadingTime
+//   frames std::shared_ptr<engine::Mesh> mesh = builder.GetVoxelObject(false);   // waits if still running
+//   builder.Dispose();                                                     // waits, frees every buffer
+#include "engine/core/Object.h"
+#include "engine/jobs/Jobs.h"
+#include "engine/jobs/NativeContainers.h"
+#include "engine/render/Mesh.h"
+#include "voxel/grid/VoxelData.h"
+#include "voxel/mesh/VoxelRenderJob.h"
+
+#include <memory>
+
+#include <glm/vec4.hpp>
+
+namespace Trelvik {
+
+class MeshBuilder {
+public:
+    MeshBuilder() = default;
+    /// Releases like Dispose() (waiting for a running job first).
+    ~MeshBuilder() { Dispose(); }
+    MeshBuilder(const MeshBuilder&) = delete;
+    MeshBuilder& operator=(const MeshBuilder&) = delete;
+
+    /// Converts the grid, allocates the job buffers from `allocator` and schedules the job; returns at once.
+    /// A builder serves one build; starting again first disposes the previous one.
+    void StartMeshDrawing(const VoxelData& chunk, const glm::ivec4& meshIndexes, engine::Allocator allocator,
+                          bool parallel);
+    /// True once the job has finished (or when nothing runs). Never waits.
+    bool IsCompleted() const { return handle.IsCompleted(); }
+    /// Waits for the job, releases the cell grid and returns the mesh (32-bit or 16-bit indices), or
+    /// null after logging the failure.
+    std::shared_ptr<engine::Mesh> GetVoxelObject(bool use32BitInt);
+    /// Waits for the job, then releases every buffer still held. Safe to call any number of times.
+    void Dispose();
+    /// The object named on this builder's log lines (the voxel object that drives it).
+    void SetLogContext(const engine::Object* context) { logContext = context; }
+
+    VoxelRenderJob greedyJob; ///< the job and its buffers
+    engine::JobHandle handle; ///< completion of the scheduled job
+
+private:
+    const engine::Object* logContext = nullptr;
+};
+
+} // namespace Trelvik
