@@ -128,8 +128,7 @@ std::vector<std::shared_ptr<IModel>> Helper::ExtractModels(const IChunk& mainChu
     auto sizes = mainChunk.GetChildren<ISizeChunk>();
     auto voxelChunks = mainChunk.GetChildren<IVoxelChunk>();
     if (sizes.size() != voxelChunks.size())
-        throw InvalidDataException("Can not extract models, because the number of SIZE chunks does not match "
-                                   "the number of XYZI chunks!");
+        throw InvalidDataException(std::string(SizeMismatchMessage));
 
     auto shapes = mainChunk.GetChildren<IShapeNodeChunk>();
     auto transforms = mainChunk.GetChildren<ITransformNodeChunk>();
