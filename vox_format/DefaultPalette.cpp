@@ -49,7 +49,8 @@ const std::array<glm::u8vec4, 256>& DefaultPalette::Colors() {
         // Chunk entry i serves colour index i + 1; the last entry takes index 0's value.
         for (int entry = 0; entry < 256; ++entry) {
             std::uint32_t value = kByColorIndex[(entry + 1) % 256];
-            entries[entry] = glm::u8vec4(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff, value >> 24);
+            entries[entry] =
+                glm::u8vec4(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff, value >> 24);
         }
         return entries;
     }();

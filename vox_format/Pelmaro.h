@@ -30,7 +30,8 @@ public:
     static std::vector<std::uint8_t> ReadBytes(const std::string& filePath, bool usePackedAssets);
 
     /// The message of the error a file without an RGBA chunk raises (there is no built-in palette).
-    static constexpr std::string_view NoPaletteMessage = "Can not read the palette, because the file has no RGBA chunk!";
+    static constexpr std::string_view NoPaletteMessage =
+        "Can not read the palette, because the file has no RGBA chunk!";
 };
 
 } // namespace Pelmaro

@@ -25,7 +25,8 @@ std::vector<std::uint8_t> NodeHeader(std::int32_t nodeId, const Pairs& attribute
 std::vector<std::uint8_t> ChunkBytes(const Interfaces::IChunk& chunk) {
     ByteWriter children;
     for (const auto& child : chunk.Children()) children.Bytes(ChunkBytes(*child));
-    return ByteWriter::Chunk(ChunkTypeMapping::GetChunkIdString(chunk.Type()), chunk.Content(), children.Data());
+    return ByteWriter::Chunk(ChunkTypeMapping::GetChunkIdString(chunk.Type()), chunk.Content(),
+                             children.Data());
 }
 } // namespace
 

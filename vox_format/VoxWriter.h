@@ -103,7 +103,7 @@ private:
     std::vector<Node> nodes;
     std::array<glm::u8vec4, 256> palette;
     std::int32_t nextNodeId = 0;
-    std::optional<std::size_t> rootGroup; ///< index into `nodes`
+    std::optional<std::size_t> rootGroup;   ///< index into `nodes`
     std::vector<std::uint8_t> copiedAhead;  ///< copied chunks written before the models
     std::vector<std::uint8_t> copiedBehind; ///< copied chunks written after the palette
 };

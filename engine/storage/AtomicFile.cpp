@@ -41,8 +41,10 @@ std::optional<std::string> AtomicFile::Write(const std::filesystem::path& file, 
     return Write(file, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-std::optional<std::string> AtomicFile::Write(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
-    std::filesystem::path folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+std::optional<std::string> AtomicFile::Write(const std::filesystem::path& file,
+                                             std::span<const std::uint8_t> bytes) {
+    std::filesystem::path folder =
+        file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
     std::filesystem::path temp = folder / (TempPrefix(file) + std::to_string(::getpid()));
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return "cannot create " + temp.string() + ": " + ErrnoText();

@@ -20,7 +20,8 @@ public:
     /// Writes `bytes` as the whole of `file`. An existing file keeps its permission bits; a new one
     /// gets the usual ones (0666 less the umask). Returns why it failed, or nothing on success; on
     /// failure `file` is untouched and the temporary is removed.
-    static std::optional<std::string> Write(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
+    static std::optional<std::string> Write(const std::filesystem::path& file,
+                                            std::span<const std::uint8_t> bytes);
     /// The same for text.
     static std::optional<std::string> Write(const std::filesystem::path& file, std::string_view text);
 

@@ -48,7 +48,8 @@ TEST(AtomicFile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
     EXPECT_TRUE(fs::is_directory(folder.Path() / "taken.vox" / "inside"));
     EXPECT_EQ(EntriesIn(folder.Path()), 1u);
 
-    auto missing = engine::AtomicFile::Write(folder.Path() / "no-such-folder" / "x.vox", std::string_view("b"));
+    auto missing =
+        engine::AtomicFile::Write(folder.Path() / "no-such-folder" / "x.vox", std::string_view("b"));
     ASSERT_TRUE(missing.has_value());
     EXPECT_NE(missing->find("cannot create"), std::string::npos) << *missing;
 }
