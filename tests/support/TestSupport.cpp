@@ -1,7 +1,11 @@
 #include "tests/support/TestSupport.h"
 
+#include <sys/wait.h>
+
 #include <atomic>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <system_error>
 
@@ -32,6 +36,22 @@ void TempFolder::Write(const std::string& relativePath, const std::string& text)
 TempFolder::~TempFolder() {
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
+}
+
+CommandRun RunCommand(const std::string& command) {
+    TempFolder folder;
+    const auto errFile = folder.Path() / "stderr";
+    CommandRun run;
+    std::FILE* pipe = popen((command + " 2>'" + errFile.string() + "'").c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) run.out.append(buffer, got);
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream err(errFile, std::ios::binary);
+    run.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+    return run;
 }
 
 } // namespace testing_support

@@ -1,5 +1,6 @@
 #pragma once
-// Helpers every suite shares: where the outside sample files live, and a temporary folder.
+// Helpers every suite shares: where the outside sample files live, a temporary folder, and running
+// a tool as a user does.
 #include <filesystem>
 #include <string>
 
@@ -22,5 +23,15 @@ public:
 private:
     std::filesystem::path path;
 };
+
+/// How a command line ended and what it printed.
+struct CommandRun {
+    int exitCode = -1; ///< -1 when it could not start or did not exit normally
+    std::string out;
+    std::string err;
+};
+
+/// Runs `command` through the shell and collects its standard output and error.
+CommandRun RunCommand(const std::string& command);
 
 } // namespace testing_support

@@ -41,8 +41,10 @@ std::string NoModelReason(const IVoxFile& file) {
     if (CountOf(file, ChunkType::Size) == 0) return "it holds no model data (no SIZE and XYZI chunks)";
     if (CountOf(file, ChunkType::TransformNode) == 0 || CountOf(file, ChunkType::ShapeNode) == 0)
         return "it has no scene graph (no nTRN and nSHP chunks, as in files of older editors); only models a "
-               "scene graph places are read";
-    return "no transform node holds a shape node that names a model";
+               "scene graph places are read. vox-upgrade can convert it: it adds a scene graph that places "
+               "every model (vox-upgrade FILE -o NEW.vox)";
+    return "no transform node holds a shape node that names a model. vox-upgrade --force can convert it: it "
+           "replaces the scene graph with one that places every model";
 }
 } // namespace
 

@@ -39,6 +39,10 @@ int Fail(const Options& options, const std::string& kind, const std::string& mes
                   << '\n';
     else
         std::cerr << "vox-info: " << kind << ": " << message << '\n';
+    // A file without a palette places no model either; older editors saved such files.
+    if (!options.json && message == Pelmaro::Pelmaro::NoPaletteMessage)
+        std::cerr << "vox-info: vox-upgrade can convert it: it adds the format's default palette "
+                     "(vox-upgrade FILE -o NEW.vox)\n";
     return 1;
 }
 

@@ -8,28 +8,15 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <string>
 
 namespace {
 
-struct ToolRun {
-    int exitCode;
-    std::string out;
-};
+using testing_support::CommandRun;
 
-ToolRun VoxInfo(const std::string& arguments) {
-    std::string command = std::string(VOX_INFO_PATH) + " " + arguments + " 2>/dev/null";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    ToolRun run{-1, {}};
-    if (!pipe) return run;
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) run.out.append(buffer, got);
-    int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+CommandRun VoxInfo(const std::string& arguments) {
+    return testing_support::RunCommand(std::string(VOX_INFO_PATH) + " " + arguments);
 }
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
@@ -46,7 +33,7 @@ TEST(VoxInfoTool, JsonSummarisesChunksAndModels) {
     writer.PlaceModel(model, {0, 0, 0});
     writer.Save(folder.Path() / "scene.vox");
 
-    ToolRun run = VoxInfo((folder.Path() / "scene.vox").string() + " --json");
+    CommandRun run = VoxInfo((folder.Path() / "scene.vox").string() + " --json");
     ASSERT_EQ(run.exitCode, 0) << run.out;
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1);
     auto json = nlohmann::json::parse(run.out);
@@ -74,7 +61,7 @@ TEST(VoxInfoTool, FailedReadsPrintTheErrorAndExitOne) {
     testing_support::TempFolder folder;
     WriteBytes(folder.Path() / "bad.vox",
                Pelmaro::ByteWriter::File(150, Pelmaro::ByteWriter::Chunk("main", {})));
-    ToolRun bad = VoxInfo((folder.Path() / "bad.vox").string() + " --json");
+    CommandRun bad = VoxInfo((folder.Path() / "bad.vox").string() + " --json");
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_EQ(
         nlohmann::json::parse(bad.out),
@@ -83,11 +70,11 @@ TEST(VoxInfoTool, FailedReadsPrintTheErrorAndExitOne) {
                           {"message", "Could not resolve 'main' to an internal chunk type. Has the format "
                                       "specification changed?"}}}}));
 
-    ToolRun missing = VoxInfo((folder.Path() / "none.vox").string() + " --json");
+    CommandRun missing = VoxInfo((folder.Path() / "none.vox").string() + " --json");
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(nlohmann::json::parse(missing.out)["error"]["kind"], "file-not-found");
 
-    ToolRun packed = VoxInfo("models/none.vox --packed --json --assets " + folder.Path().string());
+    CommandRun packed = VoxInfo("models/none.vox --packed --json --assets " + folder.Path().string());
     EXPECT_EQ(packed.exitCode, 1);
     EXPECT_EQ(nlohmann::json::parse(packed.out)["error"]["kind"], "file-not-found");
 }
@@ -106,16 +93,29 @@ TEST(VoxInfoTool, TextSaysWhyAnOldFilePlacesNoModel) {
         children.insert(children.end(), chunk.begin(), chunk.end());
     WriteBytes(folder.Path() / "models" / "old.vox", Pelmaro::ByteWriter::File(150, children));
 
-    ToolRun run = VoxInfo("models/old.vox --packed --assets " + folder.Path().string());
+    CommandRun run = VoxInfo("models/old.vox --packed --assets " + folder.Path().string());
     ASSERT_EQ(run.exitCode, 0) << run.out;
     EXPECT_NE(run.out.find("Id: Size, Content Length: 12, Children Length: 0, 1, 1, 1"), std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("The file places no model, because it has no scene graph"), std::string::npos)
         << run.out;
+    EXPECT_NE(run.out.find("vox-upgrade can convert it"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Palette: 256 entries"), std::string::npos) << run.out;
 
-    ToolRun json = VoxInfo("models/old.vox --packed --json --assets " + folder.Path().string());
+    CommandRun json = VoxInfo("models/old.vox --packed --json --assets " + folder.Path().string());
     EXPECT_TRUE(nlohmann::json::parse(json.out)["models"].empty());
+
+    // Without its palette (the last 12 + 1024 bytes: RGBA's header and colours) the file is refused,
+    // and the error names the tool that adds one.
+    WriteBytes(
+        folder.Path() / "models" / "old.vox",
+        Pelmaro::ByteWriter::File(150, std::vector<std::uint8_t>(children.begin(), children.end() - 1036)));
+    CommandRun refused = VoxInfo((folder.Path() / "models" / "old.vox").string());
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("Can not read the palette, because the file has no RGBA chunk!"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("vox-upgrade can convert it"), std::string::npos) << refused.err;
 }
 
 } // namespace
