@@ -29,7 +29,7 @@ namespace engine {
 struct AnalyticsEvent {
     double t = 0.0;     ///< wall-clock seconds since 1970
     std::string event;  ///< "level_started", "level_completed" or "level_failed"
-    std::int64_t level; ///< the level number the game passed
+    std::int64_t level = 0; ///< the level number the game passed
     bool operator==(const AnalyticsEvent& other) const { return event == other.event && level == other.level; }
 };
 
