@@ -173,7 +173,7 @@ def main():
     render("coin.png", 96, 96, coin)
     render("star.png", 96, 96, star)
     # Drawn at the aspect ratio of the overlay element that uses each one.
-    render("panel.png", 110, 115, rounded(110, 115, 14, depth=0.0))
+    render("panel.png", 110, 100, rounded(110, 100, 10, depth=0.0))
     render("button.png", 150, 48, rounded(150, 48, 24))
     render("pill.png", 95, 32, rounded(95, 32, 16, depth=0.0))
     render("barframe.png", 180, 22, rounded(180, 22, 11, depth=0.0))
