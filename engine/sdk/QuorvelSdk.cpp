@@ -43,7 +43,7 @@ void QuorvelSdk::Start() {
 }
 
 void QuorvelSdk::BeginFrame(World&) {
-    if (!started) return;
+    if (!started || (ready && waitingListeners.empty())) return;
     if (!ready && Time::frameCount <= startFrame) return;
     ready = true;
     // Taken first: a listener may add another, which then runs at the next frame.
