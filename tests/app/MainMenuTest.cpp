@@ -40,9 +40,9 @@ bool StepUntilActive(testing_support::EngineHarness& h, const std::string& scene
     return reached;
 }
 
-/// The shipped start-up: Boot, MainMenu and its overlay, the first level; then the win panel's
+/// The shipped start-up: Boot, MainMenu and its overlay, the first level; a coin flight; then the win panel's
 /// button as a player presses it.
-TEST(MainMenu, BootReachesTheFirstLevelAndTheWinButtonMovesOnWithTheLoadingScreenGoneAfter) {
+TEST(MainMenu, FromBootThroughTheFirstLevelTheCoinFlightAndTheWinButton) {
     engine::StoredSettings::Close();
     engine::StoredSettings::SetInt("playerGem", 41);
     testing_support::EngineHarness h;
@@ -66,6 +66,14 @@ TEST(MainMenu, BootReachesTheFirstLevelAndTheWinButtonMovesOnWithTheLoadingScree
     ASSERT_TRUE(loading && win && purse);
     EXPECT_FALSE(loading->gameObject().activeSelf()) << "the level is in view";
     EXPECT_EQ(purse->gameObject().GetComponent<engine::Text>()->text, "41");
+
+    // A coin flies from the level into the purse with the shipped coin template.
+    bool landed = false;
+    gui->StartCoinMove({0, 2, 0}, [&] { landed = true; });
+    EXPECT_NE(overlay.Find("Coin(Clone)"), nullptr);
+    h.Step(60);
+    EXPECT_TRUE(landed);
+    EXPECT_EQ(overlay.Find("Coin(Clone)"), nullptr);
 
     gui->WinScreen();
     EXPECT_TRUE(win->gameObject().activeSelf());
