@@ -94,7 +94,8 @@ void QuorvelSdk::Append(const AnalyticsEvent& event) {
     file->stream.flush();
     if (!file->stream) {
         fileFailed = true;
-        Log::Warning("Analytics: cannot write " + outputPath.string() + "; level events are kept in memory only");
+        Log::Warning("Analytics: cannot write " + outputPath.string() +
+                     "; level events are kept in memory only");
     }
 }
 
