@@ -2,6 +2,7 @@
 
 #include "engine/core/Random.h"
 #include "voxel/fragments/FragmentSeeds.h"
+#include "voxel/fragments/SimpleSphere.h"
 #include "voxel/grid/GridIndex.h"
 
 #include <algorithm>
@@ -10,12 +11,6 @@
 namespace Trelvik {
 
 namespace {
-
-/// Whether a cell lies inside or on the sphere, computed in floats exactly as the sphere test does.
-bool InsideSphere(const glm::vec3& center, float radius, const glm::vec3& point) {
-    const glm::vec3 d = point - center;
-    return d.x * d.x + d.y * d.y + d.z * d.z <= radius * radius;
-}
 
 /// Cells a sphere of this radius can reach on one side of its centre (grid coordinates are whole
 /// numbers, so one more than the radius covers every cell the float test can accept).
@@ -46,6 +41,7 @@ FragmentPartition FragmentPartition::Compute(const VoxelData& grid, float radius
         const glm::ivec3 low = glm::max(c - glm::ivec3(reach), glm::ivec3(0));
         const glm::ivec3 high = glm::min(c + glm::ivec3(reach), size - 1);
 
+        const SimpleSphere sphere(center, radius);
         auto& members = result.fragments.emplace_back();
         // A radius that is not a number takes no cell, not even the seed.
         if (!std::isnan(radius)) {
@@ -53,7 +49,7 @@ FragmentPartition FragmentPartition::Compute(const VoxelData& grid, float radius
                 for (int y = low.y; y <= high.y; ++y)
                     for (int x = low.x; x <= high.x; ++x) {
                         const glm::ivec3 cell(x, y, z);
-                        if (!seeds.IsWaiting(cell) || !InsideSphere(center, radius, glm::vec3(cell))) continue;
+                        if (!seeds.IsWaiting(cell) || !sphere.IsInsideSphere(glm::vec3(cell))) continue;
                         members.push_back(x + size.x * (y + size.y * z));
                         seeds.Remove(cell);
                     }
