@@ -16,6 +16,7 @@
 #include "vox_format/Pelmaro.h"
 #include "voxel/grid/GridIndex.h"
 #include "voxel/destruction/GridQueries.h"
+#include "voxel/fragments/PreparedFragments.h"
 #include "voxel/grid/VoxToVoxelData.h"
 
 #include <algorithm>
@@ -207,7 +208,7 @@ void VoxelObject::BuildModel(const Pelmaro::Interfaces::IModel& model, int model
     RecountActiveCells();
     if (isResetable) dataCopy = VoxelData(length, data.Blocks.Clone());
     if (destructible && destructionType == DestructionType::PreCalculatedFragments)
-        PrepareFragments(modelIndex);
+        PrecalculateFragments(modelIndex);
     FinishModel();
 }
 
@@ -442,9 +443,39 @@ VoxelObject::LoadAsset(std::string assetPath,
     if (callback) callback(file);
 }
 
-// The fragment preparation fills this in; until then a build has no prepared fragments.
+void VoxelObject::PrecalculateFragments(int modelIndex) {
+    PreparedFragments::Precalculate(*this, modelIndex);
+}
+
+void VoxelObject::ProcessFragments(std::string_view frag, std::string_view origin) {
+    PreparedFragments::Process(*this, frag, origin);
+}
+
+void VoxelObject::LoadFragments() {
+    PreparedFragments::Load(*this);
+}
+
+engine::Sequence VoxelObject::ProcessWebGLFragments(std::string fragmentPath, std::function<void(std::string)> callback,
+                                                    std::function<void()> notFoundCallback) {
+    // As LoadAsset: the asset root as a location on disk.
+    std::filesystem::path location = std::filesystem::path(engine::Assets::MountedPath()) / fragmentPath;
+    auto request = engine::WebRequest::Get(engine::WebRequest::FileUrl(location));
+    request.SendAsync();
+    while (!request.IsDone()) co_await engine::NextFrame();
+    if (request.result() != engine::WebResult::Success)
+        engine::Log::Error(std::string("Error loading web request: ") +
+                               engine::WebResultName(request.result()) + ", " + request.error(),
+                           this);
+    if (const auto& body = request.bytes(); !body.empty()) {
+        if (callback) callback(std::string(body.begin(), body.end()));
+    } else if (notFoundCallback) {
+        notFoundCallback();
+    }
+    FinishModel();
+}
+
+// The contact relay arrives with the impact intake; until then contacts reach no voxel object.
 void VoxelObject::AddContactRelay() {}
-void VoxelObject::PrepareFragments(int /*modelIndex*/) {}
 void VoxelObject::DisposeFragmentBuilder() {
     // The slot keeps the builder: the run holding it empties it when it is done.
     if (fragmentBuilder) fragmentBuilder->Dispose();

@@ -105,6 +105,10 @@ public:
 
     /// Grid, reset copy, then collider, body and the first mesh build of one model.
     void BuildModel(const Pelmaro::Interfaces::IModel& model, int modelIndex);
+    /// Makes the prepared fragments of model `modelIndex`: from its fragment file beside the model
+    /// (path with ".vox" → "_N.txt") when the assets hold one, else carved from the grid. A fragment
+    /// file that cannot be read throws, naming the file, the entry and the piece.
+    void PrecalculateFragments(int modelIndex);
     /// Fetches `path` below the asset root by web request, reads it and hands the file to
     /// `callback` (a timed sequence; start it with StartSequence).
     engine::Sequence LoadAsset(std::string path,
@@ -145,6 +149,7 @@ public:
 
 private:
     friend class DestructionRun;
+    friend class PreparedFragments;
     /// One mesh (re)build: its sequence owns the builder, so overlapping builds never take each
     /// other's mesh. The object's builder fields mirror the latest build of each kind.
     struct MeshBuild {
@@ -159,6 +164,16 @@ private:
     /// Makes "VoxelModel N" under `owner` with its mesh holder and renderer; returns the holder.
     engine::MeshFilter& CreateModelChild(engine::GameObject& owner, int modelIndex, VoxelObject& holder);
     void FinishModel();
+    /// Makes the prepared fragments from a fragment file's whole text (`origin` names the file in
+    /// errors).
+    void ProcessFragments(std::string_view frag, std::string_view origin = "fragment text");
+    /// Carves the grid into sphere fragments and makes them (no fragment file).
+    void LoadFragments();
+    /// Fetches a fragment file below the asset root by web request, hands its text to `callback`
+    /// (or calls `notFoundCallback` when no data came), then finishes the model. Nothing starts it;
+    /// it is the loader for platforms that reach their assets only by web request.
+    engine::Sequence ProcessWebGLFragments(std::string path, std::function<void(std::string)> callback,
+                                           std::function<void()> notFoundCallback);
     engine::Sequence CreateVoxelMesh(engine::Ref<engine::MeshFilter> filter, bool forceSafe);
     /// Starts the builder `kind` names on the grid as it stands, registered as a running build.
     std::shared_ptr<MeshBuild> StartMeshBuild(GenerationType kind);
@@ -190,8 +205,6 @@ private:
     // Where the destruction code hooks in; each does nothing until that code lands.
     /// Adds the contact relay to the mesh object when `addVoxelCollider` is set.
     void AddContactRelay();
-    /// Prepares fragments for destructible objects of the prepared-fragments style.
-    void PrepareFragments(int modelIndex);
     /// Releases the fragment selection job's buffers.
     void DisposeFragmentBuilder();
 
