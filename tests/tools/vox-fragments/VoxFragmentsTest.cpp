@@ -1,9 +1,14 @@
 // vox-fragments as a designer runs it: one file per model holding exactly the carving the game would
 // make with that seed, a summary, and --check that fails on overlapping, missing or outside cells.
+#include "engine/assets/Assets.h"
 #include "engine/core/Random.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "tests/support/EngineHarness.h"
 #include "tests/support/TestSupport.h"
 #include "vox_format/Pelmaro.h"
 #include "vox_format/VoxWriter.h"
+#include "voxel/VoxelObject.h"
+#include "voxel/fragments/VoxelFragment.h"
 #include "voxel/fragments/FragmentFile.h"
 #include "voxel/fragments/FragmentPartition.h"
 #include "voxel/grid/VoxToVoxelData.h"
@@ -86,6 +91,57 @@ TEST(VoxFragmentsTool, WritesTheGamesCarvingForEveryModel) {
                                  (folder.Path() / "out").string());
     EXPECT_EQ(check.exitCode, 0) << check.out;
     EXPECT_NE(check.out.find("pair_1.txt: ok: "), std::string::npos) << check.out;
+}
+
+TEST(VoxFragmentsTool, TheWrittenFileGivesTheObjectsTheGameWouldCarve) {
+    // One folder holds the model with the file the tool wrote beside it, the other the model alone.
+    testing_support::TempFolder withFile, without;
+    Pelmaro::VoxWriter writer;
+    std::vector<Pelmaro::VoxWriter::Cell> cells;
+    for (int z = 0; z < 9; ++z)
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 8; ++x)
+                if ((x + 2 * y + 3 * z) % 4 != 0) cells.push_back({std::uint8_t(x), std::uint8_t(y), std::uint8_t(z), 3});
+    writer.PlaceModel(writer.AddModel({8, 7, 9}, cells), {0, 0, 0});
+    for (auto* folder : {&withFile, &without}) {
+        std::filesystem::create_directories(folder->Path() / "models");
+        writer.Save(folder->Path() / "models/keep.vox");
+    }
+    ASSERT_EQ(VoxFragments((withFile.Path() / "models/keep.vox").string() + " --min 1 --max 2.5 --seed 9").exitCode, 0);
+    ASSERT_TRUE(std::filesystem::exists(withFile.Path() / "models/keep_0.txt"));
+
+    testing_support::EngineHarness h;
+    h.world().AddService(std::make_unique<engine::PhysicsWorld>());
+    auto build = [&](const testing_support::TempFolder& folder) -> Trelvik::VoxelObject& {
+        engine::Assets::Mount(folder.Path().string());
+        auto& vo = h.Create("Keep").AddComponent<Trelvik::VoxelObject>();
+        vo.path = "models/keep.vox";
+        vo.destructible = true;
+        vo.destructionType = Trelvik::VoxelObject::DestructionType::PreCalculatedFragments;
+        vo.destructionPFS->fragSphereRadiusMin = 1.0f;
+        vo.destructionPFS->fragSphereRadiusMax = 2.5f;
+        engine::Random::InitState(9);
+        h.Step(1);
+        engine::Assets::Unmount();
+        return vo;
+    };
+    Trelvik::VoxelObject& read = build(withFile);
+    EXPECT_EQ(h.log.Count(engine::LogLevel::Warning, "No Fragment File found"), 0);
+    Trelvik::VoxelObject& carved = build(without);
+    EXPECT_EQ(h.log.Count(engine::LogLevel::Warning, "No Fragment File found"), 1);
+
+    ASSERT_GT(read.FragmentsT().size(), 10u);
+    ASSERT_EQ(read.FragmentsT().size(), carved.FragmentsT().size());
+    for (std::size_t i = 0; i < read.FragmentsT().size(); ++i) {
+        SCOPED_TRACE(i);
+        engine::Transform* a = read.FragmentsT()[i].Get();
+        engine::Transform* b = carved.FragmentsT()[i].Get();
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(a->gameObject().GetName(), b->gameObject().GetName());
+        EXPECT_EQ(a->localPosition(), b->localPosition());
+        EXPECT_EQ(a->gameObject().GetComponent<Trelvik::VoxelFragment>()->fragment,
+                  b->gameObject().GetComponent<Trelvik::VoxelFragment>()->fragment);
+    }
 }
 
 TEST(VoxFragmentsTool, CheckFailsOnOverlapsGapsAndCellsOutsideTheGrid) {
