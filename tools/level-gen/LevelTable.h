@@ -18,7 +18,10 @@
 
 namespace levelgen {
 
-/// The side of the structure the goal zone lies on, in model axes (z is up).
+/// The side of the structure the goal zone lies on, in model axes (z is up). Every model shows its
+/// face (doors, gates, stairs, the statue's face) to -y, the front. The voxel object's mesh turns
+/// model (x, y, z) into scene (x, z, -y), so the front looks down the scene's +z: a level camera
+/// that starts facing the structure stands on the +z side.
 enum class GoalSide { Left, Right, Front, Back }; // -x, +x, -y, +y
 
 /// Where a piece has to land: a box on the ground beside the structure. Distances are in model
