@@ -2,6 +2,7 @@
 
 #include "app/ComponentRegistration.h"
 #include "engine/app/MainLoop.h"
+#include "engine/app/RunStats.h"
 #include "engine/assets/Assets.h"
 #include "engine/audio/AudioService.h"
 #include "engine/core/Log.h"
@@ -16,6 +17,7 @@
 #include "engine/ui/UiService.h"
 
 #include <filesystem>
+#include <optional>
 #include <iostream>
 
 namespace demolition {
@@ -77,6 +79,8 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
     RegisterComponents();
 
     int status = 0;
+    std::optional<engine::RunStats> stats; // outlives the world, for the after-teardown line
+    if (options.stats) stats.emplace();
     {
         engine::World world;
         // Order matters: the renderer pumps the window's events, which input then reads.
@@ -85,6 +89,7 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
         world.AddService(std::make_unique<engine::UiService>());
         world.AddService(std::make_unique<engine::PhysicsWorld>());
         engine::AudioService::Install(world, engine::AudioSettingsFor(options.mute, options.audioOut));
+        if (stats) world.AddService(stats->MakeService()); // last: its end of frame closes the frame
 
         const std::string scene = options.scene.empty() ? "Boot" : options.scene;
         if (!engine::SceneManager::LoadSceneNow(scene)) {
@@ -104,7 +109,9 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
             loop.fixedFrameTime = 1.0 / 60.0;
         long frames = engine::MainLoop(loop).Run(world);
         engine::Log::Info("Ran " + std::to_string(frames) + " frames of scene " + world.ActiveScene().name());
+        if (stats) stats->PrintExit(world);
     } // the world goes first: services flush (screenshot, audio file) as they close
+    if (stats) stats->PrintAfterTeardown();
     return status;
 }
 

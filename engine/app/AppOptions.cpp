@@ -34,6 +34,9 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
     app.add_flag("--mute", o.mute, "No sound device");
     app.add_option("--audio-out", o.audioOut, "Render the sound to this WAV file instead of a device");
     app.add_flag("--dump-scene", o.dumpScene, "Print the start-up scene as loaded, then exit");
+    app.add_flag("--stats", o.stats,
+                 "Print frame times (p50/p99/max), live objects, job buffers and memory at each scene change "
+                 "and at exit");
 
     try {
         app.parse(argc, argv);

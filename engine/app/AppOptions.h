@@ -28,6 +28,7 @@ struct AppOptions {
     bool mute = false;
     std::string audioOut;   ///< render the mix to this WAV file instead of a device
     bool dumpScene = false; ///< print the loaded scene and exit
+    bool stats = false;     ///< print frame times, live objects, job buffers and memory (RunStats)
 };
 
 /// Fills `options` from the command line. Returns -1 to go on, or the exit status to leave with
