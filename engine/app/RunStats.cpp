@@ -23,21 +23,28 @@ public:
 
     void SceneUnloading(World&, Scene&) override { sceneChanged = true; }
 
-    void BeginFrame(World&) override {
+    void BeginFrame(World& world) override {
         if (!last) last = Clock::now(); // the first frame is timed from its own start
+        NoteSceneChange(world);
     }
 
     void EndFrame(World& world) override {
         const auto now = Clock::now();
         if (last) stats.AddFrame(std::chrono::duration<double>(now - *last).count());
         last = now;
-        if (sceneChanged) {
-            sceneChanged = false;
-            stats.PrintSceneLine(world);
-        }
+        NoteSceneChange(world);
     }
 
 private:
+    // A scene switched in a frame shows at that frame's end; the scene loaded before the loop, at the
+    // start of the first frame. Either way its components have not started yet, so nothing of its
+    // own build runs and the figures show what the scene before left behind.
+    void NoteSceneChange(World& world) {
+        if (!sceneChanged) return;
+        sceneChanged = false;
+        stats.PrintSceneLine(world);
+    }
+
     RunStats& stats;
     std::optional<Clock::time_point> last;
     bool sceneChanged = false;

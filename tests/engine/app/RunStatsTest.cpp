@@ -55,7 +55,7 @@ TEST(RunStats, LinesNameTheSceneAndCountWhatLives) {
     stats.PrintAfterTeardown();
     const std::string text = Printed(out);
     std::fclose(out);
-    EXPECT_THAT(text, testing::HasSubstr("stats: scene Level01 at frame 1: objects 1, components 0"));
+    EXPECT_THAT(text, testing::HasSubstr("stats: scene Level01 at frame 0: objects 1, components 0"));
     EXPECT_THAT(text, testing::HasSubstr("job buffers 1, rss "));
     EXPECT_THAT(text, testing::ContainsRegex("stats: exit: frames 2, frame ms p50 [0-9.]+ p99 [0-9.]+ max [0-9.]+; "
                                              "objects 1, components 0, job buffers 1; rss [0-9.]+ MB \\(peak"));
