@@ -1,5 +1,6 @@
 // The level table and the twelve level models as the game will read them: written with our VOX
 // writer, read back with our reader. And level-gen as a user runs it.
+#include "engine/assets/Assets.h"
 #include "tests/support/TestSupport.h"
 #include "tools/level-gen/LevelFragments.h"
 #include "tools/level-gen/LevelTable.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -177,6 +179,26 @@ TEST(LevelFragments, CoverEveryCellOnceAndRepeat) {
             EXPECT_TRUE(ReadText(files[m].path) == text) << "same level, same fragments";
         }
     }
+}
+
+// The build packs what level-gen wrote: every model and the fragment file of each prepared level,
+// where the game looks for them, the same bytes as a fresh build of the model.
+TEST(LevelGenTool, TheBuildPacksTheLevelsWhereTheGameReadsThem) {
+    const char* zip = std::getenv("DEMOLITION_ASSETS");
+    if (!zip || !std::filesystem::exists(zip)) GTEST_SKIP() << "DEMOLITION_ASSETS is not set or not built";
+    engine::Assets::Mount(zip);
+    for (const auto& level : Levels()) {
+        const std::string model = "models/levels/" + levelgen::LevelStem(level) + ".vox";
+        ASSERT_TRUE(engine::Assets::Exists(model)) << model;
+        if (level.number == 1) {
+            const levelgen::LevelModel built = levelgen::BuildLevelModel(level);
+            EXPECT_TRUE(engine::Assets::ReadBytes(model) == built.canvas.ToWriter(built.palette, level.name).ToBytes());
+        }
+        EXPECT_EQ(engine::Assets::Exists(Trelvik::FragmentFile::PathFor(model, 0)),
+                  levelgen::UsesPreparedFragments(level))
+            << model;
+    }
+    engine::Assets::Unmount();
 }
 
 TEST(LevelCanvas, PartsSplitIntoModelsWhereTheyStand) {
