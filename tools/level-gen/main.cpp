@@ -38,6 +38,15 @@ void PrintTable() {
         if (levelgen::UsesPreparedFragments(level))
             std::printf(", fragments r %.1f..%.1f", level.fragRadiusMin, level.fragRadiusMax);
         std::printf("\n");
+        // Levels of several pieces: model i of the file is piece i, standing at its lowest corner.
+        const levelgen::LevelModel model = levelgen::BuildLevelModel(level);
+        if (model.parts.size() < 2 && !model.parts[0].loose) continue;
+        for (std::size_t i = 0; i < model.parts.size(); ++i) {
+            const auto& part = model.parts[i];
+            std::printf("      model %zu %-12s %s at [%d,%d,%d] size %dx%dx%d\n", i, part.name.c_str(),
+                        part.loose ? "loose" : "fixed", part.lo.x, part.lo.y, part.lo.z, part.size.x, part.size.y,
+                        part.size.z);
+        }
     }
 }
 
@@ -54,7 +63,9 @@ int main(int argc, char** argv) {
     bool noFragments = false;
     auto* outOption = app.add_option("--out", outDir, "Output folder, created when missing");
     app.add_option("--level", only, "Write only this level (1..12)")->check(CLI::Range(1, 12));
-    app.add_flag("--list", list, "Print the level table (style, bombs, goal zone) and write nothing");
+    app.add_flag("--list", list,
+                 "Print the level table (style, bombs, goal zone, the pieces of levels that stand loose "
+                 "pieces) and write nothing");
     app.add_flag("--no-fragments", noFragments, "Write the models only, no fragment files");
     CLI11_PARSE(app, argc, argv);
     if (list) {
