@@ -139,6 +139,31 @@ TEST_P(LevelModelTest, IsDeterministicAndReadsBackAsBuilt) {
     }
 }
 
+// A loose piece gets a rigid body and a convex collider: its box must not reach into another piece
+// (the physics would fling them apart on the first step), and it must stand on the ground or on
+// the top of a piece below it.
+TEST_P(LevelModelTest, LoosePiecesStandClearOnSomething) {
+    const auto& level = Levels()[static_cast<std::size_t>(GetParam())];
+    const auto parts = levelgen::BuildLevelModel(level).parts;
+    auto overlap = [](int a0, int a1, int b0, int b1) { return a0 < b1 && b0 < a1; };
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const auto& a = parts[i];
+        if (!a.loose) continue;
+        SCOPED_TRACE(a.name);
+        const glm::ivec3 ahi = a.lo + a.size;
+        bool supported = a.lo.z == 0;
+        for (std::size_t j = 0; j < parts.size(); ++j) {
+            if (j == i) continue;
+            const auto& b = parts[j];
+            const glm::ivec3 bhi = b.lo + b.size;
+            const bool footprint = overlap(a.lo.x, ahi.x, b.lo.x, bhi.x) && overlap(a.lo.y, ahi.y, b.lo.y, bhi.y);
+            EXPECT_FALSE(footprint && overlap(a.lo.z, ahi.z, b.lo.z, bhi.z)) << "reaches into " << b.name;
+            supported = supported || (footprint && bhi.z == a.lo.z);
+        }
+        EXPECT_TRUE(supported) << "floats at height " << a.lo.z;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryLevel, LevelModelTest, testing::Range(0, 12), [](const auto& info) {
     return levelgen::LevelStem(Levels()[static_cast<std::size_t>(info.param)]);
 });
