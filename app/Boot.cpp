@@ -2,6 +2,7 @@
 
 #include "app/ComponentRegistration.h"
 #include "engine/app/MainLoop.h"
+#include "engine/app/RunStats.h"
 #include "engine/assets/Assets.h"
 #include "engine/audio/AudioService.h"
 #include "engine/core/Log.h"
@@ -17,6 +18,7 @@
 #include "engine/ui/UiService.h"
 
 #include <filesystem>
+#include <optional>
 #include <iostream>
 
 namespace demolition {
@@ -78,6 +80,8 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
     RegisterComponents();
 
     int status = 0;
+    std::optional<engine::RunStats> stats; // outlives the world, for the after-teardown line
+    if (options.stats) stats.emplace();
     {
         engine::World world;
         // Order matters: the renderer pumps the window's events, which input then reads.
@@ -89,6 +93,7 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
         engine::QuorvelSdk::Install(world, options.analyticsOut.empty()
                                                ? dataDir / "analytics.jsonl"
                                                : std::filesystem::path(options.analyticsOut));
+        if (stats) world.AddService(stats->MakeService()); // last: its end of frame closes the frame
 
         const std::string scene = options.scene.empty() ? "Boot" : options.scene;
         if (!engine::SceneManager::LoadSceneNow(scene)) {
@@ -108,7 +113,9 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
             loop.fixedFrameTime = 1.0 / 60.0;
         long frames = engine::MainLoop(loop).Run(world);
         engine::Log::Info("Ran " + std::to_string(frames) + " frames of scene " + world.ActiveScene().name());
+        if (stats) stats->PrintExit(world);
     } // the world goes first: services flush (screenshot, audio file) as they close
+    if (stats) stats->PrintAfterTeardown();
     return status;
 }
 

@@ -1,8 +1,11 @@
-# cmake -DSOURCE=assets -DSTAGE=dir -DOUTPUT=assets.zip -P pack-assets.cmake
-# Copies the asset folder and the UI fonts into a staging folder and zips it with paths relative to
-# the asset root.
+# cmake -DSOURCE=assets -DSTAGE=dir [-DGENERATED=dir] -DOUTPUT=assets.zip -P pack-assets.cmake
+# Copies the asset folder, the assets generated at build time (GENERATED, laid out like the asset
+# folder) and the UI fonts into a staging folder and zips it with paths relative to the asset root.
 file(REMOVE_RECURSE ${STAGE})
 file(COPY ${SOURCE}/ DESTINATION ${STAGE})
+if(GENERATED AND EXISTS ${GENERATED})
+    file(COPY ${GENERATED}/ DESTINATION ${STAGE})
+endif()
 foreach(font DejaVuSans.ttf DejaVuSans-Bold.ttf)
     set(src /usr/share/fonts/truetype/dejavu/${font})
     if(EXISTS ${src})

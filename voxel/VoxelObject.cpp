@@ -15,6 +15,8 @@
 #include "engine/scene/EngineEnums.h"
 #include "vox_format/Pelmaro.h"
 #include "voxel/grid/GridIndex.h"
+#include "voxel/destruction/GridQueries.h"
+#include "voxel/fragments/PreparedFragments.h"
 #include "voxel/grid/VoxToVoxelData.h"
 
 #include <algorithm>
@@ -203,9 +205,10 @@ void VoxelObject::BuildModel(const Pelmaro::Interfaces::IModel& model, int model
                               std::to_string(length.y) + "/" + std::to_string(length.z),
                           this);
     data = VoxToVoxelData::GenerateVoxelData(model, this);
+    RecountActiveCells();
     if (isResetable) dataCopy = VoxelData(length, data.Blocks.Clone());
     if (destructible && destructionType == DestructionType::PreCalculatedFragments)
-        PrepareFragments(modelIndex);
+        PrecalculateFragments(modelIndex);
     FinishModel();
 }
 
@@ -237,28 +240,25 @@ void VoxelObject::FinishModel() {
 
 engine::Sequence VoxelObject::CreateVoxelMesh(engine::Ref<engine::MeshFilter> filter, bool forceSafe) {
     // The first build is always Safe; rebuilds follow generationType.
-    if (forceSafe || generationType == GenerationType::Safe) {
-        safeBuilder = std::make_unique<MeshBuilderSafe>();
-        safeBuilder->SetLogContext(this);
-        safeBuilder->StartMeshDrawing(data, allocator);
-    } else if (generationType == GenerationType::Normal) {
-        builder = std::make_unique<MeshBuilder>();
-        builder->SetLogContext(this);
-        builder->StartMeshDrawing(data, arrayLength, allocator, scheduleParallel);
-    } else if (generationType == GenerationType::Fast) {
-        parallelBuilder = std::make_unique<MeshBuilderParallel>();
-        parallelBuilder->SetLogContext(this);
-        parallelBuilder->StartMeshDrawing(data, arrayLength, allocator, scheduleParallel);
-    }
+    const GenerationType kind = forceSafe ? GenerationType::Safe : generationType;
+    // This sequence owns its builder: a rebuild started while this one still waits gets a builder
+    // of its own, so neither takes the other's mesh.
+    std::shared_ptr<MeshBuild> build = StartMeshBuild(kind);
     // No builder for any other value: nothing to set, only the queued objects to wake.
-    const bool built = HasBuilderRunning();
-    std::shared_ptr<engine::Mesh> mesh;
-    if (built) {
-        for (int i = 0; i < loadingTime && !RunningBuilderCompleted(); ++i) co_await engine::NextFrame();
-        mesh = TakeRunningBuilderMesh();
-    }
-
-    if (built) {
+    if (build) {
+        for (int i = 0; i < loadingTime && !build->IsCompleted(); ++i) co_await engine::NextFrame();
+        std::shared_ptr<engine::Mesh> mesh = FinishMeshBuild(build);
+        if (!mesh && kind != GenerationType::Safe) {
+            // The quick builders hold 3 quads per cell of the grid; a tiny grid, or one left with
+            // lone cells, can need more. Showing the old mesh would keep removed voxels on screen,
+            // so the same grid is built again at once with the builder that has no such limit.
+            engine::Log::Warning("Mesh rebuild of " + GetName() + " needed more room than the " +
+                                     (kind == GenerationType::Normal ? "Normal" : "Fast") + " builder has; rebuilding with the Safe builder",
+                                 this);
+            build = StartMeshBuild(GenerationType::Safe);
+            for (int i = 0; i < loadingTime && !build->IsCompleted(); ++i) co_await engine::NextFrame();
+            mesh = FinishMeshBuild(build);
+        }
         if (!mesh) {
             engine::Log::Error("The mesh build of " + path + " failed; the previous mesh stays", this);
             co_return;
@@ -290,24 +290,57 @@ engine::Sequence VoxelObject::CreateVoxelMesh(engine::Ref<engine::MeshFilter> fi
     }
 }
 
-bool VoxelObject::RunningBuilderCompleted() const {
-    if (safeBuilder) return safeBuilder->IsCompleted();
-    if (builder) return builder->IsCompleted();
-    if (parallelBuilder) return parallelBuilder->IsCompleted();
+bool VoxelObject::MeshBuild::IsCompleted() const {
+    if (safe) return safe->IsCompleted();
+    if (normal) return normal->IsCompleted();
+    if (fast) return fast->IsCompleted();
     return true;
 }
 
-std::shared_ptr<engine::Mesh> VoxelObject::TakeRunningBuilderMesh() {
-    auto take = [&](auto& slot) {
-        auto mesh = slot->GetVoxelObject(use32BitInt);
-        slot->Dispose();
-        slot.reset();
-        return mesh;
-    };
-    if (safeBuilder) return take(safeBuilder);
-    if (builder) return take(builder);
-    if (parallelBuilder) return take(parallelBuilder);
-    return nullptr;
+void VoxelObject::MeshBuild::Dispose() {
+    if (safe) safe->Dispose();
+    if (normal) normal->Dispose();
+    if (fast) fast->Dispose();
+}
+
+std::shared_ptr<VoxelObject::MeshBuild> VoxelObject::StartMeshBuild(GenerationType kind) {
+    auto build = std::make_shared<MeshBuild>();
+    switch (kind) {
+    case GenerationType::Safe:
+        build->safe = std::make_shared<MeshBuilderSafe>();
+        build->safe->SetLogContext(this);
+        build->safe->StartMeshDrawing(data, allocator);
+        safeBuilder = build->safe;
+        break;
+    case GenerationType::Normal:
+        build->normal = std::make_shared<MeshBuilder>();
+        build->normal->SetLogContext(this);
+        build->normal->StartMeshDrawing(data, arrayLength, allocator, scheduleParallel);
+        builder = build->normal;
+        break;
+    case GenerationType::Fast:
+        build->fast = std::make_shared<MeshBuilderParallel>();
+        build->fast->SetLogContext(this);
+        build->fast->StartMeshDrawing(data, arrayLength, allocator, scheduleParallel);
+        parallelBuilder = build->fast;
+        break;
+    default: return nullptr;
+    }
+    meshBuilds.push_back(build);
+    return build;
+}
+
+std::shared_ptr<engine::Mesh> VoxelObject::FinishMeshBuild(const std::shared_ptr<MeshBuild>& build) {
+    std::shared_ptr<engine::Mesh> mesh;
+    if (build->safe) mesh = build->safe->GetVoxelObject(use32BitInt);
+    else if (build->normal) mesh = build->normal->GetVoxelObject(use32BitInt);
+    else if (build->fast) mesh = build->fast->GetVoxelObject(use32BitInt);
+    build->Dispose();
+    std::erase(meshBuilds, build);
+    if (builder && builder == build->normal) builder.reset();
+    if (parallelBuilder && parallelBuilder == build->fast) parallelBuilder.reset();
+    if (safeBuilder && safeBuilder == build->safe) safeBuilder.reset();
+    return mesh;
 }
 
 void VoxelObject::QuitRecalculation() {
@@ -323,11 +356,53 @@ void VoxelObject::ForceJobDispose() {
         safeBuilder->Dispose();
     else if (parallelBuilder)
         parallelBuilder->Dispose();
+    // Builds that overlapped the latest one are not in the fields; their buffers go as well.
+    for (auto& build : meshBuilds) build->Dispose();
     DisposeFragmentBuilder();
 }
 
 bool VoxelObject::Exists() const {
-    return std::any_of(data.Blocks.begin(), data.Blocks.end(), [](const Voxel& v) { return v.active; });
+    return activeCells > 0;
+}
+
+void VoxelObject::RecountActiveCells() {
+    activeCells = static_cast<int>(
+        std::count_if(data.Blocks.begin(), data.Blocks.end(), [](const Voxel& v) { return v.active; }));
+}
+
+void VoxelObject::SetCell(int index, const Voxel& cell) {
+    if (index < 0 || index >= data.Blocks.Length()) return;
+    Voxel& target = data.Blocks[static_cast<std::size_t>(index)];
+    activeCells += int(cell.active) - int(target.active);
+    target = cell;
+}
+
+void VoxelObject::EmptyCell(int index) {
+    SetCell(index, Voxel(glm::vec4(0, 0, 0, 1), false));
+}
+
+void VoxelObject::DeactivateCell(int index) {
+    if (index < 0 || index >= data.Blocks.Length()) return;
+    Voxel& target = data.Blocks[static_cast<std::size_t>(index)];
+    if (target.active) --activeCells;
+    target.active = false;
+}
+
+int VoxelObject::GetNearestVoxel(glm::vec3 point, float maxDistance) const {
+    return GridQueries::NearestActiveCell(data, point, maxDistance);
+}
+
+int VoxelObject::GetRandomNeighboar(int voxel) const {
+    return GridQueries::RandomActiveNeighbour(data, length, voxel);
+}
+
+glm::vec3 VoxelObject::GetMinV3(std::span<const Pelmaro::Voxel> array) const {
+    return GridQueries::MinPosition(array);
+}
+
+void VoxelObject::SetFragments(std::vector<engine::Ref<engine::Transform>> fragments, engine::Transform* parent) {
+    fragmentsT = std::move(fragments);
+    fragmentParent = parent;
 }
 
 int VoxelObject::To1D(glm::ivec3 index) const {
@@ -368,10 +443,42 @@ VoxelObject::LoadAsset(std::string assetPath,
     if (callback) callback(file);
 }
 
-// The destruction code fills these in; until then a build has no contact relay, no prepared
-// fragments and no fragment job to release.
+void VoxelObject::PrecalculateFragments(int modelIndex) {
+    PreparedFragments::Precalculate(*this, modelIndex);
+}
+
+void VoxelObject::ProcessFragments(std::string_view frag, std::string_view origin) {
+    PreparedFragments::Process(*this, frag, origin);
+}
+
+void VoxelObject::LoadFragments() {
+    PreparedFragments::Load(*this);
+}
+
+engine::Sequence VoxelObject::ProcessWebGLFragments(std::string fragmentPath, std::function<void(std::string)> callback,
+                                                    std::function<void()> notFoundCallback) {
+    // As LoadAsset: the asset root as a location on disk.
+    std::filesystem::path location = std::filesystem::path(engine::Assets::MountedPath()) / fragmentPath;
+    auto request = engine::WebRequest::Get(engine::WebRequest::FileUrl(location));
+    request.SendAsync();
+    while (!request.IsDone()) co_await engine::NextFrame();
+    if (request.result() != engine::WebResult::Success)
+        engine::Log::Error(std::string("Error loading web request: ") +
+                               engine::WebResultName(request.result()) + ", " + request.error(),
+                           this);
+    if (const auto& body = request.bytes(); !body.empty()) {
+        if (callback) callback(std::string(body.begin(), body.end()));
+    } else if (notFoundCallback) {
+        notFoundCallback();
+    }
+    FinishModel();
+}
+
+// The contact relay arrives with the impact intake; until then contacts reach no voxel object.
 void VoxelObject::AddContactRelay() {}
-void VoxelObject::PrepareFragments(int /*modelIndex*/) {}
-void VoxelObject::DisposeFragmentBuilder() {}
+void VoxelObject::DisposeFragmentBuilder() {
+    // The slot keeps the builder: the run holding it empties it when it is done.
+    if (fragmentBuilder) fragmentBuilder->Dispose();
+}
 
 } // namespace Trelvik

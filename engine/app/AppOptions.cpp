@@ -37,6 +37,9 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
     app.add_option(
         "--analytics-out", o.analyticsOut,
         "Append the level events to this JSON-lines file (default: analytics.jsonl in the data dir)");
+    app.add_flag("--stats", o.stats,
+                 "Print frame times (p50/p99/max), live objects, job buffers and memory at each scene change "
+                 "and at exit");
 
     try {
         app.parse(argc, argv);

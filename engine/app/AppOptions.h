@@ -30,6 +30,7 @@ struct AppOptions {
     bool dumpScene = false; ///< print the loaded scene and exit
     /// The level events go to this file (default: analytics.jsonl in the data dir).
     std::string analyticsOut;
+    bool stats = false;     ///< print frame times, live objects, job buffers and memory (RunStats)
 };
 
 /// Fills `options` from the command line. Returns -1 to go on, or the exit status to leave with

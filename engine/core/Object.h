@@ -33,6 +33,9 @@ public:
 
     const std::shared_ptr<detail::Liveness>& LivenessToken() const { return liveness; }
 
+    /// Objects constructed and not yet destroyed, in the whole process (leak checks read it).
+    static std::int64_t LiveCount();
+
 protected:
     /// Called by the owner right before the object goes away.
     void MarkDead() { liveness->alive = false; }

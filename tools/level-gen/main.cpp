@@ -1,0 +1,133 @@
+// level-gen: writes the twelve level models of the game as VOX files, from code, with our VOX
+// writer, and the fragment files of the levels that release prepared fragments. Fixed seeds: the
+// same build writes the same bytes.
+//
+//   build/bin/level-gen --out build/levels                 # Level01.vox .. Level12.vox, LevelNN_i.txt
+//   build/bin/level-gen --out /tmp/levels --level 12       # only the last one
+//   build/bin/level-gen --list                             # the level table, nothing written
+#include "tools/level-gen/LevelFragments.h"
+#include "tools/level-gen/LevelTable.h"
+#include "vox_format/Exceptions/VoxException.h"
+
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string GoalText(const levelgen::LevelDescription& level) {
+    const levelgen::GoalBox box = levelgen::GoalZoneBox(level);
+    char text[96];
+    std::snprintf(text, sizeof(text), "goal %s [%d,%d,%d]-[%d,%d,%d]", levelgen::GoalSideName(level.goal.side),
+                  box.lo.x, box.lo.y, box.lo.z, box.hi.x, box.hi.y, box.hi.z);
+    return text;
+}
+
+void PrintTable() {
+    std::printf("%-3s %-15s %-12s %-24s %5s  %s\n", "#", "name", "size", "style", "bombs", "goal zone (model cells)");
+    for (const auto& level : levelgen::Levels()) {
+        char size[24];
+        std::snprintf(size, sizeof(size), "%dx%dx%d", level.size.x, level.size.y, level.size.z);
+        std::printf("%-3d %-15s %-12s %d %-22s %5d  %s", level.number, level.name, size, level.destructionType,
+                    levelgen::DestructionTypeName(level.destructionType), level.bombs, GoalText(level).c_str());
+        if (levelgen::UsesPreparedFragments(level))
+            std::printf(", fragments r %.1f..%.1f", level.fragRadiusMin, level.fragRadiusMax);
+        std::printf("\n");
+        // Levels of several pieces: model i of the file is piece i, standing at its lowest corner.
+        const levelgen::LevelModel model = levelgen::BuildLevelModel(level);
+        if (model.parts.size() < 2 && !model.parts[0].loose) continue;
+        for (std::size_t i = 0; i < model.parts.size(); ++i) {
+            const auto& part = model.parts[i];
+            std::printf("      model %zu %-12s %s at [%d,%d,%d] size %dx%dx%d\n", i, part.name.c_str(),
+                        part.loose ? "loose" : "fixed", part.lo.x, part.lo.y, part.lo.z, part.size.x, part.size.y,
+                        part.size.z);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Writes the level models of Voxel Demolition as VOX files (Level01.vox .. Level12.vox; a level "
+                 "of loose pieces holds one model per piece) and, for the levels that release prepared "
+                 "fragments, their fragment files beside them (LevelNN_<model>.txt). Deterministic: the same "
+                 "build writes the same bytes."};
+    std::string outDir;
+    int only = 0;
+    bool list = false;
+    bool noFragments = false;
+    auto* outOption = app.add_option("--out", outDir, "Output folder, created when missing");
+    app.add_option("--level", only, "Write only this level (1..12)")->check(CLI::Range(1, 12));
+    app.add_flag("--list", list,
+                 "Print the level table (style, bombs, goal zone, the pieces of levels that stand loose "
+                 "pieces) and write nothing");
+    app.add_flag("--no-fragments", noFragments, "Write the models only, no fragment files");
+    CLI11_PARSE(app, argc, argv);
+    if (list) {
+        PrintTable();
+        return 0;
+    }
+    if (!*outOption) {
+        std::cerr << "level-gen: --out FOLDER is required (where the level models go); see --help\n";
+        return 2;
+    }
+
+    std::error_code ec;
+    fs::create_directories(outDir, ec);
+    if (ec || !fs::is_directory(outDir)) {
+        std::cerr << "level-gen: cannot use " << outDir << " as the output folder: "
+                  << (ec ? ec.message() : "it is not a folder") << "\n";
+        return 1;
+    }
+    const auto levels = levelgen::Levels();
+    long totalVoxels = 0, totalBytes = 0, totalFragmentFiles = 0;
+    int written = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& level : levels) {
+        if (only && level.number != only) continue;
+        const auto path = fs::path(outDir) / (levelgen::LevelStem(level) + ".vox");
+        levelgen::LevelModel model = levelgen::BuildLevelModel(level);
+        std::string fragments;
+        try {
+            model.canvas.ToWriter(model.palette, level.name).Save(path);
+            if (levelgen::UsesPreparedFragments(level) && !noFragments) {
+                std::size_t count = 0, largest = 0;
+                auto files = levelgen::WriteFragmentFiles(level, path);
+                for (const auto& file : files) count += file.fragments, largest = std::max(largest, file.largest);
+                totalFragmentFiles += static_cast<long>(files.size());
+                fragments = ", " + std::to_string(count) + " fragments (largest " + std::to_string(largest) +
+                            " cells) in " + std::to_string(files.size()) + " file" + (files.size() == 1 ? "" : "s");
+            }
+        } catch (const Pelmaro::Exceptions::VoxException& e) {
+            std::cerr << "level-gen: " << path.string() << ": " << e.Kind() << ": " << e.Message() << "\n";
+            return 1;
+        } catch (const std::exception& e) {
+            std::cerr << "level-gen: " << path.string() << ": " << e.what() << "\n";
+            return 1;
+        }
+        const long bytes = static_cast<long>(fs::file_size(path, ec));
+        const int voxels = model.canvas.Count();
+        int loose = 0;
+        for (const auto& part : model.parts) loose += part.loose;
+        totalVoxels += voxels;
+        totalBytes += bytes;
+        ++written;
+        std::printf("[%2d/%zu] %-15s %3dx%3dx%3d %7d voxels %3d colours %2zu part%s (%d loose) %7.1f KB  style %d, %d "
+                    "bombs, %s%s -> %s\n",
+                    level.number, levels.size(), level.name, level.size.x, level.size.y, level.size.z, voxels,
+                    model.palette.ColourCount(), model.parts.size(), model.parts.size() == 1 ? " " : "s", loose,
+                    bytes / 1024.0, level.destructionType, level.bombs, GoalText(level).c_str(), fragments.c_str(),
+                    path.string().c_str());
+        std::fflush(stdout);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("level-gen: %d level model%s, %ld voxels, %.1f KB, %ld fragment file%s in %s (%.2f s)\n", written,
+                written == 1 ? "" : "s", totalVoxels, totalBytes / 1024.0, totalFragmentFiles,
+                totalFragmentFiles == 1 ? "" : "s", outDir.c_str(), seconds);
+    return 0;
+}

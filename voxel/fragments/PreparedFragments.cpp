@@ -1,0 +1,94 @@
+#include "voxel/fragments/PreparedFragments.h"
+
+#include "engine/assets/Assets.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/MeshFilter.h"
+#include "voxel/VoxelObject.h"
+#include "voxel/fragments/FragmentPartition.h"
+#include "voxel/fragments/VoxelFragment.h"
+#include "voxel/grid/GridIndex.h"
+
+namespace Trelvik {
+
+void PreparedFragments::Precalculate(VoxelObject& owner, int modelIndex) {
+    const std::string name = FragmentFile::PathFor(owner.path, modelIndex);
+    // A path without ".vox" would name the model itself as its fragment file: carve instead.
+    if (FragmentFile::HasOwnName(owner.path) && engine::Assets::Exists(name))
+        Process(owner, engine::Assets::ReadText(name), name);
+    else
+        owner.LoadFragments();
+}
+
+void PreparedFragments::Process(VoxelObject& owner, std::string_view text, std::string_view fileName) {
+    if (!owner.meshFiler) return; // the mesh object is gone: the model is not finished either
+    const FragmentList fragments = FragmentFile::Parse(text, owner.data.Blocks.Length(), fileName);
+    MakeParent(owner, fragments.size());
+    for (std::size_t i = 0; i < fragments.size(); ++i)
+        if (!fragments[i].empty()) MakeFragment(owner, i, fragments[i]);
+}
+
+void PreparedFragments::Load(VoxelObject& owner) {
+    engine::Log::Warning("No Fragment File found, consider precaulculating Fragments in the Editor", &owner);
+    if (!owner.meshFiler) return;
+    const auto& settings = *owner.destructionPFS;
+    const FragmentPartition partition =
+        FragmentPartition::Compute(owner.data, settings.fragSphereRadiusMin, settings.fragSphereRadiusMax);
+    if (partition.countLimitReached) {
+        engine::Log::Error("Calculating fragments caused Stackoverflow, make sure values are correct!", &owner);
+        return;
+    }
+    MakeParent(owner, partition.fragments.size());
+    for (std::size_t i = 0; i < partition.fragments.size(); ++i) MakeFragment(owner, i, partition.fragments[i]);
+}
+
+void PreparedFragments::MakeParent(VoxelObject& owner, std::size_t slots) {
+    auto& parent = owner.gameObject().scene().CreateGameObject("FragmentParent");
+    parent.transform().SetParent(&owner.transform(), false);
+    parent.transform().SetLocalScale({1, 1, 1});
+    parent.transform().SetLocalPosition({0, 0, 0});
+    parent.transform().SetLocalRotation(engine::Quat::identity);
+    owner.fragmentParent = parent.transform();
+    owner.fragmentsT.assign(slots, engine::Ref<engine::Transform>());
+}
+
+void PreparedFragments::MakeFragment(VoxelObject& owner, std::size_t index, const std::vector<std::int32_t>& cells) {
+    const glm::ivec3 size = owner.length;
+    if (owner.debug) {
+        // Each fragment shows in a colour of its own, in the main mesh and in its own.
+        const float r = engine::Random::Range(0.0f, 1.0f), g = engine::Random::Range(0.0f, 1.0f),
+                    b = engine::Random::Range(0.0f, 1.0f);
+        for (std::int32_t cell : cells) owner.data.Blocks[static_cast<std::size_t>(cell)].color = {r, g, b, 1.0f};
+    }
+    std::vector<Pelmaro::Voxel> voxels;
+    voxels.reserve(cells.size());
+    for (std::int32_t cell : cells) {
+        const glm::vec4 color = owner.data.Blocks[static_cast<std::size_t>(cell)].color;
+        voxels.emplace_back(GridIndex::To3D(cell, size.x, size.y), glm::vec3(0.0f),
+                            glm::vec4(color.r * 255.0f, color.g * 255.0f, color.b * 255.0f, 255.0f));
+    }
+
+    // Placed at the fragment's lowest corner as the mesh object shows it, unrotated in the world.
+    const engine::Transform& meshObject = owner.meshFiler.Get()->transform();
+    auto& piece = owner.gameObject().scene().CreateGameObject(owner.GetName() + " Fragment " + std::to_string(index));
+    piece.transform().SetPosition(meshObject.TransformPoint(owner.GetMinV3(voxels)));
+    piece.transform().SetRotation(engine::Quat::identity);
+    piece.transform().SetParent(owner.fragmentParent.Get(), true);
+    piece.transform().SetLocalScale({1, 1, 1});
+
+    piece.AddComponent<VoxelFragment>().BuildObject(voxels, cells, owner.material, &owner);
+    owner.fragmentsT[index] = piece.transform();
+
+    auto& body = piece.AddComponent<engine::Rigidbody>();
+    const float cellsInGrid = static_cast<float>(size.x) * static_cast<float>(size.y) * static_cast<float>(size.z);
+    body.SetMass(owner.totalMass / cellsInGrid * static_cast<float>(voxels.size()));
+    body.SetDrag(owner.drag);
+    body.SetAngularDrag(owner.angularDrag);
+    body.SetInterpolation(owner.interpolation);
+}
+
+} // namespace Trelvik
