@@ -231,6 +231,24 @@ TEST_F(PreparedFragmentTest, SecondJobRunWaitsForTheBuilderSlot) {
     EXPECT_EQ(engine::JobAllocations::LiveTotal(), baseline);
 }
 
+TEST_F(PreparedFragmentTest, AJobRunGivesUpAfterTenFramesOfAnOccupiedSlot) {
+    auto& vo = Place(Type::PreCalculatedFragments);
+    Build();
+    auto fragments = MakeFragments(vo, 8);
+    vo.destructionGS->collisionStrength = 3.5f; // 1 fragment per run
+    // Twelve runs in one frame hold the slot one frame each, in turn: the eleventh finds it free
+    // after its tenth frame of waiting, the twelfth is still waiting then and goes to the ending.
+    for (int i = 0; i < 12; ++i) vo.AddDestruction(1.0f, World(vo, {0, 0, 0}), {0, 1, 0}, 100.0f);
+    h.Step(10);
+    EXPECT_TRUE(vo.HasFragmentBuilder()) << "the eleventh run holds the slot";
+    EXPECT_EQ(vo.DestructionCount(), 1);
+    h.Step(1);
+    EXPECT_FALSE(vo.HasFragmentBuilder());
+    ASSERT_TRUE(h.StepUntil([&] { return vo.DestructionCount() == 0; }, 20));
+    h.Step(2);
+    EXPECT_EQ(engine::JobAllocations::LiveTotal(), baseline);
+}
+
 TEST_F(PreparedFragmentTest, MainThreadSelectionSpendsCellsAndStopsAtTheLimit) {
     auto& vo = Place(Type::PreCalculatedFragments);
     vo.destructionPFS->useJobFragmentation = false;
