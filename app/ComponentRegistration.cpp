@@ -7,6 +7,7 @@
 #include "engine/scene/EngineComponents.h"
 #include "game/showcase/AudioShowcase.h"
 #include "voxel/VoxelObject.h"
+#include "voxel/destruction/VoxelCollider.h"
 
 namespace demolition {
 
@@ -17,6 +18,7 @@ void RegisterComponents() {
     engine::ComponentRegistry::Register<SoundManager>("SoundManager");
     engine::ComponentRegistry::Register<ParticleManager>("ParticleManager");
     engine::ComponentRegistry::Register<AudioShowcase>("AudioShowcase");
+    engine::ComponentRegistry::Register<Trelvik::VoxelCollider>("Trelvik::VoxelCollider");
 }
 
 } // namespace demolition

@@ -202,7 +202,7 @@ private:
     int To1D(glm::ivec3 index) const;
     glm::ivec3 To3D(int index, int xMax, int yMax) const;
 
-    // Where the destruction code hooks in; each does nothing until that code lands.
+    // Where the destruction code hooks into the build and the teardown.
     /// Adds the contact relay to the mesh object when `addVoxelCollider` is set.
     void AddContactRelay();
     /// Releases the fragment selection job's buffers.
