@@ -20,6 +20,7 @@
 #include "voxel/destruction/DestructionRun.h"
 #include "voxel/destruction/DestructionSoundPlayer.h"
 #include "voxel/destruction/GridQueries.h"
+#include "voxel/destruction/ModelReset.h"
 #include "voxel/destruction/VoxelCollider.h"
 #include "voxel/fragments/PreparedFragments.h"
 #include "voxel/grid/VoxToVoxelData.h"
@@ -353,6 +354,23 @@ void VoxelObject::QuitRecalculation() {
     if (!recalculationI.IsValid()) return;
     StopSequence(recalculationI);
     ForceJobDispose();
+    DropStoppedMeshBuilds();
+}
+
+void VoxelObject::DropStoppedMeshBuilds() {
+    // A running build is held by its sequence as well; one held only here lost its sequence.
+    std::erase_if(meshBuilds, [](const std::shared_ptr<MeshBuild>& build) { return build.use_count() == 1; });
+    auto stopped = [&](const auto& mirror, auto member) {
+        return mirror && std::none_of(meshBuilds.begin(), meshBuilds.end(),
+                                      [&](const auto& build) { return (*build).*member == mirror; });
+    };
+    if (stopped(builder, &MeshBuild::normal)) builder.reset();
+    if (stopped(parallelBuilder, &MeshBuild::fast)) parallelBuilder.reset();
+    if (stopped(safeBuilder, &MeshBuild::safe)) safeBuilder.reset();
+}
+
+void VoxelObject::ResetModel(bool removeFragments) {
+    ModelReset::Reset(*this, removeFragments);
 }
 
 void VoxelObject::ForceJobDispose() {
