@@ -2,10 +2,14 @@
 // progress ends (its jobs freed), and the object's own fragments come back (prepared) or go (grown);
 // an object that was not made resetable is left alone with a warning.
 #include "engine/core/Scene.h"
+#include "engine/jobs/Jobs.h"
 #include "engine/physics/Rigidbody.h"
 #include "tests/voxel/destruction/DestructionFixture.h"
 #include "voxel/fragments/VoxelFragment.h"
 #include "voxel/fragments/VoxelStruct.h"
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -177,17 +181,28 @@ TEST_F(ModelResetTest, AResetWhileTheSelectionJobRunsFreesItsBuilder) {
 
 TEST_F(ModelResetTest, ResetStopsARebuildInProgressAndStartsItsOwn) {
     auto& vo = PlaceResetable(Type::PassiveVoxelRemoval);
-    vo.loadingTime = 5;
     vo.generationType = VoxelObject::GenerationType::Normal;
     vo.debug = true;
     Build();
+    vo.loadingTime = 5; // the rebuilds may take their time
     const int wholeMesh = vo.MeshFiler()->sharedMesh->VertexCount();
     vo.delayRecalculation = false;
+    // The only worker is kept busy, so the mesh jobs wait until the test lets them run.
+    engine::jobs::SetWorkerLimit(1);
+    std::atomic<bool> release{false};
+    auto blocker = engine::jobs::Schedule(
+        [&](int) {
+            while (!release) std::this_thread::yield();
+        },
+        1);
     vo.AddDestruction(1.0f, World(vo, {0, 0, 0}), {0, 1, 0});
     ASSERT_TRUE(vo.HasBuilderRunning()) << "the run's rebuild is under way";
     const int rebuilds = Rebuilds();
     vo.ResetModel(false);
     EXPECT_EQ(vo.RunningMeshBuilds(), 1) << "only the reset's own rebuild is left";
+    release = true;
+    blocker.Complete();
+    engine::jobs::SetWorkerLimit(0);
     h.Step(6);
     EXPECT_EQ(Rebuilds(), rebuilds + 1);
     EXPECT_FALSE(vo.HasBuilderRunning());
