@@ -13,10 +13,12 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/RenderService.h"
+#include "engine/scene/Primitives.h"
 #include "tests/voxel/fragments/ReferencePartition.h"
 #include "vox_format/VoxWriter.h"
 #include "voxel/VoxelObject.h"
@@ -225,6 +227,8 @@ struct FrameScene {
     }
 };
 
+constexpr int debrisCubes = 150;
+
 double MedianFrameMs(engine::World& world, int frames) {
     std::vector<double> ms;
     ms.reserve(std::size_t(frames));
@@ -257,6 +261,16 @@ void CompareFrames(engine::RenderBackend backend, const char* label) {
     auto& sun = world.ActiveScene().CreateGameObject("Sun");
     sun.transform().SetRotation(engine::Quat::LookRotation(glm::normalize(glm::vec3(-0.5f, -1, 0.3f))));
     sun.AddComponent<engine::Light>();
+    // What a level holds beside its structure after a blast: the ground and debris lying on it.
+    auto& ground = engine::CreatePrimitive(engine::PrimitiveType::Cube);
+    ground.transform().SetPosition({32, -1, -32});
+    ground.transform().SetLocalScale({200, 1, 200});
+    for (int i = 0; i < debrisCubes; ++i) {
+        auto& cube = engine::CreatePrimitive(engine::PrimitiveType::Cube);
+        cube.transform().SetPosition({-10.0f - float(i % 10) * 1.5f, 0.5f + float(i / 10) * 1.2f, -20.0f});
+        cube.AddComponent<engine::Rigidbody>().SetMass(0.1f);
+    }
+    for (int i = 0; i < 300; ++i) world.Frame(1.0f / 60.0f); // the debris settles
 
     const int rounds = backend == engine::RenderBackend::Null ? 9 : 5;
     const int frames = backend == engine::RenderBackend::Null ? 400 : 60;
@@ -282,8 +296,9 @@ void CompareFrames(engine::RenderBackend backend, const char* label) {
 }
 
 void CompareFrames() {
-    std::printf("\nA frame of the level with the keep standing, without and with %zu hidden fragments:\n",
-                AssetFolder::hiddenFragments);
+    std::printf("\nA frame of the level (the keep standing, the ground, %d debris cubes at rest), without and with "
+                "%zu hidden fragments:\n",
+                debrisCubes, AssetFolder::hiddenFragments);
     std::printf("%-28s %10s %10s %9s\n", "renderer", "without ms", "with ms", "change");
     CompareFrames(engine::RenderBackend::Null, "null (engine and physics)");
     CompareFrames(engine::RenderBackend::Offscreen, "offscreen GL (llvmpipe)");

@@ -790,7 +790,7 @@ void GlRenderService::Render(World& world) {
 
     Camera* camera = Camera::main();
     if (!camera) {
-        for (Component* c : world.AllComponents())
+        for (Component* c : world.EnabledComponents())
             if (c && c->isActiveAndEnabled())
                 if ((camera = dynamic_cast<Camera*>(c))) break;
     }
@@ -811,7 +811,7 @@ void GlRenderService::Render(World& world) {
     bool anyCaster = false;
     Vector3 casterMin(std::numeric_limits<float>::max()), casterMax(-std::numeric_limits<float>::max());
     const Material* fallback = Material::DefaultLit().get();
-    for (Component* c : world.AllComponents()) {
+    for (Component* c : world.EnabledComponents()) {
         if (!c || !c->isActiveAndEnabled()) continue;
         auto* r = dynamic_cast<MeshRenderer*>(c);
         if (!r) continue;
@@ -1012,7 +1012,7 @@ void GlRenderService::DrawShadows(const Matrix4x4& lightViewProj) {
 
 void GlRenderService::DrawParticles(World& world, const Camera& camera, const Matrix4x4& viewProj) {
     bool prepared = false;
-    for (Component* c : world.AllComponents()) {
+    for (Component* c : world.EnabledComponents()) {
         if (!c || !c->isActiveAndEnabled()) continue;
         auto* ps = dynamic_cast<ParticleSystem*>(c);
         if (!ps || ps->Particles().empty()) continue;

@@ -55,7 +55,7 @@ void ModelReset::Reset(VoxelObject& owner, bool removeFragments) {
 void ModelReset::TakeBackPreparedFragments(VoxelObject& owner) {
     // Released fragments are the active ones; those still waiting are hidden and stay as they are.
     std::vector<VoxelFragment*> released;
-    for (engine::Component* c : engine::World::Current().AllComponents())
+    for (engine::Component* c : engine::World::Current().EnabledComponents())
         if (auto* piece = dynamic_cast<VoxelFragment*>(c); piece && piece->isActiveAndEnabled() &&
                                                              piece->voxOrigin.Get() == &owner)
             released.push_back(piece);
