@@ -368,4 +368,20 @@ TEST_F(DestructionRunTest, QuitReleasesTheBuffersOfARebuildInProgress) {
     EXPECT_EQ(engine::JobAllocations::LiveTotal(), baseline);
 }
 
+TEST_F(DestructionRunTest, UndelayedCubesLeaveWithTheImpulseAtOnce) {
+    auto& vo = Place(Type::ActiveVoxelRemoval);
+    vo.delayRecalculation = false;
+    vo.totalMass = 60.0f;
+    vo.destructionGS->collisionForce = 0.15f;
+    Build();
+    vo.AddDestruction(0.4f, World(vo, {4, -1, 4}), {0, 0.4f, 1}); // 12 cubes of 60 / 512 each
+    auto cubes = Named("Cube");
+    ASSERT_EQ(cubes.size(), 12u);
+    const glm::vec3 expected = glm::vec3(0, 0.4f, 1) * 0.15f / (60.0f / 512.0f);
+    for (auto* cube : cubes) {
+        EXPECT_TRUE(cube->activeSelf());
+        EXPECT_LT(glm::length(cube->GetComponent<engine::Rigidbody>()->velocity() - expected), 1e-4f);
+    }
+}
+
 } // namespace
