@@ -42,7 +42,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Type = Trelvik::VoxelObject::DestructionType;
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double Seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
 
 struct Model {
     const char* file;
@@ -163,11 +165,13 @@ void RunBench(benchmark::State& state, const Model& model, RunCase c) {
         const glm::vec3 point = stage.World(cell);
         const int before = vo.ActiveCellCount();
         const auto start = Clock::now();
-        vo.AddDestruction(c.strength, point, {0, 0, 1}, c.type == Type::PreCalculatedFragments ? 40.0f : -1.0f);
+        vo.AddDestruction(c.strength, point, {0, 0, 1},
+                          c.type == Type::PreCalculatedFragments ? 40.0f : -1.0f);
         const double seconds = Seconds(start, Clock::now());
         state.SetIterationTime(seconds);
         run += seconds;
-        if (c.searches > 0) fullScan += FullScanSeconds(vo.Data(), cell, vo.destructionGS->maxVoxelDistance, c.searches);
+        if (c.searches > 0)
+            fullScan += FullScanSeconds(vo.Data(), cell, vo.destructionGS->maxVoxelDistance, c.searches);
         if (vo.ActiveCellCount() == before && c.type != Type::PreCalculatedFragments)
             state.SkipWithError("the run removed nothing");
     }
@@ -219,35 +223,59 @@ void RebuildBench(benchmark::State& state, const Model& model, bool forced) {
     state.counters["collider_frame_ms"] = collider / static_cast<double>(state.iterations()) * 1e3;
 }
 
-void BM_Building(benchmark::State& state, RunCase c) { RunBench(state, kBuilding, c); }
-void BM_Block(benchmark::State& state, RunCase c) { RunBench(state, kBlock, c); }
+void BM_Building(benchmark::State& state, RunCase c) {
+    RunBench(state, kBuilding, c);
+}
+void BM_Block(benchmark::State& state, RunCase c) {
+    RunBench(state, kBlock, c);
+}
 
-constexpr float k200 = 200.0f / 30.0f + 1e-4f;         // floor(x * 30) = 200
+constexpr float k200 = 200.0f / 30.0f + 1e-4f;               // floor(x * 30) = 200
 constexpr float kTenPrepared = 10.0f * 3.5f / 30.0f + 1e-4f; // floor(x * 30 / 3.5) = 10
 
-#define DESTRUCTION_CASES(GRID)                                                                               \
+#define DESTRUCTION_CASES(GRID)                                                                              \
     BENCHMARK_CAPTURE(BM_##GRID, remove15, RunCase{Type::PassiveVoxelRemoval, 0.5f, 15})                     \
-        ->UseManualTime()->Iterations(40)->Unit(benchmark::kMicrosecond);                                    \
+        ->UseManualTime()                                                                                    \
+        ->Iterations(40)                                                                                     \
+        ->Unit(benchmark::kMicrosecond);                                                                     \
     BENCHMARK_CAPTURE(BM_##GRID, remove200, RunCase{Type::PassiveVoxelRemoval, k200, 200})                   \
-        ->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);                                    \
+        ->UseManualTime()                                                                                    \
+        ->Iterations(20)                                                                                     \
+        ->Unit(benchmark::kMicrosecond);                                                                     \
     BENCHMARK_CAPTURE(BM_##GRID, fragments10, RunCase{Type::FragmentationRemoval, 2.0f, 10})                 \
-        ->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);                                    \
-    BENCHMARK_CAPTURE(BM_##GRID, prepared10Job, RunCase{Type::PreCalculatedFragments, kTenPrepared, 0, true}) \
-        ->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);                                    \
-    BENCHMARK_CAPTURE(BM_##GRID, prepared10Main, RunCase{Type::PreCalculatedFragments, kTenPrepared, 0, false}) \
-        ->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond)
+        ->UseManualTime()                                                                                    \
+        ->Iterations(20)                                                                                     \
+        ->Unit(benchmark::kMicrosecond);                                                                     \
+    BENCHMARK_CAPTURE(BM_##GRID, prepared10Job,                                                              \
+                      RunCase{Type::PreCalculatedFragments, kTenPrepared, 0, true})                          \
+        ->UseManualTime()                                                                                    \
+        ->Iterations(20)                                                                                     \
+        ->Unit(benchmark::kMicrosecond);                                                                     \
+    BENCHMARK_CAPTURE(BM_##GRID, prepared10Main,                                                             \
+                      RunCase{Type::PreCalculatedFragments, kTenPrepared, 0, false})                         \
+        ->UseManualTime()                                                                                    \
+        ->Iterations(20)                                                                                     \
+        ->Unit(benchmark::kMicrosecond)
 
 DESTRUCTION_CASES(Building);
 DESTRUCTION_CASES(Block);
 
 BENCHMARK_CAPTURE(RebuildBench, buildingRebuildMain, kBuilding, false)
-    ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RebuildBench, buildingRebuildTotal, kBuilding, true)
-    ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RebuildBench, blockRebuildMain, kBlock, false)
-    ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RebuildBench, blockRebuildTotal, kBlock, true)
-    ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -90,11 +90,13 @@ int DestructionShowcase::CutIntoFragments(Trelvik::VoxelObject& target, int size
                 auto& piece = target.gameObject().scene().CreateGameObject(
                     target.gameObject().GetName() + " Fragment " + std::to_string(fragments.size()));
                 // Placed like a fragment that a hit grows: at its lowest corner in the mesh's frame.
-                piece.transform().SetPosition(mesh->transform().TransformPoint(Trelvik::FragmentGrid::GetMinV3(voxels)));
+                piece.transform().SetPosition(
+                    mesh->transform().TransformPoint(Trelvik::FragmentGrid::GetMinV3(voxels)));
                 piece.transform().SetLocalScale(glm::vec3(target.objectScale));
                 piece.transform().SetParent(&holder.transform(), true);
                 const float mass = perCell * static_cast<float>(voxels.size());
-                piece.AddComponent<Trelvik::VoxelFragment>().BuildObject(voxels, indices, target.material, &target);
+                piece.AddComponent<Trelvik::VoxelFragment>().BuildObject(voxels, indices, target.material,
+                                                                         &target);
                 auto& body = piece.AddComponent<engine::Rigidbody>();
                 body.SetMass(mass);
                 body.SetDrag(target.drag);

@@ -52,7 +52,8 @@ TEST(DestructionShowcase, EveryStructureLosesCellsAndItsPiecesComeToRest) {
             grounded += object->transform().position().y < 2.0f && object->transform().position().y > 0.0f;
         }
         fragments += name == "Fragmentation Fragment";
-        released += name.starts_with("Prepared Fragment ") && object->activeInHierarchy() && !object->transform().parent();
+        released += name.starts_with("Prepared Fragment ") && object->activeInHierarchy() &&
+                    !object->transform().parent();
     }
     EXPECT_EQ(cubes, 45) << "strength 1.5 x 30";
     EXPECT_GE(grounded * 4, cubes * 3);

@@ -21,7 +21,8 @@ protected:
     std::vector<engine::GameObject*> Named(const std::string& name) {
         std::vector<engine::GameObject*> out;
         for (auto& object : h.world().ActiveScene().Objects())
-            if (object && object->GetName() == name && !object->IsDestroyPending()) out.push_back(object.get());
+            if (object && object->GetName() == name && !object->IsDestroyPending())
+                out.push_back(object.get());
         return out;
     }
     /// Rigid-body masses of the fragment objects, in cells.
@@ -29,7 +30,8 @@ protected:
         const float perCell = vo.totalMass / 512.0f;
         std::vector<int> sizes;
         for (auto* piece : Named("Tower Fragment"))
-            sizes.push_back(static_cast<int>(std::lround(piece->GetComponent<engine::Rigidbody>()->mass() / perCell)));
+            sizes.push_back(
+                static_cast<int>(std::lround(piece->GetComponent<engine::Rigidbody>()->mass() / perCell)));
         return sizes;
     }
 };
@@ -50,7 +52,8 @@ TEST_F(DestructionRunTest, PassiveRemovalTakesTheNearestCellsTiesByIndex) {
     }
     vo.AddDestruction(0.5f, World(vo, gridPoint), {0, 0, 1}); // 0.5 x 30 = 15 voxels
     for (int i = 0; i < vo.Data().Blocks.Length(); ++i)
-        EXPECT_EQ(vo.Data().Blocks[static_cast<std::size_t>(i)].active, expected.Blocks[static_cast<std::size_t>(i)].active)
+        EXPECT_EQ(vo.Data().Blocks[static_cast<std::size_t>(i)].active,
+                  expected.Blocks[static_cast<std::size_t>(i)].active)
             << "cell " << i;
     const auto& emptied = vo.Data().Blocks[static_cast<std::size_t>(order[0])];
     EXPECT_EQ(emptied.color, glm::vec4(0, 0, 0, 255)) << "a removed voxel is black, alpha 255";
@@ -216,7 +219,7 @@ TEST_F(PreparedFragmentTest, SecondJobRunWaitsForTheBuilderSlot) {
     auto& vo = Place(Type::PreCalculatedFragments);
     Build();
     auto fragments = MakeFragments(vo, 8);
-    vo.destructionGS->collisionStrength = 3.5f;             // 1 fragment per unit of strength
+    vo.destructionGS->collisionStrength = 3.5f;               // 1 fragment per unit of strength
     vo.AddDestruction(1.0f, World(vo, {0, 0, 0}), {0, 1, 0}); // takes the slot
     vo.AddDestruction(1.0f, World(vo, {7, 0, 0}), {0, 1, 0}); // waits for it
     EXPECT_EQ(vo.DestructionCount(), 2);
@@ -346,7 +349,8 @@ TEST_F(DestructionRunTest, RebuildStartedWhileTheFirstBuildWaitsGetsItsOwnBuilde
     EXPECT_FALSE(h.log.Contains(engine::LogLevel::Error, "failed"));
     EXPECT_EQ(h.log.Count(engine::LogLevel::Info, "Finished Building Mesh"), 2);
     // One quad per face of the whole block: 6 x 64 faces of 4 vertices.
-    EXPECT_TRUE(h.log.Contains(engine::LogLevel::Info, "Finished Building Mesh: verts 1536,")) << "the whole block";
+    EXPECT_TRUE(h.log.Contains(engine::LogLevel::Info, "Finished Building Mesh: verts 1536,"))
+        << "the whole block";
     // The last mesh is the damaged block's.
     Trelvik::MeshBuilderSafe reference;
     reference.StartMeshDrawing(vo.Data(), engine::Allocator::Temp);
