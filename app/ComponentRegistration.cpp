@@ -6,6 +6,7 @@
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/EngineComponents.h"
 #include "game/showcase/AudioShowcase.h"
+#include "game/showcase/DestructionShowcase.h"
 #include "voxel/VoxelObject.h"
 #include "voxel/destruction/VoxelCollider.h"
 
@@ -18,6 +19,7 @@ void RegisterComponents() {
     engine::ComponentRegistry::Register<SoundManager>("SoundManager");
     engine::ComponentRegistry::Register<ParticleManager>("ParticleManager");
     engine::ComponentRegistry::Register<AudioShowcase>("AudioShowcase");
+    engine::ComponentRegistry::Register<DestructionShowcase>("DestructionShowcase");
     engine::ComponentRegistry::Register<Trelvik::VoxelCollider>("Trelvik::VoxelCollider");
 }
 

@@ -91,10 +91,9 @@ engine::Sequence DestructionRun::Run(VoxelObject& owner, float relativeVel, glm:
                     break;
                 }
                 const Voxel& cell = owner.data.Blocks[static_cast<std::size_t>(v)];
-                fragmentArray[k] = Pelmaro::Voxel(GridIndex::To3D(v, owner.length.x, owner.length.y),
-                                                  glm::vec3(0.0f),
-                                                  glm::vec4(cell.color.r * 255.0f, cell.color.g * 255.0f,
-                                                            cell.color.b * 255.0f, 255.0f));
+                fragmentArray[k] = Pelmaro::Voxel(
+                    GridIndex::To3D(v, owner.length.x, owner.length.y), glm::vec3(0.0f),
+                    glm::vec4(cell.color.r * 255.0f, cell.color.g * 255.0f, cell.color.b * 255.0f, 255.0f));
                 owner.EmptyCell(v);
             }
             if (owner.delayRecalculation) co_await engine::NextFrame();
@@ -120,9 +119,9 @@ engine::Sequence DestructionRun::Run(VoxelObject& owner, float relativeVel, glm:
         }
     } else if (type == Type::PreCalculatedFragments && owner.destructionPFS->useJobFragmentation) {
         const auto& prepared = *owner.destructionPFS;
-        const int removalCount = engine::Mathf::FloorToInt(
-            relativeVel * general.collisionStrength /
-            ((prepared.fragSphereRadiusMax + prepared.fragSphereRadiusMin) * 0.5f));
+        const int removalCount =
+            engine::Mathf::FloorToInt(relativeVel * general.collisionStrength /
+                                      ((prepared.fragSphereRadiusMax + prepared.fragSphereRadiusMin) * 0.5f));
         bool select = removalCount >= 1;
         if (select && owner.fragmentBuilder) {
             // Selections of one object take turns on its single builder slot.
@@ -182,7 +181,8 @@ void DestructionRun::MakeDebrisCube(VoxelObject& owner, int cell, glm::vec4 col,
     engine::Transform* mesh = MeshTransform(owner);
     engine::GameObject& cube = engine::CreatePrimitive(engine::PrimitiveType::Cube);
     cube.transform().SetRotation(engine::Quat::identity);
-    cube.transform().SetPosition(mesh->TransformPoint(GridIndex::To3D(cell, owner.data.Size.x, owner.data.Size.y)));
+    cube.transform().SetPosition(
+        mesh->TransformPoint(GridIndex::To3D(cell, owner.data.Size.x, owner.data.Size.y)));
     auto& body = cube.AddComponent<engine::Rigidbody>();
     cube.transform().SetLocalScale(glm::vec3(owner.objectScale));
     body.SetMass(PieceMass(owner, 1));
@@ -192,7 +192,8 @@ void DestructionRun::MakeDebrisCube(VoxelObject& owner, int cell, glm::vec4 col,
     Push(&body, owner, normal);
     if (auto* filter = cube.GetComponent<engine::MeshFilter>())
         if (auto meshCopy = filter->mesh())
-            meshCopy->SetColors(std::vector<glm::vec4>(static_cast<std::size_t>(meshCopy->VertexCount()), col));
+            meshCopy->SetColors(
+                std::vector<glm::vec4>(static_cast<std::size_t>(meshCopy->VertexCount()), col));
     if (auto* renderer = cube.GetComponent<engine::MeshRenderer>()) renderer->material = owner.material;
     if (owner.delayRecalculation) {
         cube.SetActive(false);
@@ -200,7 +201,8 @@ void DestructionRun::MakeDebrisCube(VoxelObject& owner, int cell, glm::vec4 col,
     }
 }
 
-void DestructionRun::PlayHitEffect(const VoxelObject& owner, glm::vec3 point, glm::vec3 normal, glm::vec4 col) {
+void DestructionRun::PlayHitEffect(const VoxelObject& owner, glm::vec3 point, glm::vec3 normal,
+                                   glm::vec4 col) {
     engine::GameObject* effect =
         engine::Instantiate(owner.particle, point, engine::Quat::FromToRotation(engine::Vec3::up, normal));
     if (!effect) return; // the template could not be made; Instantiate has said why

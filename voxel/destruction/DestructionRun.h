@@ -44,10 +44,11 @@ private:
     /// The hit effect at the impact, tinted with the last removed voxel's colour.
     static void PlayHitEffect(const VoxelObject& owner, glm::vec3 point, glm::vec3 normal, glm::vec4 col);
     /// Clears the fragment's cells and sets it free: `pushFirst` pushes it before detaching it.
-    static void ReleaseFragment(VoxelObject& owner, engine::Transform& fragment, glm::vec3 normal, bool pushFirst);
+    static void ReleaseFragment(VoxelObject& owner, engine::Transform& fragment, glm::vec3 normal,
+                                bool pushFirst);
     /// The main-thread selection of prepared fragments (no job).
-    static void ReleaseNearestFragments(VoxelObject& owner, float relativeVel, glm::vec3 point, glm::vec3 normal,
-                                        float overrideMax);
+    static void ReleaseNearestFragments(VoxelObject& owner, float relativeVel, glm::vec3 point,
+                                        glm::vec3 normal, float overrideMax);
     /// The first ending step: the whole object goes under physics on its first accepted hit.
     static void SwitchToPhysics(VoxelObject& owner);
 };

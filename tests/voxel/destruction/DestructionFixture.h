@@ -39,13 +39,15 @@ protected:
             for (int y = 0; y < size.y; ++y)
                 for (int x = 0; x < size.x; ++x)
                     cells.push_back({static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
-                                     static_cast<std::uint8_t>(z), static_cast<std::uint8_t>(1 + (x + y + z) % 4)});
+                                     static_cast<std::uint8_t>(z),
+                                     static_cast<std::uint8_t>(1 + (x + y + z) % 4)});
         writer.PlaceModel(writer.AddModel(size, std::move(cells)), {0, 0, 0});
         writer.Save(assets.Path() / path);
     }
 
     /// A destructible object of `type` at the origin, unrotated, not yet built (set fields, then Build).
-    Trelvik::VoxelObject& Place(Trelvik::VoxelObject::DestructionType type, const std::string& path = "models/block.vox") {
+    Trelvik::VoxelObject& Place(Trelvik::VoxelObject::DestructionType type,
+                                const std::string& path = "models/block.vox") {
         auto& go = h.Create("Tower");
         auto& vo = go.AddComponent<Trelvik::VoxelObject>();
         vo.path = path;

@@ -21,7 +21,8 @@ protected:
     std::vector<engine::GameObject*> Named(const std::string& name) {
         std::vector<engine::GameObject*> out;
         for (auto& object : h.world().ActiveScene().Objects())
-            if (object && object->GetName() == name && !object->IsDestroyPending()) out.push_back(object.get());
+            if (object && object->GetName() == name && !object->IsDestroyPending())
+                out.push_back(object.get());
         return out;
     }
     /// Rigid-body masses of the fragment objects, in cells.
@@ -29,7 +30,8 @@ protected:
         const float perCell = vo.totalMass / 512.0f;
         std::vector<int> sizes;
         for (auto* piece : Named("Tower Fragment"))
-            sizes.push_back(static_cast<int>(std::lround(piece->GetComponent<engine::Rigidbody>()->mass() / perCell)));
+            sizes.push_back(
+                static_cast<int>(std::lround(piece->GetComponent<engine::Rigidbody>()->mass() / perCell)));
         return sizes;
     }
 };
@@ -50,7 +52,8 @@ TEST_F(DestructionRunTest, PassiveRemovalTakesTheNearestCellsTiesByIndex) {
     }
     vo.AddDestruction(0.5f, World(vo, gridPoint), {0, 0, 1}); // 0.5 x 30 = 15 voxels
     for (int i = 0; i < vo.Data().Blocks.Length(); ++i)
-        EXPECT_EQ(vo.Data().Blocks[static_cast<std::size_t>(i)].active, expected.Blocks[static_cast<std::size_t>(i)].active)
+        EXPECT_EQ(vo.Data().Blocks[static_cast<std::size_t>(i)].active,
+                  expected.Blocks[static_cast<std::size_t>(i)].active)
             << "cell " << i;
     const auto& emptied = vo.Data().Blocks[static_cast<std::size_t>(order[0])];
     EXPECT_EQ(emptied.color, glm::vec4(0, 0, 0, 255)) << "a removed voxel is black, alpha 255";
@@ -216,7 +219,7 @@ TEST_F(PreparedFragmentTest, SecondJobRunWaitsForTheBuilderSlot) {
     auto& vo = Place(Type::PreCalculatedFragments);
     Build();
     auto fragments = MakeFragments(vo, 8);
-    vo.destructionGS->collisionStrength = 3.5f;             // 1 fragment per unit of strength
+    vo.destructionGS->collisionStrength = 3.5f;               // 1 fragment per unit of strength
     vo.AddDestruction(1.0f, World(vo, {0, 0, 0}), {0, 1, 0}); // takes the slot
     vo.AddDestruction(1.0f, World(vo, {7, 0, 0}), {0, 1, 0}); // waits for it
     EXPECT_EQ(vo.DestructionCount(), 2);
@@ -350,7 +353,8 @@ TEST_F(DestructionRunTest, RebuildStartedWhileTheFirstBuildWaitsGetsItsOwnBuilde
     EXPECT_FALSE(h.log.Contains(engine::LogLevel::Error, "failed"));
     EXPECT_EQ(h.log.Count(engine::LogLevel::Info, "Finished Building Mesh"), 2);
     // One quad per face of the whole block: 6 x 64 faces of 4 vertices.
-    EXPECT_TRUE(h.log.Contains(engine::LogLevel::Info, "Finished Building Mesh: verts 1536,")) << "the whole block";
+    EXPECT_TRUE(h.log.Contains(engine::LogLevel::Info, "Finished Building Mesh: verts 1536,"))
+        << "the whole block";
     // The last mesh is the damaged block's.
     Trelvik::MeshBuilderSafe reference;
     reference.StartMeshDrawing(vo.Data(), engine::Allocator::Temp);
@@ -370,6 +374,22 @@ TEST_F(DestructionRunTest, QuitReleasesTheBuffersOfARebuildInProgress) {
     ASSERT_EQ(vo.RunningMeshBuilds(), 2);
     vo.OnApplicationQuit();
     EXPECT_EQ(engine::JobAllocations::LiveTotal(), baseline);
+}
+
+TEST_F(DestructionRunTest, UndelayedCubesLeaveWithTheImpulseAtOnce) {
+    auto& vo = Place(Type::ActiveVoxelRemoval);
+    vo.delayRecalculation = false;
+    vo.totalMass = 60.0f;
+    vo.destructionGS->collisionForce = 0.15f;
+    Build();
+    vo.AddDestruction(0.4f, World(vo, {4, -1, 4}), {0, 0.4f, 1}); // 12 cubes of 60 / 512 each
+    auto cubes = Named("Cube");
+    ASSERT_EQ(cubes.size(), 12u);
+    const glm::vec3 expected = glm::vec3(0, 0.4f, 1) * 0.15f / (60.0f / 512.0f);
+    for (auto* cube : cubes) {
+        EXPECT_TRUE(cube->activeSelf());
+        EXPECT_LT(glm::length(cube->GetComponent<engine::Rigidbody>()->velocity() - expected), 1e-4f);
+    }
 }
 
 } // namespace

@@ -13,7 +13,8 @@ using Type = Trelvik::VoxelObject::DestructionType;
 class ImpactIntakeTest : public testing_support::DestructionFixture {
 protected:
     /// A contact with `other` at speed `speed`, carrying one contact point at `point` unless `noPoint`.
-    static engine::Collision Contact(engine::GameObject& other, float speed, glm::vec3 point, bool noPoint = false) {
+    static engine::Collision Contact(engine::GameObject& other, float speed, glm::vec3 point,
+                                     bool noPoint = false) {
         engine::Collision c;
         c.gameObject = &other;
         c.rigidbody = other.GetComponent<engine::Rigidbody>();
