@@ -60,6 +60,8 @@ TEST(DestructionShowcase, EveryStructureLosesCellsAndItsPiecesComeToRest) {
     EXPECT_GE(fragments, 3);
     EXPECT_GE(released, 3);
     EXPECT_EQ(h.log.Count(engine::LogLevel::Error), 0);
+    EXPECT_EQ(h.log.Count(engine::LogLevel::Warning, "No Fragment File found"), 0)
+        << "the prepared house reads the fragment file shipped beside its model";
     engine::Assets::Unmount();
 }
 

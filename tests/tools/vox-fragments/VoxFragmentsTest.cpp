@@ -144,6 +144,21 @@ TEST(VoxFragmentsTool, TheWrittenFileGivesTheObjectsTheGameWouldCarve) {
     }
 }
 
+TEST(VoxFragmentsTool, ShippedFragmentFilesFitTheirModels) {
+    // Written with: vox-fragments assets/models/house.vox --min 2 --max 5 --seed 1
+    int checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("assets/models")) {
+        if (entry.path().extension() != ".vox") continue;
+        const std::string stem = entry.path().stem().string();
+        if (!std::filesystem::exists(entry.path().parent_path() / (stem + "_0.txt"))) continue;
+        SCOPED_TRACE(entry.path().string());
+        ToolRun check = VoxFragments(entry.path().string() + " --check");
+        EXPECT_EQ(check.exitCode, 0) << check.out;
+        ++checked;
+    }
+    EXPECT_GE(checked, 1) << "the showcase's prepared house ships its fragment file";
+}
+
 TEST(VoxFragmentsTool, CheckFailsOnOverlapsGapsAndCellsOutsideTheGrid) {
     testing_support::TempFolder folder;
     WriteModels(folder.Path() / "pair.vox");
