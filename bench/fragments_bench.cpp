@@ -5,7 +5,7 @@
 // game's default radii 2..5.
 //
 //   build/bin/fragments_bench                       # the comparison tables, then the warm cases
-//   build/bin/fragments_bench --benchmark_filter=build
+//   build/bin/fragments_bench --benchmark_filter=build   # one case alone, without the tables
 #include "engine/assets/Assets.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -36,6 +36,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -307,8 +308,14 @@ void CompareFrames() {
 } // namespace
 
 int main(int argc, char** argv) {
-    ComparePartitions();
-    CompareFrames();
+    // A filtered run is after one case: the tables only come with the whole program.
+    const bool filtered = std::any_of(argv + 1, argv + argc, [](const char* a) {
+        return std::string_view(a).starts_with("--benchmark_filter");
+    });
+    if (!filtered) {
+        ComparePartitions();
+        CompareFrames();
+    }
     for (const Model& model : Models()) {
         const Model* m = &model;
         benchmark::RegisterBenchmark(("partition/fullScans/" + model.name).c_str(),

@@ -13,6 +13,9 @@
 #include "voxel/fragments/VoxelFragment.h"
 #include "voxel/grid/GridIndex.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace Trelvik {
 
 void PreparedFragments::Precalculate(VoxelObject& owner, int modelIndex) {
@@ -28,8 +31,7 @@ void PreparedFragments::Process(VoxelObject& owner, std::string_view text, std::
     if (!owner.meshFiler) return; // the mesh object is gone: the model is not finished either
     const FragmentList fragments = FragmentFile::Parse(text, owner.data.Blocks.Length(), fileName);
     MakeParent(owner, fragments.size());
-    for (std::size_t i = 0; i < fragments.size(); ++i)
-        if (!fragments[i].empty()) MakeFragment(owner, i, fragments[i]);
+    MakeFragments(owner, fragments);
 }
 
 void PreparedFragments::Load(VoxelObject& owner) {
@@ -43,7 +45,22 @@ void PreparedFragments::Load(VoxelObject& owner) {
         return;
     }
     MakeParent(owner, partition.fragments.size());
-    for (std::size_t i = 0; i < partition.fragments.size(); ++i) MakeFragment(owner, i, partition.fragments[i]);
+    MakeFragments(owner, partition.fragments);
+}
+
+void PreparedFragments::MakeFragments(VoxelObject& owner, const FragmentList& fragments) {
+    // Pieces are started a window at a time and then finished in the same order: their mesh jobs run
+    // on the workers side by side instead of one round trip each, and the window bounds the job
+    // memory held at once.
+    constexpr std::size_t window = 64;
+    std::vector<std::pair<std::size_t, VoxelFragment*>> started;
+    started.reserve(window);
+    for (std::size_t first = 0; first < fragments.size(); first += window) {
+        started.clear();
+        for (std::size_t i = first; i < std::min(fragments.size(), first + window); ++i)
+            if (!fragments[i].empty()) started.emplace_back(i, &StartFragment(owner, i, fragments[i]));
+        for (auto [i, piece] : started) FinishFragment(owner, i, *piece);
+    }
 }
 
 void PreparedFragments::MakeParent(VoxelObject& owner, std::size_t slots) {
@@ -56,7 +73,8 @@ void PreparedFragments::MakeParent(VoxelObject& owner, std::size_t slots) {
     owner.fragmentsT.assign(slots, engine::Ref<engine::Transform>());
 }
 
-void PreparedFragments::MakeFragment(VoxelObject& owner, std::size_t index, const std::vector<std::int32_t>& cells) {
+VoxelFragment& PreparedFragments::StartFragment(VoxelObject& owner, std::size_t index,
+                                                const std::vector<std::int32_t>& cells) {
     const glm::ivec3 size = owner.length;
     if (owner.debug) {
         // Each fragment shows in a colour of its own, in the main mesh and in its own.
@@ -80,12 +98,20 @@ void PreparedFragments::MakeFragment(VoxelObject& owner, std::size_t index, cons
     piece.transform().SetParent(owner.fragmentParent.Get(), true);
     piece.transform().SetLocalScale({1, 1, 1});
 
-    piece.AddComponent<VoxelFragment>().BuildObject(voxels, cells, owner.material, &owner);
+    auto& fragment = piece.AddComponent<VoxelFragment>();
+    fragment.StartBuild(voxels, cells, owner.material);
+    return fragment;
+}
+
+void PreparedFragments::FinishFragment(VoxelObject& owner, std::size_t index, VoxelFragment& fragment) {
+    fragment.FinishBuild(&owner);
+    engine::GameObject& piece = fragment.gameObject();
     owner.fragmentsT[index] = piece.transform();
 
+    const glm::ivec3 size = owner.length;
     auto& body = piece.AddComponent<engine::Rigidbody>();
     const float cellsInGrid = static_cast<float>(size.x) * static_cast<float>(size.y) * static_cast<float>(size.z);
-    body.SetMass(owner.totalMass / cellsInGrid * static_cast<float>(voxels.size()));
+    body.SetMass(owner.totalMass / cellsInGrid * static_cast<float>(fragment.fragment.size()));
     body.SetDrag(owner.drag);
     body.SetAngularDrag(owner.angularDrag);
     body.SetInterpolation(owner.interpolation);
