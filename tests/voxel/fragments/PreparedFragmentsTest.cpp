@@ -190,6 +190,31 @@ TEST_F(PreparedFragmentsTest, WithoutAFileRadiusZeroCutsOneFragmentPerCellFromTh
     EXPECT_EQ(Fragment(vo, 0)->gameObject().GetName(), "Tower Fragment 0");
 }
 
+TEST_F(PreparedFragmentsTest, HundredsOfPiecesEachSitOnTheirOwnCell) {
+    // A checkerboard cut at radius 0: 200 single-cell pieces, built a window of jobs at a time.
+    WriteModel("models/board.vox", {20, 10, 2}, [](int x, int y, int z) { return (x + y + z) % 2 == 0; });
+    auto& vo = Place("models/board.vox");
+    vo.destructionPFS->fragSphereRadiusMin = 0.0f;
+    vo.destructionPFS->fragSphereRadiusMax = 0.0f;
+    h.Step(1);
+    ASSERT_EQ(vo.FragmentsT().size(), 200u);
+    std::vector<bool> seen(400, false);
+    for (std::size_t i = 0; i < 200; ++i) {
+        SCOPED_TRACE(i);
+        VoxelFragment* piece = Fragment(vo, i);
+        ASSERT_TRUE(piece);
+        EXPECT_EQ(piece->gameObject().GetName(), "Tower Fragment " + std::to_string(i));
+        ASSERT_EQ(piece->fragment.size(), 1u);
+        const int cell = piece->fragment[0];
+        EXPECT_FALSE(seen[std::size_t(cell)]);
+        seen[std::size_t(cell)] = true;
+        const glm::vec3 at = vo.MeshFiler()->transform().TransformPoint({cell % 20, cell / 20 % 10, cell / 200});
+        EXPECT_LT(glm::distance(piece->transform().position(), at), 1e-4f);
+        EXPECT_FALSE(piece->gameObject().activeSelf());
+        EXPECT_TRUE(piece->gameObject().GetComponent<engine::Rigidbody>());
+    }
+}
+
 TEST_F(PreparedFragmentsTest, AFullGridCutIntoSingleCellsHitsTheCountLimit) {
     WriteFull("models/full.vox", {2, 2, 2});
     auto& vo = Place("models/full.vox");
