@@ -107,10 +107,13 @@ void ComparePartitions() {
         reference::Result plain;
         Trelvik::FragmentPartition ours;
         engine::Random::InitState(1);
-        const double oursMs = Milliseconds([&] { ours = Trelvik::FragmentPartition::Compute(model.grid, radiusMin, radiusMax); });
+        const double oursMs = Milliseconds(
+            [&] { ours = Trelvik::FragmentPartition::Compute(model.grid, radiusMin, radiusMax); });
         engine::Random::InitState(1);
-        const double plainMs = Milliseconds([&] { plain = reference::Partition(model.grid, radiusMin, radiusMax); });
-        const bool same = plain.fragments == ours.fragments && plain.countLimitReached == ours.countLimitReached;
+        const double plainMs =
+            Milliseconds([&] { plain = reference::Partition(model.grid, radiusMin, radiusMax); });
+        const bool same =
+            plain.fragments == ours.fragments && plain.countLimitReached == ours.countLimitReached;
         std::printf("%-10s %8lld %10zu %14.1f %12.2f %7.0fx%s\n", model.name.c_str(), model.active,
                     ours.fragments.size(), plainMs, oursMs, plainMs / oursMs, same ? "" : "  MISMATCH");
     }
@@ -120,13 +123,16 @@ void Partition(benchmark::State& state, const Model& model, bool plain) {
     std::size_t fragments = 0;
     for (auto _ : state) {
         engine::Random::InitState(1);
-        if (plain) fragments = reference::Partition(model.grid, radiusMin, radiusMax).fragments.size();
-        else fragments = Trelvik::FragmentPartition::Compute(model.grid, radiusMin, radiusMax).fragments.size();
+        if (plain)
+            fragments = reference::Partition(model.grid, radiusMin, radiusMax).fragments.size();
+        else
+            fragments =
+                Trelvik::FragmentPartition::Compute(model.grid, radiusMin, radiusMax).fragments.size();
     }
     state.counters["fragments"] = double(fragments);
-    state.counters["cells/s"] = benchmark::Counter(double(model.active), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["cells/s"] =
+        benchmark::Counter(double(model.active), benchmark::Counter::kIsIterationInvariantRate);
 }
-
 
 /// A temporary asset folder holding each model as a VOX file with its fragment file (the game's
 /// carving with radii 2..5, seed 1) beside it, plus "keep64_many": the keep with exactly 2,000
@@ -139,7 +145,8 @@ public:
         for (const Model& model : Models()) {
             Write(model, model.name);
             engine::Random::InitState(1);
-            WriteFragments(model.name, Trelvik::FragmentPartition::Compute(model.grid, radiusMin, radiusMax).fragments);
+            WriteFragments(model.name,
+                           Trelvik::FragmentPartition::Compute(model.grid, radiusMin, radiusMax).fragments);
         }
         const Model& keep = Models()[1];
         Write(keep, "keep64_many");
@@ -164,13 +171,15 @@ private:
         for (int i = 0; i < model.grid.Blocks.Length(); ++i)
             if (model.grid.Blocks[std::size_t(i)].active) {
                 const glm::ivec3 p(Trelvik::GridIndex::To3D(i, size.x, size.y));
-                cells.push_back({std::uint8_t(p.x), std::uint8_t(p.y), std::uint8_t(p.z), std::uint8_t(1 + p.z / 8)});
+                cells.push_back(
+                    {std::uint8_t(p.x), std::uint8_t(p.y), std::uint8_t(p.z), std::uint8_t(1 + p.z / 8)});
             }
         writer.PlaceModel(writer.AddModel(size, std::move(cells)), {0, 0, 0});
         writer.Save(root / "models" / (name + ".vox"));
     }
     void WriteFragments(const std::string& name, const Trelvik::FragmentList& fragments) const {
-        std::ofstream(root / "models" / (name + "_0.txt"), std::ios::binary) << Trelvik::FragmentFile::Format(fragments);
+        std::ofstream(root / "models" / (name + "_0.txt"), std::ios::binary)
+            << Trelvik::FragmentFile::Format(fragments);
     }
     std::filesystem::path root;
 };
@@ -210,7 +219,8 @@ void BuildFromFile(benchmark::State& state, const Model& model) {
         state.ResumeTiming();
     }
     state.counters["fragments"] = double(fragments);
-    state.counters["fragments/s"] = benchmark::Counter(double(fragments), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["fragments/s"] =
+        benchmark::Counter(double(fragments), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 /// A level's frame: the keep standing under a camera and a light, with physics and the renderer.
@@ -233,8 +243,7 @@ constexpr int debrisCubes = 150;
 double MedianFrameMs(engine::World& world, int frames) {
     std::vector<double> ms;
     ms.reserve(std::size_t(frames));
-    for (int i = 0; i < frames; ++i)
-        ms.push_back(Milliseconds([&] { world.Frame(1.0f / 60.0f); }));
+    for (int i = 0; i < frames; ++i) ms.push_back(Milliseconds([&] { world.Frame(1.0f / 60.0f); }));
     std::nth_element(ms.begin(), ms.begin() + frames / 2, ms.end());
     return ms[std::size_t(frames / 2)];
 }
@@ -297,9 +306,10 @@ void CompareFrames(engine::RenderBackend backend, const char* label) {
 }
 
 void CompareFrames() {
-    std::printf("\nA frame of the level (the keep standing, the ground, %d debris cubes at rest), without and with "
-                "%zu hidden fragments:\n",
-                debrisCubes, AssetFolder::hiddenFragments);
+    std::printf(
+        "\nA frame of the level (the keep standing, the ground, %d debris cubes at rest), without and with "
+        "%zu hidden fragments:\n",
+        debrisCubes, AssetFolder::hiddenFragments);
     std::printf("%-28s %10s %10s %9s\n", "renderer", "without ms", "with ms", "change");
     CompareFrames(engine::RenderBackend::Null, "null (engine and physics)");
     CompareFrames(engine::RenderBackend::Offscreen, "offscreen GL (llvmpipe)");
@@ -318,15 +328,15 @@ int main(int argc, char** argv) {
     }
     for (const Model& model : Models()) {
         const Model* m = &model;
-        benchmark::RegisterBenchmark(("partition/fullScans/" + model.name).c_str(),
-                                     [=](benchmark::State& s) { Partition(s, *m, true); })
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("partition/ours/" + model.name).c_str(),
-                                     [=](benchmark::State& s) { Partition(s, *m, false); })
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("build/fromFile/" + model.name).c_str(),
-                                     [=](benchmark::State& s) { BuildFromFile(s, *m); })
-            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("partition/fullScans/" + model.name).c_str(), [=](benchmark::State& s) {
+            Partition(s, *m, true);
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("partition/ours/" + model.name).c_str(), [=](benchmark::State& s) {
+            Partition(s, *m, false);
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("build/fromFile/" + model.name).c_str(), [=](benchmark::State& s) {
+            BuildFromFile(s, *m);
+        })->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

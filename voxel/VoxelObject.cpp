@@ -479,7 +479,8 @@ void VoxelObject::LoadFragments() {
     PreparedFragments::Load(*this);
 }
 
-engine::Sequence VoxelObject::ProcessWebGLFragments(std::string fragmentPath, std::function<void(std::string)> callback,
+engine::Sequence VoxelObject::ProcessWebGLFragments(std::string fragmentPath,
+                                                    std::function<void(std::string)> callback,
                                                     std::function<void()> notFoundCallback) {
     // As LoadAsset: the asset root as a location on disk.
     std::filesystem::path location = std::filesystem::path(engine::Assets::MountedPath()) / fragmentPath;

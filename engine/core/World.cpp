@@ -71,7 +71,8 @@ void World::Unregister(Component& component) {
         component.enabledSlot = -1;
     }
     // Destroyed from a hook (DestroyNow): the running pass must not reach it.
-    if (passRunning) std::replace(passList.begin(), passList.end(), &component, static_cast<Component*>(nullptr));
+    if (passRunning)
+        std::replace(passList.begin(), passList.end(), &component, static_cast<Component*>(nullptr));
     updateList[static_cast<std::size_t>(component.updateSlot)] = nullptr;
     component.updateSlot = -1;
     ++updateHoles;

@@ -15,9 +15,10 @@ namespace Trelvik {
 
 void ModelReset::Reset(VoxelObject& owner, bool removeFragments) {
     if (!owner.isResetable) {
-        engine::Log::Warning("You can not reset a Voxel Object that is not set to be resetable. Make sure to check "
-                             "the resetable bool!",
-                             &owner);
+        engine::Log::Warning(
+            "You can not reset a Voxel Object that is not set to be resetable. Make sure to check "
+            "the resetable bool!",
+            &owner);
         return;
     }
     // The saved grid is taken when the model is built with isResetable set. Without one (the object
@@ -56,8 +57,8 @@ void ModelReset::TakeBackPreparedFragments(VoxelObject& owner) {
     // Released fragments are the active ones; those still waiting are hidden and stay as they are.
     std::vector<VoxelFragment*> released;
     for (engine::Component* c : engine::World::Current().EnabledComponents())
-        if (auto* piece = dynamic_cast<VoxelFragment*>(c); piece && piece->isActiveAndEnabled() &&
-                                                             piece->voxOrigin.Get() == &owner)
+        if (auto* piece = dynamic_cast<VoxelFragment*>(c);
+            piece && piece->isActiveAndEnabled() && piece->voxOrigin.Get() == &owner)
             released.push_back(piece);
     for (VoxelFragment* piece : released) {
         piece->transform().SetParent(owner.fragmentParent.Get(), true);
@@ -78,7 +79,8 @@ void ModelReset::RemoveFragmentStructures(VoxelObject& owner) {
     // restored model.
     for (const auto& queued : owner.activateOnRecalculation)
         if (engine::GameObject* object = queued.Get())
-            if (engine::GameObject& root = object->transform().root().gameObject(); root.GetComponent<VoxelStruct>())
+            if (engine::GameObject& root = object->transform().root().gameObject();
+                root.GetComponent<VoxelStruct>())
                 doom(root);
     for (engine::GameObject* root : doomed) {
         std::erase_if(owner.activateOnRecalculation, [&](const engine::Ref<engine::GameObject>& queued) {

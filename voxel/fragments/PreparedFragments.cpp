@@ -41,7 +41,8 @@ void PreparedFragments::Load(VoxelObject& owner) {
     const FragmentPartition partition =
         FragmentPartition::Compute(owner.data, settings.fragSphereRadiusMin, settings.fragSphereRadiusMax);
     if (partition.countLimitReached) {
-        engine::Log::Error("Calculating fragments caused Stackoverflow, make sure values are correct!", &owner);
+        engine::Log::Error("Calculating fragments caused Stackoverflow, make sure values are correct!",
+                           &owner);
         return;
     }
     MakeParent(owner, partition.fragments.size());
@@ -80,7 +81,8 @@ VoxelFragment& PreparedFragments::StartFragment(VoxelObject& owner, std::size_t 
         // Each fragment shows in a colour of its own, in the main mesh and in its own.
         const float r = engine::Random::Range(0.0f, 1.0f), g = engine::Random::Range(0.0f, 1.0f),
                     b = engine::Random::Range(0.0f, 1.0f);
-        for (std::int32_t cell : cells) owner.data.Blocks[static_cast<std::size_t>(cell)].color = {r, g, b, 1.0f};
+        for (std::int32_t cell : cells)
+            owner.data.Blocks[static_cast<std::size_t>(cell)].color = {r, g, b, 1.0f};
     }
     std::vector<Pelmaro::Voxel> voxels;
     voxels.reserve(cells.size());
@@ -92,7 +94,8 @@ VoxelFragment& PreparedFragments::StartFragment(VoxelObject& owner, std::size_t 
 
     // Placed at the fragment's lowest corner as the mesh object shows it, unrotated in the world.
     const engine::Transform& meshObject = owner.meshFiler.Get()->transform();
-    auto& piece = owner.gameObject().scene().CreateGameObject(owner.GetName() + " Fragment " + std::to_string(index));
+    auto& piece =
+        owner.gameObject().scene().CreateGameObject(owner.GetName() + " Fragment " + std::to_string(index));
     piece.transform().SetPosition(meshObject.TransformPoint(owner.GetMinV3(voxels)));
     piece.transform().SetRotation(engine::Quat::identity);
     piece.transform().SetParent(owner.fragmentParent.Get(), true);
@@ -110,7 +113,8 @@ void PreparedFragments::FinishFragment(VoxelObject& owner, std::size_t index, Vo
 
     const glm::ivec3 size = owner.length;
     auto& body = piece.AddComponent<engine::Rigidbody>();
-    const float cellsInGrid = static_cast<float>(size.x) * static_cast<float>(size.y) * static_cast<float>(size.z);
+    const float cellsInGrid =
+        static_cast<float>(size.x) * static_cast<float>(size.y) * static_cast<float>(size.z);
     body.SetMass(owner.totalMass / cellsInGrid * static_cast<float>(fragment.fragment.size()));
     body.SetDrag(owner.drag);
     body.SetAngularDrag(owner.angularDrag);

@@ -30,7 +30,8 @@ private:
     /// One object per non-empty slot, its mesh built on the workers.
     static void MakeFragments(VoxelObject& owner, const FragmentList& fragments);
     /// Fragment object `index` from its cells (indices into the owner's grid), its mesh job started.
-    static VoxelFragment& StartFragment(VoxelObject& owner, std::size_t index, const std::vector<std::int32_t>& cells);
+    static VoxelFragment& StartFragment(VoxelObject& owner, std::size_t index,
+                                        const std::vector<std::int32_t>& cells);
     /// Takes the fragment's mesh, hides it, records it in its slot and gives it its rigid body.
     static void FinishFragment(VoxelObject& owner, std::size_t index, VoxelFragment& fragment);
 };

@@ -197,13 +197,14 @@ TEST_F(LifecycleTest, PassesWalkOnlyEnabledComponentsAndFollowChangesMadeByHooks
     switcher.c = &c;
     switcher.d = &d;
     h.Step();
-    EXPECT_EQ(journal, (std::vector<std::string>{"a.Update", "switch.Update", "b.OnDisable", "c.Awake", "c.OnEnable",
-                                                 "d.OnDisable", "d.OnDestroy", "a.LateUpdate"}))
+    EXPECT_EQ(journal, (std::vector<std::string>{"a.Update", "switch.Update", "b.OnDisable", "c.Awake",
+                                                 "c.OnEnable", "d.OnDisable", "d.OnDestroy", "a.LateUpdate"}))
         << "hidden and destroyed ones are passed over in the same pass";
     EXPECT_EQ(enabled(), 3);
     journal.clear();
     h.Step();
-    EXPECT_EQ(journal, (std::vector<std::string>{"c.Start", "a.Update", "c.Update", "a.LateUpdate", "c.LateUpdate"}))
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"c.Start", "a.Update", "c.Update", "a.LateUpdate", "c.LateUpdate"}))
         << "creation order holds for the one shown again";
 }
 

@@ -27,7 +27,8 @@ protected:
     std::vector<engine::GameObject*> Named(const std::string& name) {
         std::vector<engine::GameObject*> out;
         for (auto& object : h.world().ActiveScene().Objects())
-            if (object && object->GetName() == name && !object->IsDestroyPending()) out.push_back(object.get());
+            if (object && object->GetName() == name && !object->IsDestroyPending())
+                out.push_back(object.get());
         return out;
     }
     /// Whether the working grid holds exactly the cells of the saved one (and they are separate arrays).
@@ -39,9 +40,12 @@ protected:
             ASSERT_TRUE(a.active == b.active && a.color == b.color) << "cell " << i;
         }
         EXPECT_EQ(vo.ActiveCellCount(), 512);
-        EXPECT_NE(vo.Data().Blocks.begin(), vo.DataCopy().Blocks.begin()) << "the saved grid is a copy of its own";
+        EXPECT_NE(vo.Data().Blocks.begin(), vo.DataCopy().Blocks.begin())
+            << "the saved grid is a copy of its own";
     }
-    static Trelvik::VoxelData Copy(const Trelvik::VoxelData& grid) { return {grid.Size, grid.Blocks.Clone()}; }
+    static Trelvik::VoxelData Copy(const Trelvik::VoxelData& grid) {
+        return {grid.Size, grid.Blocks.Clone()};
+    }
     int Rebuilds() const { return h.log.Count(engine::LogLevel::Info, "Finished Building Mesh"); }
 };
 
@@ -215,7 +219,8 @@ TEST_F(ModelResetTest, AnObjectThatCannotBeResetIsLeftAsItIs) {
         bool resetableLater;
         const char* warning;
     } cases[] = {
-        {false, "You can not reset a Voxel Object that is not set to be resetable. Make sure to check the resetable bool!"},
+        {false, "You can not reset a Voxel Object that is not set to be resetable. Make sure to check the "
+                "resetable bool!"},
         // Made resetable after its build: there is no saved grid, and an empty one would destroy it.
         {true, "has no saved grid to reset to"},
     };
