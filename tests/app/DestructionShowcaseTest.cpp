@@ -60,6 +60,7 @@ TEST(DestructionShowcase, EveryStructureLosesCellsAndItsPiecesComeToRest) {
     EXPECT_GE(fragments, 3);
     EXPECT_GE(released, 3);
     EXPECT_EQ(h.log.Count(engine::LogLevel::Error), 0);
+    EXPECT_EQ(engine::JobAllocations::LiveTotal(), before) << "every rebuild has released its buffers";
     engine::Assets::Unmount();
 }
 
