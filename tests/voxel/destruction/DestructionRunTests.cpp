@@ -129,8 +129,13 @@ TEST_F(DestructionRunTest, ActiveRemovalThrowsColouredCubesThatShowWithTheRebuil
     ASSERT_TRUE(mesh);
     for (const auto& c : mesh->Colors()) EXPECT_EQ(c, colour);
     EXPECT_EQ(cube.GetComponent<engine::MeshRenderer>()->material, vo.material);
-    h.Step(3);
-    for (auto* c : Named("Cube")) EXPECT_TRUE(c->activeSelf());
+    std::vector<float> startZ;
+    for (auto* c : cubes) startZ.push_back(c->transform().position().z);
+    h.Step(4);
+    for (std::size_t i = 0; i < cubes.size(); ++i) {
+        EXPECT_TRUE(cubes[i]->activeSelf());
+        EXPECT_GT(cubes[i]->transform().position().z, startZ[i] + 0.01f) << "the impulse outlived the hiding";
+    }
     EXPECT_EQ(vo.DestructionCount(), 0);
 }
 
