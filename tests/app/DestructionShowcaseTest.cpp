@@ -62,6 +62,7 @@ TEST(DestructionShowcase, EveryStructureLosesCellsAndItsPiecesComeToRest) {
     EXPECT_EQ(h.log.Count(engine::LogLevel::Error), 0);
     EXPECT_EQ(h.log.Count(engine::LogLevel::Warning, "No Fragment File found"), 0)
         << "the prepared house reads the fragment file shipped beside its model";
+    EXPECT_EQ(engine::JobAllocations::LiveTotal(), before) << "every rebuild has released its buffers";
     engine::Assets::Unmount();
 }
 

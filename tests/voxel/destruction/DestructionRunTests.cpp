@@ -2,6 +2,9 @@
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/scene/EngineComponents.h"
+#include "engine/scene/PrefabRef.h"
 #include "tests/voxel/destruction/DestructionFixture.h"
 #include "tests/voxel/destruction/NearestVoxelReference.h"
 #include "voxel/fragments/VoxelFragment.h"
@@ -76,6 +79,35 @@ TEST_F(DestructionRunTest, RemovingTheLastCellDestroysTheObjectWithoutARebuild) 
     EXPECT_EQ(engine::JobAllocations::LiveTotal(), baseline);
 }
 
+TEST_F(DestructionRunTest, TheHitEffectTakesTheLastRemovedColourOrMagentaWhenNothingWasInReach) {
+    engine::RegisterEngineComponents();
+    assets.Write("prefabs/Hit.json", R"({"name": "Hit", "components": [{"type": "engine::ParticleSystem",
+        "main": {"playOnAwake": false}, "emission": {"burstCount": 5}}]})");
+    auto& vo = Place(Type::PassiveVoxelRemoval);
+    vo.delayRecalculation = false;
+    vo.particle = engine::PrefabRef("prefabs/Hit.json");
+    Build();
+    Trelvik::VoxelData expected(vo.Data().Size, vo.Data().Blocks.Clone());
+    int last = -1;
+    for (int n = 0; n < 15; ++n) {
+        last = testing_support::NearestVoxelFullScan(expected, {4, 4, 8}, 10.0f);
+        expected.Blocks[static_cast<std::size_t>(last)].active = false;
+    }
+    const glm::vec4 lastColour = vo.Data().Blocks[static_cast<std::size_t>(last)].color;
+    vo.AddDestruction(0.5f, World(vo, {4, 4, 8}), {0, 0, -1});        // 15 voxels
+    vo.AddDestruction(0.5f, World(vo, {4, 4, 8}), {0, 0, -1}, -2.0f); // nothing in reach
+    auto effects = Named("Hit(Clone)");
+    ASSERT_EQ(effects.size(), 2u);
+    EXPECT_EQ(effects[0]->GetComponent<engine::ParticleSystem>()->main.startColor, lastColour);
+    EXPECT_EQ(effects[1]->GetComponent<engine::ParticleSystem>()->main.startColor, glm::vec4(1, 0, 1, 1));
+    EXPECT_LT(glm::length(effects[0]->transform().position() - World(vo, {4, 4, 8})), 1e-4f);
+    EXPECT_LT(glm::length(effects[0]->transform().rotation() * glm::vec3(0, 1, 0) - glm::vec3(0, 0, -1)),
+              1e-4f)
+        << "up turned onto the normal";
+    h.StepSeconds(1.1f);
+    EXPECT_TRUE(Named("Hit(Clone)").empty()) << "gone a second later";
+}
+
 TEST_F(DestructionRunTest, ActiveRemovalThrowsColouredCubesThatShowWithTheRebuiltMesh) {
     auto& vo = Place(Type::ActiveVoxelRemoval);
     vo.objectScale = 0.5f;
@@ -97,8 +129,13 @@ TEST_F(DestructionRunTest, ActiveRemovalThrowsColouredCubesThatShowWithTheRebuil
     ASSERT_TRUE(mesh);
     for (const auto& c : mesh->Colors()) EXPECT_EQ(c, colour);
     EXPECT_EQ(cube.GetComponent<engine::MeshRenderer>()->material, vo.material);
-    h.Step(3);
-    for (auto* c : Named("Cube")) EXPECT_TRUE(c->activeSelf());
+    std::vector<float> startZ;
+    for (auto* c : cubes) startZ.push_back(c->transform().position().z);
+    h.Step(4);
+    for (std::size_t i = 0; i < cubes.size(); ++i) {
+        EXPECT_TRUE(cubes[i]->activeSelf());
+        EXPECT_GT(cubes[i]->transform().position().z, startZ[i] + 0.01f) << "the impulse outlived the hiding";
+    }
     EXPECT_EQ(vo.DestructionCount(), 0);
 }
 
