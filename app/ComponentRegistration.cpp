@@ -15,7 +15,9 @@
 #include "managers/Level/LevelManager.h"
 #include "managers/Lighting/LightingManager.h"
 #include "managers/QuorvelGO.h"
+#include "game/showcase/DestructionShowcase.h"
 #include "voxel/VoxelObject.h"
+#include "voxel/destruction/VoxelCollider.h"
 
 namespace demolition {
 
@@ -50,6 +52,8 @@ void RegisterComponents() {
     engine::ComponentRegistry::Register<ParticleManager>("ParticleManager");
     engine::ComponentRegistry::Register<AudioShowcase>("AudioShowcase");
     RegisterManagers();
+    engine::ComponentRegistry::Register<DestructionShowcase>("DestructionShowcase");
+    engine::ComponentRegistry::Register<Trelvik::VoxelCollider>("Trelvik::VoxelCollider");
 }
 
 } // namespace demolition

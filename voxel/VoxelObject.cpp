@@ -16,6 +16,7 @@
 #include "vox_format/Pelmaro.h"
 #include "voxel/grid/GridIndex.h"
 #include "voxel/destruction/GridQueries.h"
+#include "voxel/destruction/ModelReset.h"
 #include "voxel/fragments/PreparedFragments.h"
 #include "voxel/grid/VoxToVoxelData.h"
 
@@ -347,6 +348,23 @@ void VoxelObject::QuitRecalculation() {
     if (!recalculationI.IsValid()) return;
     StopSequence(recalculationI);
     ForceJobDispose();
+    DropStoppedMeshBuilds();
+}
+
+void VoxelObject::DropStoppedMeshBuilds() {
+    // A running build is held by its sequence as well; one held only here lost its sequence.
+    std::erase_if(meshBuilds, [](const std::shared_ptr<MeshBuild>& build) { return build.use_count() == 1; });
+    auto stopped = [&](const auto& mirror, auto member) {
+        return mirror && std::none_of(meshBuilds.begin(), meshBuilds.end(),
+                                      [&](const auto& build) { return (*build).*member == mirror; });
+    };
+    if (stopped(builder, &MeshBuild::normal)) builder.reset();
+    if (stopped(parallelBuilder, &MeshBuild::fast)) parallelBuilder.reset();
+    if (stopped(safeBuilder, &MeshBuild::safe)) safeBuilder.reset();
+}
+
+void VoxelObject::ResetModel(bool removeFragments) {
+    ModelReset::Reset(*this, removeFragments);
 }
 
 void VoxelObject::ForceJobDispose() {
@@ -455,7 +473,8 @@ void VoxelObject::LoadFragments() {
     PreparedFragments::Load(*this);
 }
 
-engine::Sequence VoxelObject::ProcessWebGLFragments(std::string fragmentPath, std::function<void(std::string)> callback,
+engine::Sequence VoxelObject::ProcessWebGLFragments(std::string fragmentPath,
+                                                    std::function<void(std::string)> callback,
                                                     std::function<void()> notFoundCallback) {
     // As LoadAsset: the asset root as a location on disk.
     std::filesystem::path location = std::filesystem::path(engine::Assets::MountedPath()) / fragmentPath;
@@ -474,8 +493,6 @@ engine::Sequence VoxelObject::ProcessWebGLFragments(std::string fragmentPath, st
     FinishModel();
 }
 
-// The contact relay arrives with the impact intake; until then contacts reach no voxel object.
-void VoxelObject::AddContactRelay() {}
 void VoxelObject::DisposeFragmentBuilder() {
     // The slot keeps the builder: the run holding it empties it when it is done.
     if (fragmentBuilder) fragmentBuilder->Dispose();

@@ -114,6 +114,11 @@ public:
     engine::Sequence LoadAsset(std::string path,
                                std::function<void(std::shared_ptr<Pelmaro::Interfaces::IVoxFile>)> callback);
 
+    /// Puts the object back as it was loaded (needs `isResetable`): ends every run and rebuild, restores
+    /// the saved grid and rebuilds the mesh; with `removeFragments`, takes back its released prepared
+    /// fragments or removes its fragment structures.
+    void ResetModel(bool removeFragments);
+
     /// Reports a physical contact on this object (the contact relay of the touching object calls it).
     /// A contact without a contact point reports nothing.
     void OnVoxelCollision(const engine::Collision& contact, float _collisionScale);
@@ -150,6 +155,7 @@ public:
 private:
     friend class DestructionRun;
     friend class PreparedFragments;
+    friend class ModelReset;
     /// One mesh (re)build: its sequence owns the builder, so overlapping builds never take each
     /// other's mesh. The object's builder fields mirror the latest build of each kind.
     struct MeshBuild {
@@ -182,6 +188,8 @@ private:
     std::shared_ptr<engine::Mesh> FinishMeshBuild(const std::shared_ptr<MeshBuild>& build);
     void Rename();
     void QuitRecalculation();
+    /// Forgets the builds whose sequence was stopped (their buffers are freed by ForceJobDispose).
+    void DropStoppedMeshBuilds();
     void ForceJobDispose();
     bool Exists() const;
     /// Recounts the active cells after the grid was replaced whole.
@@ -202,7 +210,7 @@ private:
     int To1D(glm::ivec3 index) const;
     glm::ivec3 To3D(int index, int xMax, int yMax) const;
 
-    // Where the destruction code hooks in; each does nothing until that code lands.
+    // Where the destruction code hooks into the build and the teardown.
     /// Adds the contact relay to the mesh object when `addVoxelCollider` is set.
     void AddContactRelay();
     /// Releases the fragment selection job's buffers.

@@ -41,6 +41,7 @@ bool Component::isActiveAndEnabled() const {
 void Component::SetEnabled(bool value) {
     if (isEnabled == value) return;
     isEnabled = value;
+    if (World* world = World::CurrentOrNull()) world->EnabledChanged();
     if (!owner || !owner->activeInHierarchy() || !awoken || destroying) return;
     auto& world = World::Current();
     if (value && !enabledCalled) {

@@ -90,6 +90,7 @@ private:
     bool destroying = false;     // its OnDisable/OnDestroy are running: lookups skip it
     bool destroyPending = false; // Destroy was asked for
     int updateSlot = -1;         // index in the world's update list
+    int enabledSlot = -1;        // index in the world's enabled list, while it lists the component
     std::vector<SequenceHandle> sequences;
 };
 

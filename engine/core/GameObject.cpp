@@ -75,6 +75,7 @@ void GameObject::RefreshActive(bool parentActive) {
     if (now == hierarchyActive) return;
     hierarchyActive = now;
     auto& world = World::Current();
+    world.EnabledChanged();
     if (now) {
         // Index loop: a hook may add components to this object.
         for (std::size_t i = 0; i < components.size(); ++i) {

@@ -61,14 +61,51 @@ void World::Register(Component& component) {
     component.updateSlot = static_cast<int>(updateList.size());
     updateList.push_back(&component);
     ++liveComponents;
+    enabledDirty = true;
 }
 
 void World::Unregister(Component& component) {
     if (component.updateSlot < 0) return;
+    if (component.enabledSlot >= 0) {
+        enabledList[static_cast<std::size_t>(component.enabledSlot)] = nullptr;
+        component.enabledSlot = -1;
+    }
+    // Destroyed from a hook (DestroyNow): the running pass must not reach it.
+    if (passRunning)
+        std::replace(passList.begin(), passList.end(), &component, static_cast<Component*>(nullptr));
     updateList[static_cast<std::size_t>(component.updateSlot)] = nullptr;
     component.updateSlot = -1;
     ++updateHoles;
     --liveComponents;
+}
+
+const std::vector<Component*>& World::EnabledComponents() {
+    if (enabledDirty) RebuildEnabledList();
+    return enabledList;
+}
+
+void World::RebuildEnabledList() {
+    for (Component* c : enabledList)
+        if (c) c->enabledSlot = -1;
+    enabledList.clear();
+    for (Component* c : updateList)
+        if (c && c->isActiveAndEnabled()) {
+            c->enabledSlot = static_cast<int>(enabledList.size());
+            enabledList.push_back(c);
+        }
+    enabledDirty = false;
+}
+
+template <class F> void World::RunPass(const char* hook, F&& call) {
+    // The pass walks its own copy: a hook may enable or disable components (the list is rebuilt on
+    // the next call), and one destroyed by a hook is taken out of the copy by Unregister.
+    passList = EnabledComponents();
+    passRunning = true;
+    for (std::size_t i = 0; i < passList.size(); ++i) {
+        Component* c = passList[i];
+        if (c && c->started && c->isEnabled && c->owner->hierarchyActive) Invoke(*c, hook, [&] { call(*c); });
+    }
+    passRunning = false;
 }
 
 void World::ReportHookError(Component& component, const char* hook, std::exception_ptr error) {
@@ -115,44 +152,24 @@ void World::Frame(float unscaledDeltaTime) {
         fixedAccumulator -= fixedDt;
         Time::fixedTime += fixedDt;
         Time::deltaTime = fixedDt;
-        std::size_t count = updateList.size();
-        for (std::size_t i = 0; i < count; ++i) {
-            Component* c = updateList[i];
-            if (c && c->started && c->isEnabled && c->owner->hierarchyActive)
-                Invoke(*c, "FixedUpdate", [&] { c->FixedUpdate(); });
-        }
+        RunPass("FixedUpdate", [](Component& c) { c.FixedUpdate(); });
         for (auto& s : services) s->FixedStep(*this, fixedDt);
     }
     Time::deltaTime = scaled;
 
     RunStarts();
 
-    std::size_t count = updateList.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Component* c = updateList[i];
-        if (c && c->started && c->isEnabled && c->owner->hierarchyActive)
-            Invoke(*c, "Update", [&] { c->Update(); });
-    }
+    RunPass("Update", [](Component& c) { c.Update(); });
 
     sequences.ResumeFrame();
 
-    count = updateList.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Component* c = updateList[i];
-        if (c && c->started && c->isEnabled && c->owner->hierarchyActive)
-            Invoke(*c, "LateUpdate", [&] { c->LateUpdate(); });
-    }
+    RunPass("LateUpdate", [](Component& c) { c.LateUpdate(); });
 
     for (auto& s : services) s->LateFrame(*this);
     for (auto& s : services) s->Render(*this);
 
     for (auto& s : services) s->BeginGui(*this);
-    count = updateList.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Component* c = updateList[i];
-        if (c && c->started && c->isEnabled && c->owner->hierarchyActive)
-            Invoke(*c, "OnGUI", [&] { c->OnGUI(); });
-    }
+    RunPass("OnGUI", [](Component& c) { c.OnGUI(); });
     for (auto& s : services) s->EndGui(*this);
 
     sequences.ResumeEndOfFrame();

@@ -88,6 +88,14 @@ public:
 
     /// Every component of the loaded scenes, in creation order (holes are null; skip them).
     const std::vector<Component*>& AllComponents() const { return updateList; }
+    /// The components that are enabled in an active hierarchy (isActiveAndEnabled), in creation
+    /// order: what the per-frame passes and the services walk, so that hidden objects cost a frame
+    /// nothing however many a level holds. Holes are null; skip them. Kept up to date lazily: the
+    /// first call after a component was added, enabled or disabled, or an object (de)activated,
+    /// rebuilds it.
+    const std::vector<Component*>& EnabledComponents();
+    /// Called whenever a component's enabled flag or its object's activity changes.
+    void EnabledChanged() { enabledDirty = true; }
     /// Number of live components (Transforms excluded).
     int ComponentCount() const { return liveComponents; }
 
@@ -120,6 +128,9 @@ private:
     void DestroyObjectTree(GameObject& object);
     void DestroyComponent(Component& component, bool removeFromOwner);
     void CompactUpdateList();
+    void RebuildEnabledList();
+    /// Runs `call` on every started component that is enabled in an active hierarchy.
+    template <class F> void RunPass(const char* hook, F&& call);
 
     std::unique_ptr<Scene> activeScene;
     std::unique_ptr<Scene> persistentScene;
@@ -128,6 +139,10 @@ private:
     SequenceScheduler sequences;
     std::vector<Component*> updateList;
     std::vector<Component*> startQueue;
+    std::vector<Component*> enabledList; ///< see EnabledComponents
+    std::vector<Component*> passList;    ///< the enabled list as a running pass walks it
+    bool enabledDirty = false;
+    bool passRunning = false;
     std::vector<PendingDestroy> destroyQueue;
     std::vector<std::function<void()>> quitHooks;
     double fixedAccumulator = 0.0;
@@ -146,7 +161,7 @@ template <class T> T* FindObjectOfType();
 
 namespace engine {
 template <class T> T* FindObjectOfType() {
-    for (Component* c : World::Current().AllComponents())
+    for (Component* c : World::Current().EnabledComponents())
         if (c && c->isActiveAndEnabled())
             if (auto* t = dynamic_cast<T*>(c)) return t;
     return nullptr;

@@ -50,7 +50,10 @@ std::unique_ptr<tbb::task_arena> arena;
 int workerLimit = 0;
 
 int DefaultWorkers() {
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    // Asked once: the C library reads the online CPUs from /sys on every call, and every job launch
+    // asks for the worker count.
+    static const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    return cores;
 }
 
 tbb::task_arena& Arena() {

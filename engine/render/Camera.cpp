@@ -26,7 +26,7 @@ Vector2 Camera::FallbackPixelSize() {
 Camera* Camera::main() {
     World* world = World::CurrentOrNull();
     if (!world) return nullptr;
-    for (Component* c : world->AllComponents()) {
+    for (Component* c : world->EnabledComponents()) {
         if (!c || !c->isActiveAndEnabled()) continue;
         if (auto* cam = dynamic_cast<Camera*>(c); cam && cam->gameObject().CompareTag("MainCamera"))
             return cam;

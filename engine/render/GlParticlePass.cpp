@@ -67,7 +67,7 @@ void GlParticlePass::Draw(World& world, const Camera& camera, const Matrix4x4& v
                           const GlProgram& particle, GlTextureCache& textures, long frameNumber,
                           RenderStats& stats) {
     bool prepared = false;
-    for (Component* c : world.AllComponents()) {
+    for (Component* c : world.EnabledComponents()) {
         if (!c || !c->isActiveAndEnabled()) continue;
         auto* ps = dynamic_cast<ParticleSystem*>(c);
         if (!ps || ps->Particles().empty()) continue;

@@ -320,7 +320,7 @@ void GlRenderService::Render(World& world) {
 
     Camera* camera = Camera::main();
     if (!camera) {
-        for (Component* c : world.AllComponents())
+        for (Component* c : world.EnabledComponents())
             if (c && c->isActiveAndEnabled())
                 if ((camera = dynamic_cast<Camera*>(c))) break;
     }
@@ -341,7 +341,7 @@ void GlRenderService::Render(World& world) {
     bool anyCaster = false;
     Vector3 casterMin(std::numeric_limits<float>::max()), casterMax(-std::numeric_limits<float>::max());
     const Material* fallback = Material::DefaultLit().get();
-    for (Component* c : world.AllComponents()) {
+    for (Component* c : world.EnabledComponents()) {
         if (!c || !c->isActiveAndEnabled()) continue;
         auto* r = dynamic_cast<MeshRenderer*>(c);
         if (!r) continue;

@@ -7,7 +7,7 @@ namespace engine {
 Light* Light::Main() {
     World* world = World::CurrentOrNull();
     if (!world) return nullptr;
-    for (Component* c : world->AllComponents())
+    for (Component* c : world->EnabledComponents())
         if (c && c->isActiveAndEnabled())
             if (auto* light = dynamic_cast<Light*>(c)) return light;
     return nullptr;

@@ -25,7 +25,7 @@ void UiService::LateFrame(World& world) {
     if (!down && !up) return;
     Vector2 p(Input::mousePosition());
     scratch.clear();
-    for (Component* c : world.AllComponents())
+    for (Component* c : world.EnabledComponents())
         if (c && c->isActiveAndEnabled())
             if (auto* b = dynamic_cast<Button*>(c); b && b->interactable &&
                                                     b->gameObject().GetComponentInParent<Canvas>() &&
@@ -57,7 +57,7 @@ void UiService::DrawTree(const Transform& node, OverlayBatch& batch) {
 
 void UiService::DrawCanvases(World& world, OverlayBatch& batch) {
     canvases.clear();
-    for (Component* c : world.AllComponents())
+    for (Component* c : world.EnabledComponents())
         if (c && c->isActiveAndEnabled())
             if (auto* canvas = dynamic_cast<Canvas*>(c)) {
                 // A canvas under another canvas is drawn as part of it.

@@ -13,6 +13,9 @@
 #include "voxel/fragments/VoxelFragment.h"
 #include "voxel/grid/GridIndex.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace Trelvik {
 
 void PreparedFragments::Precalculate(VoxelObject& owner, int modelIndex) {
@@ -28,8 +31,7 @@ void PreparedFragments::Process(VoxelObject& owner, std::string_view text, std::
     if (!owner.meshFiler) return; // the mesh object is gone: the model is not finished either
     const FragmentList fragments = FragmentFile::Parse(text, owner.data.Blocks.Length(), fileName);
     MakeParent(owner, fragments.size());
-    for (std::size_t i = 0; i < fragments.size(); ++i)
-        if (!fragments[i].empty()) MakeFragment(owner, i, fragments[i]);
+    MakeFragments(owner, fragments);
 }
 
 void PreparedFragments::Load(VoxelObject& owner) {
@@ -39,11 +41,27 @@ void PreparedFragments::Load(VoxelObject& owner) {
     const FragmentPartition partition =
         FragmentPartition::Compute(owner.data, settings.fragSphereRadiusMin, settings.fragSphereRadiusMax);
     if (partition.countLimitReached) {
-        engine::Log::Error("Calculating fragments caused Stackoverflow, make sure values are correct!", &owner);
+        engine::Log::Error("Calculating fragments caused Stackoverflow, make sure values are correct!",
+                           &owner);
         return;
     }
     MakeParent(owner, partition.fragments.size());
-    for (std::size_t i = 0; i < partition.fragments.size(); ++i) MakeFragment(owner, i, partition.fragments[i]);
+    MakeFragments(owner, partition.fragments);
+}
+
+void PreparedFragments::MakeFragments(VoxelObject& owner, const FragmentList& fragments) {
+    // Pieces are started a window at a time and then finished in the same order: their mesh jobs run
+    // on the workers side by side instead of one round trip each, and the window bounds the job
+    // memory held at once.
+    constexpr std::size_t window = 64;
+    std::vector<std::pair<std::size_t, VoxelFragment*>> started;
+    started.reserve(window);
+    for (std::size_t first = 0; first < fragments.size(); first += window) {
+        started.clear();
+        for (std::size_t i = first; i < std::min(fragments.size(), first + window); ++i)
+            if (!fragments[i].empty()) started.emplace_back(i, &StartFragment(owner, i, fragments[i]));
+        for (auto [i, piece] : started) FinishFragment(owner, i, *piece);
+    }
 }
 
 void PreparedFragments::MakeParent(VoxelObject& owner, std::size_t slots) {
@@ -56,13 +74,15 @@ void PreparedFragments::MakeParent(VoxelObject& owner, std::size_t slots) {
     owner.fragmentsT.assign(slots, engine::Ref<engine::Transform>());
 }
 
-void PreparedFragments::MakeFragment(VoxelObject& owner, std::size_t index, const std::vector<std::int32_t>& cells) {
+VoxelFragment& PreparedFragments::StartFragment(VoxelObject& owner, std::size_t index,
+                                                const std::vector<std::int32_t>& cells) {
     const glm::ivec3 size = owner.length;
     if (owner.debug) {
         // Each fragment shows in a colour of its own, in the main mesh and in its own.
         const float r = engine::Random::Range(0.0f, 1.0f), g = engine::Random::Range(0.0f, 1.0f),
                     b = engine::Random::Range(0.0f, 1.0f);
-        for (std::int32_t cell : cells) owner.data.Blocks[static_cast<std::size_t>(cell)].color = {r, g, b, 1.0f};
+        for (std::int32_t cell : cells)
+            owner.data.Blocks[static_cast<std::size_t>(cell)].color = {r, g, b, 1.0f};
     }
     std::vector<Pelmaro::Voxel> voxels;
     voxels.reserve(cells.size());
@@ -74,18 +94,28 @@ void PreparedFragments::MakeFragment(VoxelObject& owner, std::size_t index, cons
 
     // Placed at the fragment's lowest corner as the mesh object shows it, unrotated in the world.
     const engine::Transform& meshObject = owner.meshFiler.Get()->transform();
-    auto& piece = owner.gameObject().scene().CreateGameObject(owner.GetName() + " Fragment " + std::to_string(index));
+    auto& piece =
+        owner.gameObject().scene().CreateGameObject(owner.GetName() + " Fragment " + std::to_string(index));
     piece.transform().SetPosition(meshObject.TransformPoint(owner.GetMinV3(voxels)));
     piece.transform().SetRotation(engine::Quat::identity);
     piece.transform().SetParent(owner.fragmentParent.Get(), true);
     piece.transform().SetLocalScale({1, 1, 1});
 
-    piece.AddComponent<VoxelFragment>().BuildObject(voxels, cells, owner.material, &owner);
+    auto& fragment = piece.AddComponent<VoxelFragment>();
+    fragment.StartBuild(voxels, cells, owner.material);
+    return fragment;
+}
+
+void PreparedFragments::FinishFragment(VoxelObject& owner, std::size_t index, VoxelFragment& fragment) {
+    fragment.FinishBuild(&owner);
+    engine::GameObject& piece = fragment.gameObject();
     owner.fragmentsT[index] = piece.transform();
 
+    const glm::ivec3 size = owner.length;
     auto& body = piece.AddComponent<engine::Rigidbody>();
-    const float cellsInGrid = static_cast<float>(size.x) * static_cast<float>(size.y) * static_cast<float>(size.z);
-    body.SetMass(owner.totalMass / cellsInGrid * static_cast<float>(voxels.size()));
+    const float cellsInGrid =
+        static_cast<float>(size.x) * static_cast<float>(size.y) * static_cast<float>(size.z);
+    body.SetMass(owner.totalMass / cellsInGrid * static_cast<float>(fragment.fragment.size()));
     body.SetDrag(owner.drag);
     body.SetAngularDrag(owner.angularDrag);
     body.SetInterpolation(owner.interpolation);

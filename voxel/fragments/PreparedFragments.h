@@ -10,6 +10,7 @@
 
 namespace Trelvik {
 
+class VoxelFragment;
 class VoxelObject;
 
 class PreparedFragments {
@@ -26,8 +27,13 @@ public:
 private:
     /// The "FragmentParent" object under the voxel object, and a slot per fragment.
     static void MakeParent(VoxelObject& owner, std::size_t slots);
-    /// Fragment object `index` from its cells (indices into the owner's grid).
-    static void MakeFragment(VoxelObject& owner, std::size_t index, const std::vector<std::int32_t>& cells);
+    /// One object per non-empty slot, its mesh built on the workers.
+    static void MakeFragments(VoxelObject& owner, const FragmentList& fragments);
+    /// Fragment object `index` from its cells (indices into the owner's grid), its mesh job started.
+    static VoxelFragment& StartFragment(VoxelObject& owner, std::size_t index,
+                                        const std::vector<std::int32_t>& cells);
+    /// Takes the fragment's mesh, hides it, records it in its slot and gives it its rigid body.
+    static void FinishFragment(VoxelObject& owner, std::size_t index, VoxelFragment& fragment);
 };
 
 } // namespace Trelvik

@@ -12,12 +12,22 @@ namespace Trelvik {
 
 void VoxelFragment::BuildObject(std::span<Pelmaro::Voxel> data, std::vector<std::int32_t> _frag,
                                 std::shared_ptr<engine::Material> material, VoxelObject* origin) {
+    StartBuild(data, std::move(_frag), std::move(material));
+    FinishBuild(origin);
+}
+
+void VoxelFragment::StartBuild(std::span<Pelmaro::Voxel> data, std::vector<std::int32_t> _frag,
+                               std::shared_ptr<engine::Material> material) {
     fragment = std::move(_frag);
     const VoxelData grid = FragmentGrid::Prepare(data, length, this);
     builder = std::make_unique<MeshBuilderSafe>();
     builder->SetLogContext(this);
     builder->StartMeshDrawing(grid, engine::Allocator::Persistent);
-    const FragmentGrid::Child child = FragmentGrid::CreateChild(gameObject(), std::move(material));
+    child = FragmentGrid::CreateChild(gameObject(), std::move(material));
+}
+
+void VoxelFragment::FinishBuild(VoxelObject* origin) {
+    if (!builder) return;
     std::shared_ptr<engine::Mesh> mesh = builder->GetVoxelObject(false);
     builder->Dispose();
     builder.reset();
@@ -31,6 +41,7 @@ void VoxelFragment::BuildObject(std::span<Pelmaro::Voxel> data, std::vector<std:
         engine::Destroy(gameObject()); // at the end of the frame; the build still finishes on it
     }
     FragmentGrid::SetMesh(child, mesh);
+    child = {};
     voxOrigin = origin;
     startPosition = transform().position();
     gameObject().SetActive(false);

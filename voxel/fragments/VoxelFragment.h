@@ -10,6 +10,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "vox_format/Voxel.h"
+#include "voxel/fragments/FragmentGrid.h"
 #include "voxel/mesh/MeshBuilderSafe.h"
 
 #include <cstdint>
@@ -39,6 +40,12 @@ public:
     /// once, and leaves the object inactive. `_frag` lists the owner's cells it covers.
     void BuildObject(std::span<Pelmaro::Voxel> data, std::vector<std::int32_t> _frag,
                      std::shared_ptr<engine::Material> material, VoxelObject* origin);
+    /// BuildObject in two halves, so that a creator making many pieces can have their meshes built
+    /// on the workers side by side: StartBuild starts the mesh job and makes the child, FinishBuild
+    /// takes the mesh (waiting for the job) and ends as BuildObject does. Call both in the same frame.
+    void StartBuild(std::span<Pelmaro::Voxel> data, std::vector<std::int32_t> _frag,
+                    std::shared_ptr<engine::Material> material);
+    void FinishBuild(VoxelObject* origin);
     /// Puts the object back at `startPosition`, unrotated, and hides it.
     void ResetFrag();
 
@@ -49,6 +56,9 @@ public:
 
     /// Releases a builder still held.
     void OnApplicationQuit() override;
+
+private:
+    FragmentGrid::Child child; ///< the mesh child, between StartBuild and FinishBuild
 };
 
 } // namespace Trelvik

@@ -160,6 +160,54 @@ TEST_F(LifecycleTest, DeactivationRunsDisableAndReactivationEnableWithoutSecondA
     EXPECT_EQ(journal, (std::vector<std::string>{"c.OnDisable", "c.OnEnable"}));
 }
 
+TEST_F(LifecycleTest, PassesWalkOnlyEnabledComponentsAndFollowChangesMadeByHooks) {
+    // In one Update: hides "b", shows the hidden "c", destroys "d" at once.
+    struct Switcher : engine::Component {
+        engine::GameObject *b = nullptr, *c = nullptr, *d = nullptr;
+        void Update() override {
+            if (!d) return;
+            journal.push_back("switch.Update");
+            b->SetActive(false);
+            c->SetActive(true);
+            engine::World::Current().DestroyNow(*d);
+            d = nullptr;
+        }
+    };
+    EngineHarness h(0.001f); // no fixed step in these few frames
+    auto& a = h.Create("a");
+    a.AddComponent<Recorder>("a");
+    auto& switcher = h.Create("switch").AddComponent<Switcher>();
+    auto& b = h.Create("b");
+    b.AddComponent<Recorder>("b");
+    auto& c = h.Create("c");
+    c.SetActive(false);
+    c.AddComponent<Recorder>("c");
+    auto& d = h.Create("d");
+    d.AddComponent<Recorder>("d");
+    h.Step();
+    journal.clear();
+    const auto enabled = [&] {
+        int n = 0;
+        for (engine::Component* comp : h.world().EnabledComponents()) n += comp != nullptr;
+        return n;
+    };
+    EXPECT_EQ(enabled(), 4) << "the hidden object's component is not listed";
+
+    switcher.b = &b;
+    switcher.c = &c;
+    switcher.d = &d;
+    h.Step();
+    EXPECT_EQ(journal, (std::vector<std::string>{"a.Update", "switch.Update", "b.OnDisable", "c.Awake",
+                                                 "c.OnEnable", "d.OnDisable", "d.OnDestroy", "a.LateUpdate"}))
+        << "hidden and destroyed ones are passed over in the same pass";
+    EXPECT_EQ(enabled(), 3);
+    journal.clear();
+    h.Step();
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"c.Start", "a.Update", "c.Update", "a.LateUpdate", "c.LateUpdate"}))
+        << "creation order holds for the one shown again";
+}
+
 TEST_F(LifecycleTest, ComponentOnInactiveObjectAwakesOnFirstActivation) {
     EngineHarness h;
     auto& go = h.Create("go");

@@ -55,10 +55,12 @@ void WriteModels(const std::filesystem::path& path) {
         for (int y = 0; y < 10; ++y)
             for (int x = 0; x < 9; ++x)
                 if ((x * 7 + y * 3 + z) % 5 != 0)
-                    block.push_back({std::uint8_t(x), std::uint8_t(y), std::uint8_t(z), std::uint8_t(1 + x % 3)});
+                    block.push_back(
+                        {std::uint8_t(x), std::uint8_t(y), std::uint8_t(z), std::uint8_t(1 + x % 3)});
     for (int z = 0; z < 3; ++z)
         for (int y = 0; y < 3; ++y)
-            for (int x = 0; x < 3; ++x) small.push_back({std::uint8_t(x), std::uint8_t(y), std::uint8_t(z), 4});
+            for (int x = 0; x < 3; ++x)
+                small.push_back({std::uint8_t(x), std::uint8_t(y), std::uint8_t(z), 4});
     writer.PlaceModel(writer.AddModel({9, 10, 12}, block), {0, 0, 0});
     writer.PlaceModel(writer.AddModel({3, 3, 3}, small), {20, 0, 0});
     writer.Save(path);
@@ -81,7 +83,8 @@ TEST(VoxFragmentsTool, WritesTheGamesCarvingForEveryModel) {
         ASSERT_FALSE(text.empty());
         EXPECT_NE(text.back(), ';');
         EXPECT_EQ(text.find_first_not_of("0123456789,;"), std::string::npos) << "no line break, no spaces";
-        auto grid = Trelvik::VoxToVoxelData::GenerateVoxelData(*file->Models()[static_cast<std::size_t>(model)]);
+        auto grid =
+            Trelvik::VoxToVoxelData::GenerateVoxelData(*file->Models()[static_cast<std::size_t>(model)]);
         engine::Random::InitState(11);
         auto expected = Trelvik::FragmentPartition::Compute(grid, 1.0f, 3.0f);
         EXPECT_EQ(Trelvik::FragmentFile::Parse(text, grid.Blocks.Length(), "f"), expected.fragments);
@@ -101,13 +104,16 @@ TEST(VoxFragmentsTool, TheWrittenFileGivesTheObjectsTheGameWouldCarve) {
     for (int z = 0; z < 9; ++z)
         for (int y = 0; y < 7; ++y)
             for (int x = 0; x < 8; ++x)
-                if ((x + 2 * y + 3 * z) % 4 != 0) cells.push_back({std::uint8_t(x), std::uint8_t(y), std::uint8_t(z), 3});
+                if ((x + 2 * y + 3 * z) % 4 != 0)
+                    cells.push_back({std::uint8_t(x), std::uint8_t(y), std::uint8_t(z), 3});
     writer.PlaceModel(writer.AddModel({8, 7, 9}, cells), {0, 0, 0});
     for (auto* folder : {&withFile, &without}) {
         std::filesystem::create_directories(folder->Path() / "models");
         writer.Save(folder->Path() / "models/keep.vox");
     }
-    ASSERT_EQ(VoxFragments((withFile.Path() / "models/keep.vox").string() + " --min 1 --max 2.5 --seed 9").exitCode, 0);
+    ASSERT_EQ(
+        VoxFragments((withFile.Path() / "models/keep.vox").string() + " --min 1 --max 2.5 --seed 9").exitCode,
+        0);
     ASSERT_TRUE(std::filesystem::exists(withFile.Path() / "models/keep_0.txt"));
 
     testing_support::EngineHarness h;
@@ -144,6 +150,21 @@ TEST(VoxFragmentsTool, TheWrittenFileGivesTheObjectsTheGameWouldCarve) {
     }
 }
 
+TEST(VoxFragmentsTool, ShippedFragmentFilesFitTheirModels) {
+    // Written with: vox-fragments assets/models/house.vox --min 2 --max 5 --seed 1
+    int checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("assets/models")) {
+        if (entry.path().extension() != ".vox") continue;
+        const std::string stem = entry.path().stem().string();
+        if (!std::filesystem::exists(entry.path().parent_path() / (stem + "_0.txt"))) continue;
+        SCOPED_TRACE(entry.path().string());
+        ToolRun check = VoxFragments(entry.path().string() + " --check");
+        EXPECT_EQ(check.exitCode, 0) << check.out;
+        ++checked;
+    }
+    EXPECT_GE(checked, 1) << "the showcase's prepared house ships its fragment file";
+}
+
 TEST(VoxFragmentsTool, CheckFailsOnOverlapsGapsAndCellsOutsideTheGrid) {
     testing_support::TempFolder folder;
     WriteModels(folder.Path() / "pair.vox");
@@ -178,7 +199,8 @@ TEST(VoxFragmentsTool, RefusesACarvingTheGameWouldRejectAndBadArguments) {
     // Radius 0 cuts the full 3x3x3 model into 27 single cells: the game's count limit.
     ToolRun run = VoxFragments((folder.Path() / "pair.vox").string() + " --min 0 --max 0");
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.out.find("model 1 (3x3x3, 27 active cells): the carving made as many fragments"), std::string::npos)
+    EXPECT_NE(run.out.find("model 1 (3x3x3, 27 active cells): the carving made as many fragments"),
+              std::string::npos)
         << run.out;
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "pair_1.txt"));
     EXPECT_TRUE(std::filesystem::exists(folder.Path() / "pair_0.txt")) << "the other model is written";

@@ -32,14 +32,16 @@ protected:
     void TearDown() override { engine::Assets::Unmount(); }
 
     /// A one-model file of `size` whose cells are those `solid` says.
-    void WriteModel(const std::string& path, glm::ivec3 size, const std::function<bool(int, int, int)>& solid) {
+    void WriteModel(const std::string& path, glm::ivec3 size,
+                    const std::function<bool(int, int, int)>& solid) {
         Pelmaro::VoxWriter writer;
         std::vector<Pelmaro::VoxWriter::Cell> cells;
         for (int z = 0; z < size.z; ++z)
             for (int y = 0; y < size.y; ++y)
                 for (int x = 0; x < size.x; ++x)
                     if (solid(x, y, z))
-                        cells.push_back({std::uint8_t(x), std::uint8_t(y), std::uint8_t(z), std::uint8_t(1 + x)});
+                        cells.push_back(
+                            {std::uint8_t(x), std::uint8_t(y), std::uint8_t(z), std::uint8_t(1 + x)});
         writer.PlaceModel(writer.AddModel(size, std::move(cells)), {0, 0, 0});
         writer.Save(assets.Path() / path);
     }
@@ -119,7 +121,8 @@ TEST_F(PreparedFragmentsTest, FileEntriesBecomeNamedHiddenPiecesWithBodies) {
             EXPECT_EQ(piece->voxOrigin.Get(), &vo);
             auto* body = object.GetComponent<engine::Rigidbody>();
             ASSERT_TRUE(body);
-            EXPECT_FLOAT_EQ(body->mass(), 32.0f / 16.0f * float(c.slots[i].size())) << "share of the whole grid";
+            EXPECT_FLOAT_EQ(body->mass(), 32.0f / 16.0f * float(c.slots[i].size()))
+                << "share of the whole grid";
             EXPECT_FLOAT_EQ(body->drag(), 0.25f);
             EXPECT_FLOAT_EQ(body->angularDrag(), 0.5f);
             EXPECT_EQ(body->interpolation(), vo.interpolation);
@@ -135,7 +138,8 @@ TEST_F(PreparedFragmentsTest, AnUnreadableFileStopsTheModelsBuildAndSaysWhere) {
         const char* says;
     } cases[] = {
         {"0,1;\n", "Fragment file models/bad0_0.txt, entry 1: \"\\n\" is not a cell index (a whole number)"},
-        {"0;;3,16", "Fragment file models/bad1_0.txt, entry 2: cell index 16 lies outside the grid (16 cells)"},
+        {"0;;3,16",
+         "Fragment file models/bad1_0.txt, entry 2: cell index 16 lies outside the grid (16 cells)"},
         {"0,x", "Fragment file models/bad2_0.txt, entry 0: \"x\" is not a cell index (a whole number)"},
     };
     int n = 0;
@@ -159,8 +163,8 @@ TEST_F(PreparedFragmentsTest, APieceStandsAtItsLowestCellUnrotated) {
     WriteFull("models/wall.vox", {8, 5, 3});
     // Cells spanning x 4..6, y 2..3, z 0..1, listed so that no single one holds the minimum.
     auto index = [](int x, int y, int z) { return std::to_string(x + 8 * (y + 5 * z)); };
-    assets.Write("models/wall_0.txt", index(5, 3, 0) + "," + index(6, 2, 1) + "," + index(4, 3, 1) + ";" +
-                                          index(0, 0, 0));
+    assets.Write("models/wall_0.txt",
+                 index(5, 3, 0) + "," + index(6, 2, 1) + "," + index(4, 3, 1) + ";" + index(0, 0, 0));
     auto& vo = Place("models/wall.vox");
     vo.objectScale = 2.0f;
     h.Step(1);
@@ -170,13 +174,15 @@ TEST_F(PreparedFragmentsTest, APieceStandsAtItsLowestCellUnrotated) {
     const engine::Transform& t = piece->transform();
     EXPECT_NEAR(glm::distance(t.position(), expected), 0.0f, 1e-4f);
     EXPECT_NEAR(glm::distance(piece->startPosition, expected), 0.0f, 1e-4f);
-    EXPECT_NEAR(glm::abs(glm::dot(t.rotation(), engine::Quat::identity)), 1.0f, 1e-5f) << "unrotated in the world";
+    EXPECT_NEAR(glm::abs(glm::dot(t.rotation(), engine::Quat::identity)), 1.0f, 1e-5f)
+        << "unrotated in the world";
     EXPECT_EQ(piece->length, glm::ivec3(3, 2, 2));
 }
 
 TEST_F(PreparedFragmentsTest, WithoutAFileRadiusZeroCutsOneFragmentPerCellFromTheLowestSeed) {
     // Only (3, 0, 0) and (0, 2, 0): the second is lower in x, so it is the first seed.
-    WriteModel("models/sparse.vox", {4, 3, 1}, [](int x, int y, int) { return (x == 3 && y == 0) || (x == 0 && y == 2); });
+    WriteModel("models/sparse.vox", {4, 3, 1},
+               [](int x, int y, int) { return (x == 3 && y == 0) || (x == 0 && y == 2); });
     auto& vo = Place("models/sparse.vox");
     vo.destructionPFS->fragSphereRadiusMin = 0.0f;
     vo.destructionPFS->fragSphereRadiusMax = 0.0f;
@@ -188,6 +194,32 @@ TEST_F(PreparedFragmentsTest, WithoutAFileRadiusZeroCutsOneFragmentPerCellFromTh
     EXPECT_EQ(Fragment(vo, 0)->fragment, std::vector<int>{8});
     EXPECT_EQ(Fragment(vo, 1)->fragment, std::vector<int>{3});
     EXPECT_EQ(Fragment(vo, 0)->gameObject().GetName(), "Tower Fragment 0");
+}
+
+TEST_F(PreparedFragmentsTest, HundredsOfPiecesEachSitOnTheirOwnCell) {
+    // A checkerboard cut at radius 0: 200 single-cell pieces, built a window of jobs at a time.
+    WriteModel("models/board.vox", {20, 10, 2}, [](int x, int y, int z) { return (x + y + z) % 2 == 0; });
+    auto& vo = Place("models/board.vox");
+    vo.destructionPFS->fragSphereRadiusMin = 0.0f;
+    vo.destructionPFS->fragSphereRadiusMax = 0.0f;
+    h.Step(1);
+    ASSERT_EQ(vo.FragmentsT().size(), 200u);
+    std::vector<bool> seen(400, false);
+    for (std::size_t i = 0; i < 200; ++i) {
+        SCOPED_TRACE(i);
+        VoxelFragment* piece = Fragment(vo, i);
+        ASSERT_TRUE(piece);
+        EXPECT_EQ(piece->gameObject().GetName(), "Tower Fragment " + std::to_string(i));
+        ASSERT_EQ(piece->fragment.size(), 1u);
+        const int cell = piece->fragment[0];
+        EXPECT_FALSE(seen[std::size_t(cell)]);
+        seen[std::size_t(cell)] = true;
+        const glm::vec3 at =
+            vo.MeshFiler()->transform().TransformPoint({cell % 20, cell / 20 % 10, cell / 200});
+        EXPECT_LT(glm::distance(piece->transform().position(), at), 1e-4f);
+        EXPECT_FALSE(piece->gameObject().activeSelf());
+        EXPECT_TRUE(piece->gameObject().GetComponent<engine::Rigidbody>());
+    }
 }
 
 TEST_F(PreparedFragmentsTest, AFullGridCutIntoSingleCellsHitsTheCountLimit) {

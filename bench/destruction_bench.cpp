@@ -1,0 +1,282 @@
+// Destruction runs on two grids: a 128³ hollow building (walls, floor and roof two cells thick) and
+// a solid 64³ block. Per destruction style, the main-thread time of one run as AddDestruction does
+// it, without the mesh rebuild (another run is kept in progress on the object, so the measured run
+// is never the one that rebuilds):
+//
+//   remove15 / remove200   voxel removal, 15 and 200 voxels
+//   fragments10            10 random-walk fragments of 5 voxels, each a VoxelStruct meshed at once
+//   prepared10Job          10 of ~1,000 prepared fragments, picked on the selection job
+//   prepared10Main         the same, picked on the main thread
+//
+// Each run is followed, outside the timed part, by the same nearest-voxel searches done as a scan
+// of every cell (the plain search): `fullscan_ms` is its time and `fullscan_ratio` how many times
+// the run it would make slower. Then the rebuild that follows a hit: `rebuildMain` times only the
+// main thread (start, and the frames until the new mesh is in place, the job running between
+// frames), `rebuildTotal` the whole rebuild forced at once (loadingTime 0).
+//
+//   build/bin/destruction_bench --benchmark_filter=building
+#include "engine/assets/Assets.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/jobs/Jobs.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/MeshFilter.h"
+#include "game/showcase/DestructionShowcase.h"
+#include "tests/voxel/destruction/NearestVoxelReference.h"
+#include "vox_format/VoxWriter.h"
+#include "voxel/VoxelObject.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Type = Trelvik::VoxelObject::DestructionType;
+
+double Seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+struct Model {
+    const char* file;
+    glm::ivec3 size;
+    std::function<bool(int, int, int)> solid;
+};
+
+const Model kBuilding{"building.vox", {128, 128, 128}, [](int x, int y, int z) {
+                          auto wall = [](int v) { return v < 2 || v >= 126; };
+                          return wall(x) || wall(y) || wall(z);
+                      }};
+const Model kBlock{"block.vox", {64, 64, 64}, [](int, int, int) { return true; }};
+
+/// The benchmark's asset folder with both models, written once.
+const std::filesystem::path& Folder() {
+    static const std::filesystem::path folder = [] {
+        auto f = std::filesystem::temp_directory_path() / "destruction_bench_assets";
+        std::filesystem::create_directories(f / "models");
+        for (const Model* m : {&kBuilding, &kBlock}) {
+            Pelmaro::VoxWriter writer;
+            std::vector<Pelmaro::VoxWriter::Cell> cells;
+            for (int z = 0; z < m->size.z; ++z)
+                for (int y = 0; y < m->size.y; ++y)
+                    for (int x = 0; x < m->size.x; ++x)
+                        if (m->solid(x, y, z))
+                            cells.push_back({static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                                             static_cast<std::uint8_t>(z),
+                                             static_cast<std::uint8_t>(1 + (x / 8 + y / 8 + z / 8) % 4)});
+            writer.PlaceModel(writer.AddModel(m->size, std::move(cells)), {0, 0, 0});
+            writer.Save(f / "models" / m->file);
+        }
+        return f;
+    }();
+    return folder;
+}
+
+/// A world with physics and one built, destructible voxel object standing in it.
+struct Stage {
+    std::unique_ptr<engine::World> world;
+    Trelvik::VoxelObject* vo = nullptr;
+
+    explicit Stage(const Model& model) {
+        engine::Log::SetConsoleEnabled(false);
+        engine::Assets::Mount(Folder().string());
+        world = std::make_unique<engine::World>();
+        world->AddService(std::make_unique<engine::PhysicsWorld>());
+        auto& go = world->ActiveScene().CreateGameObject("Target");
+        vo = &go.AddComponent<Trelvik::VoxelObject>();
+        vo->path = std::string("models/") + model.file;
+        vo->destructible = true;
+        vo->loadingTime = 0;
+        for (int i = 0; i < 3 && !(vo->MeshFiler() && vo->MeshFiler()->sharedMesh); ++i) world->Frame(0.02f);
+    }
+    ~Stage() {
+        world.reset();
+        engine::Assets::Unmount();
+    }
+    bool Ready() const { return vo->MeshFiler() && vo->MeshFiler()->sharedMesh; }
+    glm::vec3 World(glm::vec3 cell) const { return vo->MeshFiler()->transform().TransformPoint(cell); }
+    /// A run that removes nothing and waits one frame: while it is in progress, no other run rebuilds.
+    void HoldRebuild() {
+        const Type type = vo->destructionType;
+        const bool delay = vo->delayRecalculation;
+        vo->destructionType = Type::PassiveVoxelRemoval;
+        vo->delayRecalculation = true;
+        vo->AddDestruction(1.0f, World({0, 0, 0}), {0, 0, 1}, -2.0f);
+        vo->destructionType = type;
+        vo->delayRecalculation = delay;
+    }
+    /// Hit points on the wall at grid y = 0, seen from outside (y = -1), spread over the wall.
+    glm::vec3 HitCell(int i) const {
+        const glm::ivec3 s = vo->Length();
+        const int across = std::max(1, (s.x - 16) / 12);
+        return {8 + 12 * (i % across), -1.0f, 8 + 12 * ((i / across) % std::max(1, (s.z - 16) / 12))};
+    }
+};
+
+/// The plain search's cost for `searches` nearest-voxel searches at `cell` on a copy of the grid.
+double FullScanSeconds(const Trelvik::VoxelData& grid, glm::vec3 cell, float limit, int searches) {
+    Trelvik::VoxelData copy(grid.Size, grid.Blocks.Clone());
+    const auto start = Clock::now();
+    for (int n = 0; n < searches; ++n) {
+        const int v = testing_support::NearestVoxelFullScan(copy, cell, limit);
+        if (v == -1) break;
+        copy.Blocks[static_cast<std::size_t>(v)].active = false;
+    }
+    return Seconds(start, Clock::now());
+}
+
+struct RunCase {
+    Type type;
+    float strength;
+    int searches; ///< nearest-voxel searches the run makes (voxels for removal, fragments for type 2)
+    bool job = true;
+};
+
+void RunBench(benchmark::State& state, const Model& model, RunCase c) {
+    engine::jobs::SetWorkerLimit(1);
+    Stage stage(model);
+    if (!stage.Ready()) {
+        state.SkipWithError("the model did not build");
+        return;
+    }
+    Trelvik::VoxelObject& vo = *stage.vo;
+    vo.destructionType = c.type;
+    vo.delayRecalculation = false;
+    vo.relativeSize = true;
+    vo.destructionFRS->relativeFragmentScale = 2.5f; // strength 2: fragments of 5 voxels
+    vo.destructionPFS->useJobFragmentation = c.job;
+    int fragments = 0;
+    if (c.type == Type::PreCalculatedFragments)
+        fragments = DestructionShowcase::CutIntoFragments(vo, model.size.x == 128 ? 10 : 7);
+    stage.HoldRebuild();
+    double fullScan = 0.0, run = 0.0;
+    int i = 0;
+    for (auto _ : state) {
+        const glm::vec3 cell = stage.HitCell(i++);
+        const glm::vec3 point = stage.World(cell);
+        const int before = vo.ActiveCellCount();
+        const auto start = Clock::now();
+        vo.AddDestruction(c.strength, point, {0, 0, 1},
+                          c.type == Type::PreCalculatedFragments ? 40.0f : -1.0f);
+        const double seconds = Seconds(start, Clock::now());
+        state.SetIterationTime(seconds);
+        run += seconds;
+        if (c.searches > 0)
+            fullScan += FullScanSeconds(vo.Data(), cell, vo.destructionGS->maxVoxelDistance, c.searches);
+        if (vo.ActiveCellCount() == before && c.type != Type::PreCalculatedFragments)
+            state.SkipWithError("the run removed nothing");
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["run_ms"] = run / n * 1e3;
+    if (c.searches > 0) {
+        state.counters["fullscan_ms"] = fullScan / n * 1e3;
+        state.counters["fullscan_ratio"] = fullScan / run;
+    }
+    if (fragments) state.counters["prepared"] = fragments;
+    engine::jobs::SetWorkerLimit(0);
+}
+
+/// The rebuild after a hit: `forced` takes it in one go (loadingTime 0); otherwise the job runs
+/// between frames and only the main thread's part is timed.
+void RebuildBench(benchmark::State& state, const Model& model, bool forced) {
+    Stage stage(model);
+    if (!stage.Ready()) {
+        state.SkipWithError("the model did not build");
+        return;
+    }
+    Trelvik::VoxelObject& vo = *stage.vo;
+    vo.destructionType = Type::PassiveVoxelRemoval;
+    vo.delayRecalculation = false;
+    vo.loadingTime = forced ? 0 : 2;
+    int i = 0;
+    double collider = 0.0, startPart = 0.0;
+    for (auto _ : state) {
+        auto* filter = vo.MeshFiler();
+        const auto old = filter->sharedMesh;
+        const auto start = Clock::now();
+        vo.AddDestruction(0.5f, stage.World(stage.HitCell(i++)), {0, 0, 1}); // 15 voxels, then the rebuild
+        double seconds = Seconds(start, Clock::now());
+        startPart += seconds;
+        for (int frame = 0; frame < 10 && filter->sharedMesh == old; ++frame) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(16)); // the rest of a frame: the job runs
+            const auto f = Clock::now();
+            stage.world->Frame(0.016f);
+            seconds += Seconds(f, Clock::now());
+        }
+        if (filter->sharedMesh == old) state.SkipWithError("the rebuilt mesh never arrived");
+        state.SetIterationTime(seconds);
+        // The collider takes the new mesh in the next physics step.
+        const auto f = Clock::now();
+        stage.world->Frame(0.016f);
+        collider += Seconds(f, Clock::now());
+    }
+    state.counters["start_ms"] = startPart / static_cast<double>(state.iterations()) * 1e3;
+    state.counters["collider_frame_ms"] = collider / static_cast<double>(state.iterations()) * 1e3;
+}
+
+void BM_Building(benchmark::State& state, RunCase c) {
+    RunBench(state, kBuilding, c);
+}
+void BM_Block(benchmark::State& state, RunCase c) {
+    RunBench(state, kBlock, c);
+}
+
+constexpr float k200 = 200.0f / 30.0f + 1e-4f;               // floor(x * 30) = 200
+constexpr float kTenPrepared = 10.0f * 3.5f / 30.0f + 1e-4f; // floor(x * 30 / 3.5) = 10
+
+#define DESTRUCTION_CASES(GRID)                                                                              \
+    BENCHMARK_CAPTURE(BM_##GRID, remove15, RunCase{Type::PassiveVoxelRemoval, 0.5f, 15})                     \
+        ->UseManualTime()                                                                                    \
+        ->Iterations(40)                                                                                     \
+        ->Unit(benchmark::kMicrosecond);                                                                     \
+    BENCHMARK_CAPTURE(BM_##GRID, remove200, RunCase{Type::PassiveVoxelRemoval, k200, 200})                   \
+        ->UseManualTime()                                                                                    \
+        ->Iterations(20)                                                                                     \
+        ->Unit(benchmark::kMicrosecond);                                                                     \
+    BENCHMARK_CAPTURE(BM_##GRID, fragments10, RunCase{Type::FragmentationRemoval, 2.0f, 10})                 \
+        ->UseManualTime()                                                                                    \
+        ->Iterations(20)                                                                                     \
+        ->Unit(benchmark::kMicrosecond);                                                                     \
+    BENCHMARK_CAPTURE(BM_##GRID, prepared10Job,                                                              \
+                      RunCase{Type::PreCalculatedFragments, kTenPrepared, 0, true})                          \
+        ->UseManualTime()                                                                                    \
+        ->Iterations(20)                                                                                     \
+        ->Unit(benchmark::kMicrosecond);                                                                     \
+    BENCHMARK_CAPTURE(BM_##GRID, prepared10Main,                                                             \
+                      RunCase{Type::PreCalculatedFragments, kTenPrepared, 0, false})                         \
+        ->UseManualTime()                                                                                    \
+        ->Iterations(20)                                                                                     \
+        ->Unit(benchmark::kMicrosecond)
+
+DESTRUCTION_CASES(Building);
+DESTRUCTION_CASES(Block);
+
+BENCHMARK_CAPTURE(RebuildBench, buildingRebuildMain, kBuilding, false)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RebuildBench, buildingRebuildTotal, kBuilding, true)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RebuildBench, blockRebuildMain, kBlock, false)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RebuildBench, blockRebuildTotal, kBlock, true)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

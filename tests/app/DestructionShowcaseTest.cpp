@@ -1,0 +1,69 @@
+#include "app/ComponentRegistration.h"
+#include "engine/assets/Assets.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/core/World.h"
+#include "engine/jobs/NativeContainers.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/SceneManager.h"
+#include "tests/support/EngineHarness.h"
+#include "voxel/VoxelObject.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+namespace {
+
+/// The showcase scene as the executable runs it: every structure is struck once and loses cells,
+/// and the pieces that leave end up lying on the ground.
+TEST(DestructionShowcase, EveryStructureLosesCellsAndItsPiecesComeToRest) {
+    testing_support::EngineHarness h(0.0166667f);
+    h.world().AddService(std::make_unique<engine::PhysicsWorld>());
+    demolition::RegisterComponents();
+    engine::Assets::Mount((std::filesystem::current_path() / "assets").string());
+    const long before = engine::JobAllocations::LiveTotal();
+    ASSERT_TRUE(engine::SceneManager::LoadSceneNow("DestructionShowcase"));
+    const char* names[] = {"Passive", "Active", "Fragmentation", "Prepared"};
+    std::map<std::string, int> fresh;
+    h.Step(20);
+    for (const char* name : names) {
+        auto* object = engine::GameObject::Find(name);
+        ASSERT_TRUE(object) << name;
+        fresh[name] = object->GetComponent<Trelvik::VoxelObject>()->ActiveCellCount();
+        EXPECT_GT(fresh[name], 0) << name;
+    }
+    h.Step(160);
+    for (const char* name : names) {
+        auto* vo = engine::GameObject::Find(name)->GetComponent<Trelvik::VoxelObject>();
+        EXPECT_LT(vo->ActiveCellCount(), fresh[name] - 10) << name << " shows a hole";
+        EXPECT_EQ(vo->DestructionCount(), 0) << name;
+    }
+    // The flying cubes of the active style have come down: most lie on the ground (a few may stay
+    // caught in the hole's rim), and the other styles' pieces are out in the scene too.
+    int cubes = 0, grounded = 0, fragments = 0, released = 0;
+    for (auto& object : h.world().ActiveScene().Objects()) {
+        if (!object || object->IsDestroyPending()) continue;
+        const std::string& name = object->GetName();
+        if (name == "Cube") {
+            ++cubes;
+            grounded += object->transform().position().y < 2.0f && object->transform().position().y > 0.0f;
+        }
+        fragments += name == "Fragmentation Fragment";
+        released += name.starts_with("Prepared Fragment ") && object->activeInHierarchy() &&
+                    !object->transform().parent();
+    }
+    EXPECT_EQ(cubes, 45) << "strength 1.5 x 30";
+    EXPECT_GE(grounded * 4, cubes * 3);
+    EXPECT_GE(fragments, 3);
+    EXPECT_GE(released, 3);
+    EXPECT_EQ(h.log.Count(engine::LogLevel::Error), 0);
+    EXPECT_EQ(h.log.Count(engine::LogLevel::Warning, "No Fragment File found"), 0)
+        << "the prepared house reads the fragment file shipped beside its model";
+    EXPECT_EQ(engine::JobAllocations::LiveTotal(), before) << "every rebuild has released its buffers";
+    engine::Assets::Unmount();
+}
+
+} // namespace
