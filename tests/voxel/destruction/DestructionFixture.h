@@ -3,6 +3,7 @@
 // destructible voxel object and hit it at a grid cell.
 #include "engine/assets/Assets.h"
 #include "engine/core/Random.h"
+#include "engine/jobs/Jobs.h"
 #include "engine/jobs/NativeContainers.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Mesh.h"
@@ -14,9 +15,38 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 namespace testing_support {
+
+/// Keeps the job system's only worker busy until Release (or the end of the scope), so that mesh jobs
+/// scheduled meanwhile surely wait: a test can then catch a build "still under way" on any machine.
+class HeldWorker {
+  public:
+    HeldWorker() {
+        engine::jobs::SetWorkerLimit(1);
+        blocker = engine::jobs::Schedule(
+            [this](int) {
+                while (!released) std::this_thread::yield();
+            },
+            1);
+    }
+    ~HeldWorker() { Release(); }
+    HeldWorker(const HeldWorker&) = delete;
+    HeldWorker& operator=(const HeldWorker&) = delete;
+
+    void Release() {
+        if (released.exchange(true)) return;
+        blocker.Complete();
+        engine::jobs::SetWorkerLimit(0);
+    }
+
+  private:
+    std::atomic<bool> released{false};
+    engine::JobHandle blocker;
+};
 
 class DestructionFixture : public ::testing::Test {
 protected:

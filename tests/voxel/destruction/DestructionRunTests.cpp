@@ -382,10 +382,12 @@ TEST_F(DestructionRunTest, RebuildStartedWhileTheFirstBuildWaitsGetsItsOwnBuilde
     vo.loadingTime = 4;
     vo.delayRecalculation = false;
     vo.debug = true;
+    testing_support::HeldWorker worker; // the first build surely still waits when the rebuild starts
     h.Step(1); // the first build is under way
     ASSERT_TRUE(vo.HasBuilderRunning());
     vo.AddDestruction(0.5f, World(vo, {4, 4, 8}), {0, 1, 0}); // a crater; ends at once and rebuilds
     EXPECT_EQ(vo.RunningMeshBuilds(), 2);
+    worker.Release();
     h.Step(6);
     EXPECT_FALSE(h.log.Contains(engine::LogLevel::Error, "failed"));
     EXPECT_EQ(h.log.Count(engine::LogLevel::Info, "Finished Building Mesh"), 2);
@@ -406,9 +408,11 @@ TEST_F(DestructionRunTest, QuitReleasesTheBuffersOfARebuildInProgress) {
     auto& vo = Place(Type::PassiveVoxelRemoval);
     vo.loadingTime = 50;
     vo.delayRecalculation = false;
+    testing_support::HeldWorker worker; // both builds surely still wait at the quit
     h.Step(1);
     vo.AddDestruction(0.5f, World(vo, {0, 0, 0}), {0, 1, 0});
     ASSERT_EQ(vo.RunningMeshBuilds(), 2);
+    worker.Release();
     vo.OnApplicationQuit();
     EXPECT_EQ(engine::JobAllocations::LiveTotal(), baseline);
 }
