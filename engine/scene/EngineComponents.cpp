@@ -154,6 +154,8 @@ void Reflect(AudioListener&, FieldVisitor&) {}
 void Reflect(Canvas& c, FieldVisitor& v) {
     v.Field("referenceResolution", c.referenceResolution);
     v.Field("sortingOrder", c.sortingOrder);
+    v.Field("renderMode", c.renderMode);
+    v.Field("worldUnitsPerCanvasUnit", c.worldUnitsPerCanvasUnit);
 }
 
 void Reflect(RectTransform& r, FieldVisitor& v) {
