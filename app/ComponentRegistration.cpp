@@ -7,6 +7,7 @@
 #include "engine/scene/EngineComponents.h"
 #include "game/showcase/AudioShowcase.h"
 // Gameplay: bombs, the ring and overlay, the camera.
+#include "game/bombs/BombPulse.h"
 #include "game/bombs/MainCanvas.h"
 #include "game/bombs/ObjectPlacement.h"
 #include "game/camera/CameraMovement.h"
@@ -29,6 +30,7 @@ void RegisterComponents() {
     engine::ComponentRegistry::Register<ObjectPlacement>("ObjectPlacement");
     engine::ComponentRegistry::Register<UIFill>("UIFill");
     engine::ComponentRegistry::Register<MainCanvas>("MainCanvas");
+    engine::ComponentRegistry::Register<BombPulse>("BombPulse");
     engine::ComponentRegistry::Register<CameraMovement>("CameraMovement");
     engine::ComponentRegistry::Register<DragAndDrop>("DragAndDrop");
     engine::ComponentRegistry::Register<SnapController>("SnapController");
