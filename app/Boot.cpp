@@ -12,6 +12,7 @@
 #include "engine/render/RenderService.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/SceneSerializer.h"
+#include "engine/sdk/QuorvelSdk.h"
 #include "engine/storage/StoredSettings.h"
 #include "engine/ui/UiService.h"
 
@@ -85,6 +86,8 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
         world.AddService(std::make_unique<engine::UiService>());
         world.AddService(std::make_unique<engine::PhysicsWorld>());
         engine::AudioService::Install(world, engine::AudioSettingsFor(options.mute, options.audioOut));
+        engine::QuorvelSdk::Install(world, options.analyticsOut.empty() ? dataDir / "analytics.jsonl"
+                                                                        : std::filesystem::path(options.analyticsOut));
 
         const std::string scene = options.scene.empty() ? "Boot" : options.scene;
         if (!engine::SceneManager::LoadSceneNow(scene)) {

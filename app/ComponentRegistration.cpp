@@ -15,9 +15,39 @@
 #include "game/camera/SnapController.h"
 #include "game/ui/MobileUtilsScript.h"
 #include "game/ui/UIFill.h"
+#include "managers/GUI/Components/JoystickDisplay.h"
+#include "managers/GUI/Components/PaintBar.h"
+#include "managers/GUI/GuiManager.h"
+#include "managers/GUI/Views/LoadingScreen.h"
+#include "managers/GUI/Views/WinScreen.h"
+#include "managers/Game/GameManager.h"
+#include "managers/Level/LevelManager.h"
+#include "managers/Lighting/LightingManager.h"
+#include "managers/QuorvelGO.h"
 #include "voxel/VoxelObject.h"
 
 namespace demolition {
+
+namespace {
+/// The managers, the bootstrap and the overlay's views, with the methods buttons may call.
+void RegisterManagers() {
+    using namespace Brindle::Managers;
+    using engine::ComponentRegistry;
+    ComponentRegistry::Register<QuorvelGO>("QuorvelGO");
+    ComponentRegistry::Register<Game::GameManager>("Brindle::Managers::Game::GameManager");
+    ComponentRegistry::Register<Lighting::LightingManager>("Brindle::Managers::Lighting::LightingManager");
+    ComponentRegistry::Register<Level::LevelManager>("Brindle::Managers::Level::LevelManager");
+    ComponentRegistry::Register<GUI::GuiManager>("Brindle::Managers::GUI::GuiManager");
+    ComponentRegistry::Register<GUI::Views::LoadingScreen>("Brindle::Managers::GUI::Views::LoadingScreen");
+    ComponentRegistry::Register<GUI::Components::JoystickDisplay>("Brindle::Managers::GUI::Components::JoystickDisplay");
+    ComponentRegistry::Register<GUI::Components::PaintBar>("Brindle::Managers::GUI::Components::PaintBar");
+    ComponentRegistry::Register<Gui::Views::WinScreen>("Brindle::Managers::Gui::Views::WinScreen");
+    ComponentRegistry::RegisterMethod<GUI::GuiManager>("OnClickButton", &GUI::GuiManager::OnClickButton);
+    ComponentRegistry::RegisterMethod<Level::LevelManager>("LoadNextLevel", &Level::LevelManager::LoadNextLevel);
+    ComponentRegistry::RegisterMethod<Level::LevelManager>("ReloadCurrentLevel",
+                                                           &Level::LevelManager::ReloadCurrentLevel);
+}
+} // namespace
 
 void RegisterComponents() {
     engine::RegisterEngineComponents();
@@ -35,6 +65,7 @@ void RegisterComponents() {
     engine::ComponentRegistry::Register<DragAndDrop>("DragAndDrop");
     engine::ComponentRegistry::Register<SnapController>("SnapController");
     engine::ComponentRegistry::Register<MobileUtilsScript>("MobileUtilsScript");
+    RegisterManagers();
 }
 
 } // namespace demolition

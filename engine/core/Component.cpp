@@ -22,7 +22,11 @@ const std::string& Component::GetName() const {
 }
 
 std::string Component::TypeName() const {
-    const char* mangled = typeid(*this).name();
+    return ReadableTypeName(typeid(*this));
+}
+
+std::string ReadableTypeName(const std::type_info& type) {
+    const char* mangled = type.name();
     int status = 0;
     char* readable = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
     std::string name = (status == 0 && readable) ? readable : mangled;

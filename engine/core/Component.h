@@ -18,9 +18,13 @@
 #include "engine/sequence/Sequence.h"
 
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace engine {
+
+/// A C++ type's name as written in code ("Trelvik::VoxelObject"), for messages.
+std::string ReadableTypeName(const std::type_info& type);
 
 class GameObject;
 class Transform;

@@ -113,6 +113,11 @@ AsyncOperation SceneManager::LoadSceneAsync(std::string_view name) {
     return AsyncOperation(state);
 }
 
+AsyncOperation SceneManager::PendingAsyncLoad() {
+    if (auto waiting = waitingLoad.lock(); waiting && !waiting->done) return AsyncOperation(waiting);
+    return {};
+}
+
 bool SceneManager::LoadSceneNow(std::string_view name) {
     std::string error;
     ParsedFile file = SceneSerializer::Read(ScenePath(name), error);

@@ -22,6 +22,8 @@ public:
     AsyncOperation() = default;
     explicit AsyncOperation(std::shared_ptr<State> state) : state(std::move(state)) {}
 
+    /// True for the handle of a load (false for a default-made one).
+    bool valid() const { return state != nullptr; }
     /// True once the load has finished (the scene is in place, or the load failed or was replaced).
     bool isDone() const;
     /// 0 at the start, 0.9 once read and parsed (waiting for the frame boundary), 1 when done.
@@ -42,6 +44,9 @@ public:
     /// Reads and parses the scene file on a worker thread; the scene is built and activated at the
     /// end of the first frame after that, replacing the loaded one.
     static AsyncOperation LoadSceneAsync(std::string_view name);
+    /// The asynchronous load still on its way (read, parsed or waiting for its frame boundary), or
+    /// an invalid operation when none is: what a loading screen follows.
+    static AsyncOperation PendingAsyncLoad();
     /// Loads a scene right now (start-up, tools). Returns false after logging the error.
     static bool LoadSceneNow(std::string_view name);
     /// The active scene of the current world.

@@ -1,0 +1,101 @@
+#include "engine/sdk/QuorvelSdk.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <fstream>
+
+namespace engine {
+
+struct QuorvelSdk::File {
+    std::ofstream stream;
+};
+
+QuorvelSdk::QuorvelSdk(std::filesystem::path analyticsFile) : outputPath(std::move(analyticsFile)) {}
+QuorvelSdk::~QuorvelSdk() = default;
+
+QuorvelSdk& QuorvelSdk::Get() {
+    World& world = World::Current();
+    if (auto* sdk = world.GetService<QuorvelSdk>()) return *sdk;
+    return Install(world, {});
+}
+
+QuorvelSdk& QuorvelSdk::Install(World& world, std::filesystem::path analyticsFile) {
+    auto sdk = std::make_unique<QuorvelSdk>(std::move(analyticsFile));
+    QuorvelSdk& ref = *sdk;
+    world.AddService(std::move(sdk));
+    return ref;
+}
+
+void QuorvelSdk::AddReadyListener(std::function<void()> listener) {
+    if (listener) waitingListeners.push_back(std::move(listener));
+}
+
+void QuorvelSdk::Start() {
+    if (started) return;
+    started = true;
+    startFrame = Time::frameCount;
+}
+
+void QuorvelSdk::BeginFrame(World&) {
+    if (!started) return;
+    if (!ready && Time::frameCount <= startFrame) return;
+    ready = true;
+    // Taken first: a listener may add another, which then runs at the next frame.
+    auto calling = std::move(waitingListeners);
+    waitingListeners.clear();
+    for (auto& listener : calling) {
+        try {
+            listener();
+        } catch (const std::exception& e) {
+            Log::Error(std::string("Analytics ready listener failed: ") + e.what());
+        } catch (...) {
+            Log::Error("Analytics ready listener failed");
+        }
+    }
+}
+
+void QuorvelSdk::LevelStarted(std::int64_t level) {
+    Send("level_started", level);
+}
+void QuorvelSdk::LevelCompleted(std::int64_t level) {
+    Send("level_completed", level);
+}
+void QuorvelSdk::LevelFailed(std::int64_t level) {
+    Send("level_failed", level);
+}
+
+void QuorvelSdk::Send(const char* event, std::int64_t level) {
+    using namespace std::chrono;
+    const double now = duration<double>(system_clock::now().time_since_epoch()).count();
+    sent.push_back({now, event, level});
+    Append(sent.back());
+}
+
+void QuorvelSdk::Append(const AnalyticsEvent& event) {
+    if (outputPath.empty() || fileFailed) return;
+    if (!file) {
+        std::error_code ec;
+        if (outputPath.has_parent_path()) std::filesystem::create_directories(outputPath.parent_path(), ec);
+        file = std::make_unique<File>();
+        file->stream.open(outputPath, std::ios::app);
+    }
+    // Milliseconds are all the servers keep; the rounding keeps the lines short.
+    nlohmann::ordered_json line;
+    line["t"] = std::round(event.t * 1000.0) / 1000.0;
+    line["event"] = event.event;
+    line["level"] = event.level;
+    file->stream << line.dump() << '\n';
+    file->stream.flush();
+    if (!file->stream) {
+        fileFailed = true;
+        Log::Warning("Analytics: cannot write " + outputPath.string() + "; level events are kept in memory only");
+    }
+}
+
+} // namespace engine
