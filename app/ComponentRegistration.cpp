@@ -13,6 +13,10 @@
 #include "game/camera/CameraMovement.h"
 #include "game/camera/DragAndDrop.h"
 #include "game/camera/SnapController.h"
+#include "game/outcome/DestroyZone.h"
+#include "game/outcome/FinalSequence.h"
+#include "game/outcome/FinishPoint.h"
+#include "game/outcome/NextLevelButton.h"
 #include "game/ui/MobileUtilsScript.h"
 #include "game/ui/UIFill.h"
 #include "managers/GUI/Components/JoystickDisplay.h"
@@ -65,6 +69,12 @@ void RegisterComponents() {
     engine::ComponentRegistry::Register<DragAndDrop>("DragAndDrop");
     engine::ComponentRegistry::Register<SnapController>("SnapController");
     engine::ComponentRegistry::Register<MobileUtilsScript>("MobileUtilsScript");
+    engine::ComponentRegistry::Register<FinalSequence>("FinalSequence");
+    engine::ComponentRegistry::Register<FinishPoint>("FinishPoint");
+    engine::ComponentRegistry::Register<DestroyZone>("DestroyZone");
+    engine::ComponentRegistry::Register<NextLevelButton>("NextLevelButton");
+    engine::ComponentRegistry::RegisterMethod<FinalSequence>("TryAgainButton", &FinalSequence::TryAgainButton);
+    engine::ComponentRegistry::RegisterMethod<NextLevelButton>("OnClickButton", &NextLevelButton::OnClickButton);
     RegisterManagers();
 }
 
