@@ -29,6 +29,7 @@
 #include "managers/Lighting/LightingManager.h"
 #include "managers/QuorvelGO.h"
 #include "voxel/VoxelObject.h"
+#include "voxel/destruction/VoxelCollider.h"
 
 namespace demolition {
 
@@ -60,6 +61,7 @@ void RegisterComponents() {
     engine::ComponentRegistry::Register<SoundManager>("SoundManager");
     engine::ComponentRegistry::Register<ParticleManager>("ParticleManager");
     engine::ComponentRegistry::Register<AudioShowcase>("AudioShowcase");
+    engine::ComponentRegistry::Register<Trelvik::VoxelCollider>("Trelvik::VoxelCollider");
     // Gameplay.
     engine::ComponentRegistry::Register<ObjectPlacement>("ObjectPlacement");
     engine::ComponentRegistry::Register<UIFill>("UIFill");

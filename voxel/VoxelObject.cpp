@@ -4,8 +4,10 @@
 #include "engine/assets/WebRequest.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
+#include "engine/core/Random.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/physics/Collision.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
@@ -15,12 +17,17 @@
 #include "engine/scene/EngineEnums.h"
 #include "vox_format/Pelmaro.h"
 #include "voxel/grid/GridIndex.h"
+#include "voxel/destruction/DestructionRun.h"
+#include "voxel/destruction/DestructionSoundPlayer.h"
+#include "voxel/destruction/GridQueries.h"
+#include "voxel/destruction/VoxelCollider.h"
 #include "voxel/grid/VoxToVoxelData.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <sstream>
 
 namespace Trelvik {
 
@@ -203,6 +210,7 @@ void VoxelObject::BuildModel(const Pelmaro::Interfaces::IModel& model, int model
                               std::to_string(length.y) + "/" + std::to_string(length.z),
                           this);
     data = VoxToVoxelData::GenerateVoxelData(model, this);
+    RecountActiveCells();
     if (isResetable) dataCopy = VoxelData(length, data.Blocks.Clone());
     if (destructible && destructionType == DestructionType::PreCalculatedFragments)
         PrepareFragments(modelIndex);
@@ -237,28 +245,25 @@ void VoxelObject::FinishModel() {
 
 engine::Sequence VoxelObject::CreateVoxelMesh(engine::Ref<engine::MeshFilter> filter, bool forceSafe) {
     // The first build is always Safe; rebuilds follow generationType.
-    if (forceSafe || generationType == GenerationType::Safe) {
-        safeBuilder = std::make_unique<MeshBuilderSafe>();
-        safeBuilder->SetLogContext(this);
-        safeBuilder->StartMeshDrawing(data, allocator);
-    } else if (generationType == GenerationType::Normal) {
-        builder = std::make_unique<MeshBuilder>();
-        builder->SetLogContext(this);
-        builder->StartMeshDrawing(data, arrayLength, allocator, scheduleParallel);
-    } else if (generationType == GenerationType::Fast) {
-        parallelBuilder = std::make_unique<MeshBuilderParallel>();
-        parallelBuilder->SetLogContext(this);
-        parallelBuilder->StartMeshDrawing(data, arrayLength, allocator, scheduleParallel);
-    }
+    const GenerationType kind = forceSafe ? GenerationType::Safe : generationType;
+    // This sequence owns its builder: a rebuild started while this one still waits gets a builder
+    // of its own, so neither takes the other's mesh.
+    std::shared_ptr<MeshBuild> build = StartMeshBuild(kind);
     // No builder for any other value: nothing to set, only the queued objects to wake.
-    const bool built = HasBuilderRunning();
-    std::shared_ptr<engine::Mesh> mesh;
-    if (built) {
-        for (int i = 0; i < loadingTime && !RunningBuilderCompleted(); ++i) co_await engine::NextFrame();
-        mesh = TakeRunningBuilderMesh();
-    }
-
-    if (built) {
+    if (build) {
+        for (int i = 0; i < loadingTime && !build->IsCompleted(); ++i) co_await engine::NextFrame();
+        std::shared_ptr<engine::Mesh> mesh = FinishMeshBuild(build);
+        if (!mesh && kind != GenerationType::Safe) {
+            // The quick builders hold 3 quads per cell of the grid; a tiny grid, or one left with
+            // lone cells, can need more. Showing the old mesh would keep removed voxels on screen,
+            // so the same grid is built again at once with the builder that has no such limit.
+            engine::Log::Warning("Mesh rebuild of " + GetName() + " needed more room than the " +
+                                     (kind == GenerationType::Normal ? "Normal" : "Fast") + " builder has; rebuilding with the Safe builder",
+                                 this);
+            build = StartMeshBuild(GenerationType::Safe);
+            for (int i = 0; i < loadingTime && !build->IsCompleted(); ++i) co_await engine::NextFrame();
+            mesh = FinishMeshBuild(build);
+        }
         if (!mesh) {
             engine::Log::Error("The mesh build of " + path + " failed; the previous mesh stays", this);
             co_return;
@@ -290,24 +295,57 @@ engine::Sequence VoxelObject::CreateVoxelMesh(engine::Ref<engine::MeshFilter> fi
     }
 }
 
-bool VoxelObject::RunningBuilderCompleted() const {
-    if (safeBuilder) return safeBuilder->IsCompleted();
-    if (builder) return builder->IsCompleted();
-    if (parallelBuilder) return parallelBuilder->IsCompleted();
+bool VoxelObject::MeshBuild::IsCompleted() const {
+    if (safe) return safe->IsCompleted();
+    if (normal) return normal->IsCompleted();
+    if (fast) return fast->IsCompleted();
     return true;
 }
 
-std::shared_ptr<engine::Mesh> VoxelObject::TakeRunningBuilderMesh() {
-    auto take = [&](auto& slot) {
-        auto mesh = slot->GetVoxelObject(use32BitInt);
-        slot->Dispose();
-        slot.reset();
-        return mesh;
-    };
-    if (safeBuilder) return take(safeBuilder);
-    if (builder) return take(builder);
-    if (parallelBuilder) return take(parallelBuilder);
-    return nullptr;
+void VoxelObject::MeshBuild::Dispose() {
+    if (safe) safe->Dispose();
+    if (normal) normal->Dispose();
+    if (fast) fast->Dispose();
+}
+
+std::shared_ptr<VoxelObject::MeshBuild> VoxelObject::StartMeshBuild(GenerationType kind) {
+    auto build = std::make_shared<MeshBuild>();
+    switch (kind) {
+    case GenerationType::Safe:
+        build->safe = std::make_shared<MeshBuilderSafe>();
+        build->safe->SetLogContext(this);
+        build->safe->StartMeshDrawing(data, allocator);
+        safeBuilder = build->safe;
+        break;
+    case GenerationType::Normal:
+        build->normal = std::make_shared<MeshBuilder>();
+        build->normal->SetLogContext(this);
+        build->normal->StartMeshDrawing(data, arrayLength, allocator, scheduleParallel);
+        builder = build->normal;
+        break;
+    case GenerationType::Fast:
+        build->fast = std::make_shared<MeshBuilderParallel>();
+        build->fast->SetLogContext(this);
+        build->fast->StartMeshDrawing(data, arrayLength, allocator, scheduleParallel);
+        parallelBuilder = build->fast;
+        break;
+    default: return nullptr;
+    }
+    meshBuilds.push_back(build);
+    return build;
+}
+
+std::shared_ptr<engine::Mesh> VoxelObject::FinishMeshBuild(const std::shared_ptr<MeshBuild>& build) {
+    std::shared_ptr<engine::Mesh> mesh;
+    if (build->safe) mesh = build->safe->GetVoxelObject(use32BitInt);
+    else if (build->normal) mesh = build->normal->GetVoxelObject(use32BitInt);
+    else if (build->fast) mesh = build->fast->GetVoxelObject(use32BitInt);
+    build->Dispose();
+    std::erase(meshBuilds, build);
+    if (builder && builder == build->normal) builder.reset();
+    if (parallelBuilder && parallelBuilder == build->fast) parallelBuilder.reset();
+    if (safeBuilder && safeBuilder == build->safe) safeBuilder.reset();
+    return mesh;
 }
 
 void VoxelObject::QuitRecalculation() {
@@ -323,11 +361,53 @@ void VoxelObject::ForceJobDispose() {
         safeBuilder->Dispose();
     else if (parallelBuilder)
         parallelBuilder->Dispose();
+    // Builds that overlapped the latest one are not in the fields; their buffers go as well.
+    for (auto& build : meshBuilds) build->Dispose();
     DisposeFragmentBuilder();
 }
 
 bool VoxelObject::Exists() const {
-    return std::any_of(data.Blocks.begin(), data.Blocks.end(), [](const Voxel& v) { return v.active; });
+    return activeCells > 0;
+}
+
+void VoxelObject::RecountActiveCells() {
+    activeCells = static_cast<int>(
+        std::count_if(data.Blocks.begin(), data.Blocks.end(), [](const Voxel& v) { return v.active; }));
+}
+
+void VoxelObject::SetCell(int index, const Voxel& cell) {
+    if (index < 0 || index >= data.Blocks.Length()) return;
+    Voxel& target = data.Blocks[static_cast<std::size_t>(index)];
+    activeCells += int(cell.active) - int(target.active);
+    target = cell;
+}
+
+void VoxelObject::EmptyCell(int index) {
+    SetCell(index, Voxel(glm::vec4(0, 0, 0, 1), false));
+}
+
+void VoxelObject::DeactivateCell(int index) {
+    if (index < 0 || index >= data.Blocks.Length()) return;
+    Voxel& target = data.Blocks[static_cast<std::size_t>(index)];
+    if (target.active) --activeCells;
+    target.active = false;
+}
+
+int VoxelObject::GetNearestVoxel(glm::vec3 point, float maxDistance) const {
+    return GridQueries::NearestActiveCell(data, point, maxDistance);
+}
+
+int VoxelObject::GetRandomNeighboar(int voxel) const {
+    return GridQueries::RandomActiveNeighbour(data, length, voxel);
+}
+
+glm::vec3 VoxelObject::GetMinV3(std::span<const Pelmaro::Voxel> array) const {
+    return GridQueries::MinPosition(array);
+}
+
+void VoxelObject::SetFragments(std::vector<engine::Ref<engine::Transform>> fragments, engine::Transform* parent) {
+    fragmentsT = std::move(fragments);
+    fragmentParent = parent;
 }
 
 int VoxelObject::To1D(glm::ivec3 index) const {
@@ -368,10 +448,62 @@ VoxelObject::LoadAsset(std::string assetPath,
     if (callback) callback(file);
 }
 
-// The destruction code fills these in; until then a build has no contact relay, no prepared
-// fragments and no fragment job to release.
-void VoxelObject::AddContactRelay() {}
+void VoxelObject::AddContactRelay() {
+    if (!addVoxelCollider) return;
+    if (engine::MeshFilter* filter = meshFiler.Get())
+        filter->gameObject().AddComponent<VoxelCollider>().collisionScale = collisionScale;
+}
+
+void VoxelObject::OnVoxelCollision(const engine::Collision& contact, float _collisionScale) {
+    if (!destructible) return;
+    // Without a contact point there is no place to hit: nothing is reported.
+    if (contact.contacts.empty()) return;
+    const float strength = glm::length(contact.relativeVelocity) * _collisionScale;
+    const engine::ContactPoint& first = contact.contacts.front();
+    ComputeCollision(strength, first.point, first.normal, -1.0f);
+}
+
+void VoxelObject::AddDestruction(float strength, glm::vec3 point, glm::vec3 normal, float overrideMax) {
+    if (!destructible) return;
+    ComputeCollision(strength, point, normal, overrideMax);
+}
+
+void VoxelObject::AddDestruction(float strength, glm::vec3 point, glm::vec3 normal) {
+    AddDestruction(strength, point, normal, -1.0f);
+}
+
+void VoxelObject::ComputeCollision(float relativeVel, glm::vec3 point, glm::vec3 normal, float overrideMax) {
+    if (debug) {
+        std::ostringstream line;
+        line << "Destruction entering with strength: " << relativeVel << ", point: " << engine::Vec3::ToString(point)
+             << ", normal: " << engine::Vec3::ToString(normal) << ", overrideMax: " << overrideMax;
+        engine::Log::Info(line.str(), this);
+    }
+    if (!(relativeVel > destructionGS->minCollisionMag)) return;
+    StartSequence(CreateDestruction(relativeVel, point, normal, overrideMax));
+    PlayDestructionSound(relativeVel, point);
+}
+
+engine::Sequence VoxelObject::CreateDestruction(float relativeVel, glm::vec3 point, glm::vec3 normal,
+                                                float overrideMax) {
+    return DestructionRun::Run(*this, relativeVel, point, normal, overrideMax);
+}
+
+void VoxelObject::PlayDestructionSound(float strength, glm::vec3 point) const {
+    DestructionSoundPlayer* player = DestructionSoundPlayer::Current();
+    const auto& clips = destructionSS->collisionClip;
+    if (!player || clips.empty()) return;
+    const std::string& clip = clips[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(clips.size())))];
+    if (clip.empty()) return;
+    // soundVolumeScale is the loudness, in percent of the sound's own volume, of a hit of strength 1:
+    // a graze just past the gate sounds soft, a blast of strength 1 or more plays at full volume.
+    const float volume = std::clamp(strength * destructionSS->soundVolumeScale / 100.0f, 0.0f, 1.0f);
+    player->PlayDestructionSound(clip, point, volume);
+}
 void VoxelObject::PrepareFragments(int /*modelIndex*/) {}
-void VoxelObject::DisposeFragmentBuilder() {}
+void VoxelObject::DisposeFragmentBuilder() {
+    // The slot keeps the builder: the run holding it empties it when it is done.
+    if (fragmentBuilder) fragmentBuilder->Dispose();
+}
 
 } // namespace Trelvik

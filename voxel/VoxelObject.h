@@ -20,6 +20,7 @@
 #include "engine/scene/PrefabRef.h"
 #include "vox_format/Interfaces/IVoxFile.h"
 #include "voxel/DestructionSettings.h"
+#include "voxel/fragments/FragmentBuilder.h"
 #include "voxel/mesh/MeshBuilder.h"
 #include "voxel/mesh/MeshBuilderParallel.h"
 #include "voxel/mesh/MeshBuilderSafe.h"
@@ -27,16 +28,20 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace engine {
+class Collision;
 class Material;
 class Mesh;
 class MeshFilter;
 } // namespace engine
 
 namespace Trelvik {
+
+class DestructionRun;
 
 class VoxelObject : public engine::Component {
 public:
@@ -105,32 +110,80 @@ public:
     engine::Sequence LoadAsset(std::string path,
                                std::function<void(std::shared_ptr<Pelmaro::Interfaces::IVoxFile>)> callback);
 
-    // Read access for the destruction code and tests.
+    /// Reports a physical contact on this object (the contact relay of the touching object calls it).
+    /// A contact without a contact point reports nothing.
+    void OnVoxelCollision(const engine::Collision& contact, float _collisionScale);
+    /// Explicit damage at a world point, pushing pieces along `normal`; `overrideMax` limits the
+    /// distance in cells (-1: `destructionGS.maxVoxelDistance`).
+    void AddDestruction(float strength, glm::vec3 point, glm::vec3 normal, float overrideMax);
+    /// Explicit damage with the object's own distance limit.
+    void AddDestruction(float strength, glm::vec3 point, glm::vec3 normal);
+
+    // Read access for the destruction code and tests. Cells are written through SetCell, which keeps
+    // the count of active cells that Exists() answers from.
     const VoxelData& Data() const { return data; }
-    VoxelData& Data() { return data; }
+    /// Writes cell `index` (ignored outside the grid), keeping the active-cell count.
+    void SetCell(int index, const Voxel& cell);
+    /// Number of active cells of the grid.
+    int ActiveCellCount() const { return activeCells; }
     const VoxelData& DataCopy() const { return dataCopy; }
     glm::ivec3 Length() const { return length; }
     glm::ivec4 ArrayLength() const { return arrayLength; }
     bool ActiveRb() const { return activeRb; }
     int DestructionCount() const { return destructionCount; }
     engine::MeshFilter* MeshFiler() const { return meshFiler.Get(); }
-    /// The builder of the build in progress, if any (at most one is set).
-    bool HasBuilderRunning() const { return builder || parallelBuilder || safeBuilder; }
+    /// Whether a mesh build is in progress.
+    bool HasBuilderRunning() const { return !meshBuilds.empty(); }
+    /// Number of mesh builds in progress (overlapping rebuilds each hold their own builder).
+    int RunningMeshBuilds() const { return static_cast<int>(meshBuilds.size()); }
+    /// Whether a fragment selection holds the fragment builder slot.
+    bool HasFragmentBuilder() const { return fragmentBuilder != nullptr; }
+    /// The prepared fragments' transforms, index = fragment number.
+    const std::vector<engine::Ref<engine::Transform>>& FragmentsT() const { return fragmentsT; }
+    /// Hands the object its prepared fragments (the fragment preparation, and tools that make them).
+    void SetFragments(std::vector<engine::Ref<engine::Transform>> fragments, engine::Transform* parent);
 
 private:
+    friend class DestructionRun;
+    /// One mesh (re)build: its sequence owns the builder, so overlapping builds never take each
+    /// other's mesh. The object's builder fields mirror the latest build of each kind.
+    struct MeshBuild {
+        std::shared_ptr<MeshBuilder> normal;
+        std::shared_ptr<MeshBuilderParallel> fast;
+        std::shared_ptr<MeshBuilderSafe> safe;
+        bool IsCompleted() const;
+        void Dispose();
+    };
+
     void DrawVoxelFile(const Pelmaro::Interfaces::IVoxFile& file);
     /// Makes "VoxelModel N" under `owner` with its mesh holder and renderer; returns the holder.
     engine::MeshFilter& CreateModelChild(engine::GameObject& owner, int modelIndex, VoxelObject& holder);
     void FinishModel();
     engine::Sequence CreateVoxelMesh(engine::Ref<engine::MeshFilter> filter, bool forceSafe);
-    /// Whether the build in progress has finished (true when none runs). Never waits.
-    bool RunningBuilderCompleted() const;
-    /// Finishes the build in progress (waiting for its job), releases its builder and returns the mesh.
-    std::shared_ptr<engine::Mesh> TakeRunningBuilderMesh();
+    /// Starts the builder `kind` names on the grid as it stands, registered as a running build.
+    std::shared_ptr<MeshBuild> StartMeshBuild(GenerationType kind);
+    /// Takes the mesh of `build` (waiting for its job), disposes it and drops it from the running
+    /// builds and from the mirror fields that still show it. Null when the builder failed.
+    std::shared_ptr<engine::Mesh> FinishMeshBuild(const std::shared_ptr<MeshBuild>& build);
     void Rename();
     void QuitRecalculation();
     void ForceJobDispose();
     bool Exists() const;
+    /// Recounts the active cells after the grid was replaced whole.
+    void RecountActiveCells();
+    /// Writes cell `index` as removed by a run: inactive, black (alpha 255).
+    void EmptyCell(int index);
+    /// Clears only the active flag of cell `index` (a released prepared fragment keeps its colours).
+    void DeactivateCell(int index);
+    // Grid queries of the destruction run (see GridQueries).
+    int GetNearestVoxel(glm::vec3 point, float maxDistance) const;
+    int GetRandomNeighboar(int voxel) const;
+    glm::vec3 GetMinV3(std::span<const Pelmaro::Voxel> array) const;
+    // Impact intake.
+    void ComputeCollision(float relativeVel, glm::vec3 point, glm::vec3 normal, float overrideMax);
+    engine::Sequence CreateDestruction(float relativeVel, glm::vec3 point, glm::vec3 normal, float overrideMax);
+    /// One of `destructionSS.collisionClip` at the impact, when the kit's sound manager is there.
+    void PlayDestructionSound(float strength, glm::vec3 point) const;
     int To1D(glm::ivec3 index) const;
     glm::ivec3 To3D(int index, int xMax, int yMax) const;
 
@@ -152,10 +205,13 @@ private:
     std::vector<engine::Ref<engine::GameObject>> activateOnRecalculation;
     int destructionCount = 0;
     engine::SequenceHandle recalculationI;
+    std::unique_ptr<FragmentBuilder> fragmentBuilder;
     std::vector<engine::Ref<engine::Transform>> fragmentsT;
-    std::unique_ptr<MeshBuilder> builder;
-    std::unique_ptr<MeshBuilderParallel> parallelBuilder;
-    std::unique_ptr<MeshBuilderSafe> safeBuilder;
+    std::shared_ptr<MeshBuilder> builder;
+    std::shared_ptr<MeshBuilderParallel> parallelBuilder;
+    std::shared_ptr<MeshBuilderSafe> safeBuilder;
+    std::vector<std::shared_ptr<MeshBuild>> meshBuilds; ///< every build in progress, oldest first
+    int activeCells = 0;                                ///< active cells of `data`
 };
 
 ENGINE_ENUM_NAMES(VoxelObject::GenerationType, "Normal", "Safe", "Fast")
