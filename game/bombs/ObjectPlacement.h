@@ -8,6 +8,11 @@
 //   {"type": "ObjectPlacement", "objectToPlace": "Bomb", "bombCount": 3}
 #include "engine/core/Component.h"
 #include "engine/core/Reflect.h"
+#include "engine/sequence/Sequence.h"
+
+namespace Trelvik {
+class VoxelCollider;
+}
 
 class ObjectPlacement : public engine::Component {
 public:
@@ -21,6 +26,20 @@ public:
     void Update() override;
     /// Plants the bomb under the finger when the finger is over the structure.
     void PlantTheBomb();
+    /// Settles the structure that carries the scene's contact relay after a planting: its body
+    /// kinematic with an exact (non-convex) collider, 0.15 s later a convex collider, 0.5 s after
+    /// that the body free again. Meant to run on that object
+    /// (`relay->StartSequence(placement.BombHasBeenPlanted())`); nothing in the planting starts it.
+    engine::Sequence BombHasBeenPlanted();
+
+    void Start() override;
 
     void Reflect(engine::FieldVisitor& v);
+
+    /// The contact relay the settling works on.
+    Trelvik::VoxelCollider* VoxelColliderInUse() const { return voxelCollider.Get(); }
+
+private:
+    /// The first contact relay of the scene, found before the first frame.
+    engine::Ref<Trelvik::VoxelCollider> voxelCollider;
 };

@@ -1,11 +1,14 @@
 // Charging the ring with a held finger and planting the level's bomb on the structure.
 #include "engine/core/Transform.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/bombs/MainCanvas.h"
 #include "game/bombs/ObjectPlacement.h"
 #include "game/ui/UIFill.h"
 #include "tests/game/GameHarness.h"
+#include "voxel/destruction/VoxelCollider.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +131,34 @@ TEST_F(BombPlacement, CounterLabelFollowsTheCountDownToZero) {
     EXPECT_EQ(label.text, "1");
     Hold(h.Centre(), 5);
     EXPECT_EQ(label.text, "0");
+}
+
+} // namespace
+
+namespace {
+
+TEST(BombSettling, HoldsTheStructureStillThenGivesItsColliderAndBodyBack) {
+    game_test::GameHarness h;
+    auto& structure = h.Create("Structure");
+    auto& body = structure.AddComponent<engine::Rigidbody>();
+    body.SetUseGravity(false);
+    auto& collider = structure.AddComponent<engine::MeshCollider>();
+    collider.SetConvex(true);
+    auto& relay = structure.AddComponent<Trelvik::VoxelCollider>();
+    auto& placement = h.Create("Placer").AddComponent<ObjectPlacement>();
+    h.Step();
+    ASSERT_EQ(placement.VoxelColliderInUse(), &relay) << "the scene's first contact relay";
+
+    relay.StartSequence(placement.BombHasBeenPlanted());
+    EXPECT_TRUE(body.isKinematic());
+    EXPECT_FALSE(collider.convex());
+    h.StepSeconds(0.1f);
+    EXPECT_FALSE(collider.convex());
+    h.StepSeconds(0.1f);
+    EXPECT_TRUE(collider.convex());
+    EXPECT_TRUE(body.isKinematic());
+    h.StepSeconds(0.5f);
+    EXPECT_FALSE(body.isKinematic());
 }
 
 } // namespace
