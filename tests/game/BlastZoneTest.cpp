@@ -1,69 +1,25 @@
 // The two bombs against a real voxel structure: the timed bomb's countdown and blast, the contact
 // bomb, and the countdown label.
-#include "audio/ParticleManager.h"
-#include "engine/assets/Assets.h"
-#include "engine/physics/BoxCollider.h"
-#include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
-#include "engine/scene/EngineComponents.h"
-#include "engine/scene/SceneSerializer.h"
 #include "engine/ui/Text.h"
 #include "game/bombs/BasicTimer.h"
 #include "game/bombs/CrushZone.h"
 #include "game/bombs/Demo_Bomb.h"
-#include "tests/game/GameHarness.h"
-#include "tests/support/TestSupport.h"
-#include "vox_format/VoxWriter.h"
-#include "voxel/VoxelObject.h"
+#include "tests/game/VoxelStructureFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
 
 #include <cmath>
-#include <filesystem>
 #include <limits>
 
 namespace {
 
 using engine::Vector3;
 
-class BlastZones : public ::testing::Test {
+class BlastZones : public game_test::VoxelStructureFixture {
 protected:
-    void SetUp() override {
-        engine::RegisterEngineComponents(); // the effect prefab names engine components
-        Pelmaro::VoxWriter writer;
-        std::vector<Pelmaro::VoxWriter::Cell> cells;
-        for (std::uint8_t z = 0; z < 6; ++z)
-            for (std::uint8_t y = 0; y < 6; ++y)
-                for (std::uint8_t x = 0; x < 6; ++x) cells.push_back({x, y, z, static_cast<std::uint8_t>(1 + z % 3)});
-        writer.PlaceModel(writer.AddModel({6, 6, 6}, std::move(cells)), {0, 0, 0});
-        std::filesystem::create_directories(assets.Path() / "models");
-        writer.Save(assets.Path() / "models/block.vox");
-        assets.Write("prefabs/Explode.json", R"({"name": "Explode", "components": [
-            {"type": "engine::ParticleSystem", "main": {"playOnAwake": false, "startLifetime": 0.5}}]})");
-        engine::Assets::Mount(assets.Path().string());
-        engine::SceneSerializer::ClearCache();
-    }
-    void TearDown() override {
-        engine::Assets::Unmount();
-        engine::SceneSerializer::ClearCache();
-        ParticleManager::Instance.Reset();
-    }
-
-    /// A 6-cell block standing on the origin (cells from about -3 to 3 in x and z, 0 to 6 in y),
-    /// built; `debug` lines report every destruction call it receives.
-    Trelvik::VoxelObject& Tower(float minCollisionMag = 0.35f) {
-        auto& go = h.Create("Tower");
-        auto& vo = go.AddComponent<Trelvik::VoxelObject>();
-        vo.path = "models/block.vox";
-        vo.destructible = true;
-        vo.destructionType = Trelvik::VoxelObject::DestructionType::ActiveVoxelRemoval;
-        vo.debug = true;
-        vo.destructionGS->minCollisionMag = minCollisionMag;
-        h.Step(3);
-        return vo;
-    }
     /// An inactive timed bomb at `position`.
     Trelvik::Demo_Bomb& Bomb(Vector3 position, float delay) {
         auto& go = h.Create("Bomb");
@@ -76,21 +32,6 @@ protected:
         bomb.triggerDelay = delay;
         return bomb;
     }
-    /// A weightless dynamic box (so only pushes move it).
-    engine::Rigidbody& Crate(const char* name, Vector3 position) {
-        auto& go = h.Create(name);
-        go.transform().SetPosition(position);
-        go.AddComponent<engine::BoxCollider>().SetSize({0.5f, 0.5f, 0.5f});
-        auto& body = go.AddComponent<engine::Rigidbody>();
-        body.SetUseGravity(false);
-        return body;
-    }
-    int DestructionCalls(const char* withOverrideMax) const {
-        return h.log.Count(engine::LogLevel::Info, std::string("overrideMax: ") + withOverrideMax);
-    }
-
-    game_test::GameHarness h;
-    testing_support::TempFolder assets;
 };
 
 TEST_F(BlastZones, TheTimedBombGoesOffAfterItsDelayDamagingTheStructureAndPushingBodiesButNotItself) {
