@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -29,6 +30,8 @@ struct AppOptions {
     std::string audioOut;   ///< render the mix to this WAV file instead of a device
     bool dumpScene = false; ///< print the loaded scene and exit
     std::string analyticsOut; ///< level events to this JSON-lines file (default: analytics.jsonl in the data dir)
+    std::vector<std::string> holds; ///< scripted presses of the pointer, "X,Y,FIRST,LAST" each
+    bool stats = false;             ///< print frame-time figures and where the worst frame went
 };
 
 /// Fills `options` from the command line. Returns -1 to go on, or the exit status to leave with
