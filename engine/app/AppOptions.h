@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -28,9 +29,9 @@ struct AppOptions {
     bool mute = false;
     std::string audioOut;   ///< render the mix to this WAV file instead of a device
     bool dumpScene = false; ///< print the loaded scene and exit
-    /// The level events go to this file (default: analytics.jsonl in the data dir).
-    std::string analyticsOut;
-    bool stats = false;     ///< print frame times, live objects, job buffers and memory (RunStats)
+    std::string analyticsOut; ///< level events to this JSON-lines file (default: analytics.jsonl in the data dir)
+    std::vector<std::string> holds; ///< scripted presses of the pointer, "X,Y,FIRST,LAST" each
+    bool stats = false;             ///< frame times, live objects, job buffers, memory, the worst frame
 };
 
 /// Fills `options` from the command line. Returns -1 to go on, or the exit status to leave with

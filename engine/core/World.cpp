@@ -5,8 +5,10 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/profile/FrameProfile.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 
@@ -143,9 +145,14 @@ void World::Frame(float unscaledDeltaTime) {
     Time::time += scaled;
     sequences.BeginFrame(Time::frameCount, Time::time);
 
-    for (auto& s : services) s->BeginFrame(*this);
+    {
+        FrameProfile::Scope scope("input");
+        for (auto& s : services) s->BeginFrame(*this);
+    }
 
     // Fixed steps from an accumulator of scaled time.
+    std::optional<FrameProfile::Scope> physicsScope;
+    physicsScope.emplace("physics step");
     fixedAccumulator += std::min(scaled, Time::maximumDeltaTime);
     const float fixedDt = Time::fixedDeltaTime;
     while (fixedDt > 0.0f && fixedAccumulator >= fixedDt - 1e-7) {
@@ -156,21 +163,31 @@ void World::Frame(float unscaledDeltaTime) {
         for (auto& s : services) s->FixedStep(*this, fixedDt);
     }
     Time::deltaTime = scaled;
+    physicsScope.reset();
 
+    std::optional<FrameProfile::Scope> updateScope;
+    updateScope.emplace("update");
     RunStarts();
 
     RunPass("Update", [](Component& c) { c.Update(); });
+    updateScope.reset();
 
-    sequences.ResumeFrame();
+    {
+        FrameProfile::Scope scope("sequences");
+        sequences.ResumeFrame();
+    }
 
     RunPass("LateUpdate", [](Component& c) { c.LateUpdate(); });
 
+    std::optional<FrameProfile::Scope> renderScope;
+    renderScope.emplace("render");
     for (auto& s : services) s->LateFrame(*this);
     for (auto& s : services) s->Render(*this);
 
     for (auto& s : services) s->BeginGui(*this);
     RunPass("OnGUI", [](Component& c) { c.OnGUI(); });
     for (auto& s : services) s->EndGui(*this);
+    renderScope.reset();
 
     sequences.ResumeEndOfFrame();
     RunDestroys();
@@ -188,6 +205,7 @@ void World::Frame(float unscaledDeltaTime) {
     }
 
     CompactUpdateList();
+    FrameProfile::Scope present("present");
     for (auto& s : services) s->EndFrame(*this);
 }
 
