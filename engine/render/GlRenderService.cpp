@@ -88,6 +88,7 @@ private:
     void DestroyTargets();
     void Prune();
     void PumpEvents();
+    void BoundFramesInFlight();
 
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
@@ -101,6 +102,7 @@ private:
     GlOverlayPass overlayPass;
     std::vector<DrawItem> drawItems;
     std::vector<PlatformEvent> events;
+    GLsync previousFrame = nullptr; ///< set when the last frame's commands went in
     long frameNumber = 0;
     long lastPumpFrame = -1;
     bool eventsTaken = true;
@@ -173,6 +175,7 @@ GlRenderService::~GlRenderService() {
     if (!context) return;
     SDL_GL_MakeCurrent(window, context);
     if (ready && !options.screenshotPath.empty()) SaveScreenshot(options.screenshotPath);
+    if (previousFrame) glDeleteSync(previousFrame);
     meshes.Release();
     textures.Release();
     DestroyTargets();
@@ -493,7 +496,24 @@ void GlRenderService::EndFrame(World&) {
                           GL_NEAREST);
         SDL_GL_SwapWindow(window);
     }
+    BoundFramesInFlight();
     if (frameNumber % 120 == 0) Prune();
+}
+
+void GlRenderService::BoundFramesInFlight() {
+    // The driver queues whole frames without limit when nothing waits for them (offscreen there is
+    // no swap, and a software rasterizer on few cores falls behind): every queued frame holds its
+    // binned geometry, hundreds of MB for a big voxel mesh. So the frame just submitted may still
+    // be drawing while the next one is prepared, but the one before it must have finished.
+    GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    if (previousFrame) {
+        const GLuint64 slice = 100'000'000; // ns; a slow frame only loops
+        GLenum result = GL_TIMEOUT_EXPIRED;
+        while (result == GL_TIMEOUT_EXPIRED)
+            result = glClientWaitSync(previousFrame, GL_SYNC_FLUSH_COMMANDS_BIT, slice);
+        glDeleteSync(previousFrame);
+    }
+    previousFrame = fence;
 }
 
 std::vector<std::uint8_t> GlRenderService::ReadPixels() {
