@@ -31,6 +31,7 @@ struct AppOptions {
     /// The level events go to this file (default: analytics.jsonl in the data dir).
     std::string analyticsOut;
     bool stats = false;     ///< print frame times, live objects, job buffers and memory (RunStats)
+    int workers = 0;        ///< job worker threads (0: one per core)
 };
 
 /// Fills `options` from the command line. Returns -1 to go on, or the exit status to leave with
