@@ -66,6 +66,9 @@ bool BoxVisible(const std::array<Plane, 6>& planes, const Bounds& b) {
     return true;
 }
 
+/// Frames the driver may still be drawing while the next one is prepared.
+constexpr long kFramesInFlight = 2;
+
 class GlRenderService final : public RenderService {
 public:
     explicit GlRenderService(const RenderOptions& opts) : RenderService(opts) {}
@@ -102,7 +105,8 @@ private:
     GlOverlayPass overlayPass;
     std::vector<DrawItem> drawItems;
     std::vector<PlatformEvent> events;
-    GLsync previousFrame = nullptr; ///< set when the last frame's commands went in
+    /// One fence per frame still allowed to be drawing, the oldest at `frameNumber % size`.
+    std::array<GLsync, kFramesInFlight> frameFences{};
     long frameNumber = 0;
     long lastPumpFrame = -1;
     bool eventsTaken = true;
@@ -175,7 +179,8 @@ GlRenderService::~GlRenderService() {
     if (!context) return;
     SDL_GL_MakeCurrent(window, context);
     if (ready && !options.screenshotPath.empty()) SaveScreenshot(options.screenshotPath);
-    if (previousFrame) glDeleteSync(previousFrame);
+    for (GLsync fence : frameFences)
+        if (fence) glDeleteSync(fence);
     meshes.Release();
     textures.Release();
     DestroyTargets();
@@ -503,17 +508,18 @@ void GlRenderService::EndFrame(World&) {
 void GlRenderService::BoundFramesInFlight() {
     // The driver queues whole frames without limit when nothing waits for them (offscreen there is
     // no swap, and a software rasterizer on few cores falls behind): every queued frame holds its
-    // binned geometry, hundreds of MB for a big voxel mesh. So the frame just submitted may still
-    // be drawing while the next one is prepared, but the one before it must have finished.
+    // binned geometry, hundreds of MB for a big voxel mesh. So the frames just submitted may still
+    // be drawing while the next one is prepared, but the one before them must have finished.
+    GLsync& oldest = frameFences[static_cast<std::size_t>(frameNumber % kFramesInFlight)];
     GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    if (previousFrame) {
+    if (oldest) {
         const GLuint64 slice = 100'000'000; // ns; a slow frame only loops
         GLenum result = GL_TIMEOUT_EXPIRED;
         while (result == GL_TIMEOUT_EXPIRED)
-            result = glClientWaitSync(previousFrame, GL_SYNC_FLUSH_COMMANDS_BIT, slice);
-        glDeleteSync(previousFrame);
+            result = glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, slice);
+        glDeleteSync(oldest);
     }
-    previousFrame = fence;
+    oldest = fence;
 }
 
 std::vector<std::uint8_t> GlRenderService::ReadPixels() {
