@@ -10,6 +10,7 @@
 #include "engine/core/World.h"
 #include "engine/input/InputScript.h"
 #include "engine/input/InputService.h"
+#include "engine/jobs/Jobs.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/RenderService.h"
 #include "engine/scene/SceneManager.h"
@@ -54,6 +55,10 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
     engine::LogLevel level = engine::LogLevel::Info;
     engine::Log::ParseLevel(options.logLevel, level);
     engine::Log::SetLevel(level);
+    if (options.workers > 0) {
+        engine::jobs::SetWorkerLimit(options.workers);
+        engine::Log::Info("Job workers limited to " + std::to_string(options.workers));
+    }
 
     bool windowed = !options.headless && !options.noRender;
     if (windowed && !engine::DisplayAvailable()) {

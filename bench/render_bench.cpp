@@ -1,6 +1,9 @@
 // The renderer's submission on the CPU: 300 voxel-like meshes of 2,000 triangles each, lit with a
 // shadow-casting sun, drawn offscreen. The timed part is RenderService::Render (gathering, culling,
 // uploads and the GL calls of the shadow and main passes); the GPU's work is drained outside it.
+// And a big level mesh drawn frame after frame the way the game runs (nothing reads the pixels):
+// the memory the driver holds must stay flat however far its rasteriser falls behind (run it with
+// `taskset -c 0,1` to see a slow one).
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
@@ -15,11 +18,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 std::atomic<long> allocations{0};
@@ -69,6 +77,84 @@ std::shared_ptr<engine::Mesh> VoxelPatch(int seed) {
     mesh->RecalculateBounds();
     return mesh;
 }
+
+/// Resident memory of this process in MB.
+double ResidentMb() {
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+/// A wall of 256 × 160 stepped voxel faces (about 41,000 quads, 164,000 vertices), as many as the
+/// biggest level's mesh, standing across the view.
+std::shared_ptr<engine::Mesh> LevelWall() {
+    std::vector<glm::vec3> positions, normals;
+    std::vector<glm::vec4> colours;
+    std::vector<std::uint32_t> indices;
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 256; ++x) {
+            float depth = static_cast<float>((x * 7 + y * 13) % 5) * 0.5f;
+            auto base = static_cast<std::uint32_t>(positions.size());
+            glm::vec3 p(x * 0.5f, y * 0.5f, depth);
+            for (glm::vec3 c : {glm::vec3(0, 0, 0), glm::vec3(0.5f, 0, 0), glm::vec3(0.5f, 0.5f, 0),
+                                glm::vec3(0, 0.5f, 0)}) {
+                positions.push_back(p + c);
+                normals.push_back({0, 0, -1});
+                colours.push_back({0.5f + 0.1f * (x % 4), 0.5f, 0.4f + 0.1f * (y % 3), 1});
+            }
+            for (std::uint32_t i : {0u, 2u, 1u, 0u, 3u, 2u}) indices.push_back(base + i);
+        }
+    auto mesh = std::make_shared<engine::Mesh>("Wall");
+    mesh->SetIndexFormat(engine::IndexFormat::UInt32);
+    mesh->SetVertices(std::move(positions));
+    mesh->SetIndices(std::move(indices));
+    mesh->SetColors(colours);
+    mesh->SetNormals(normals);
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+void BM_FreeRunningLevelMesh(benchmark::State& state) {
+    engine::Log::SetConsoleEnabled(false);
+    engine::World world;
+    engine::RenderOptions options;
+    options.backend = engine::RenderBackend::Offscreen;
+    auto service = engine::CreateRenderService(options);
+    if (!service->HasGpu()) {
+        state.SkipWithError("no GL context for the offscreen renderer");
+        return;
+    }
+    world.AddService(std::move(service));
+    auto& cam = world.ActiveScene().CreateGameObject("Main Camera");
+    cam.tag = "MainCamera";
+    cam.transform().SetPosition({64, 40, -150});
+    cam.transform().LookAt({64, 40, 0});
+    cam.AddComponent<engine::Camera>().farClipPlane = 400.0f;
+    auto& sun = world.ActiveScene().CreateGameObject("Sun");
+    sun.transform().SetRotation(engine::Quat::LookRotation(glm::normalize(glm::vec3(-0.5f, -1, 0.8f))));
+    sun.AddComponent<engine::Light>();
+    auto& wall = world.ActiveScene().CreateGameObject("Wall");
+    wall.AddComponent<engine::MeshFilter>().sharedMesh = LevelWall();
+    wall.AddComponent<engine::MeshRenderer>().material = engine::Material::Create("Lit");
+    for (int i = 0; i < 10; ++i) world.Frame(1.0f / 60.0f); // upload, shaders, first frames queued
+    double start = ResidentMb(), peak = start;
+    long frames = 0;
+    auto began = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        world.Frame(1.0f / 60.0f);
+        peak = std::max(peak, ResidentMb());
+        ++frames;
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    state.counters["frame_ms"] = 1e3 * seconds / static_cast<double>(std::max(frames, 1L));
+    state.counters["rss_start_mb"] = start;
+    state.counters["rss_growth_mb"] = peak - start;
+}
+// A fixed count of frames, enough for a driver that queues without bound to show it.
+BENCHMARK(BM_FreeRunningLevelMesh)->Unit(benchmark::kMillisecond)->Iterations(150);
 
 void BM_SubmitVoxelFrame(benchmark::State& state) {
     // Mesa's software rasteriser runs vertex work inside the draw calls of the calling thread; its GL

@@ -42,6 +42,9 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
     app.add_flag("--stats", o.stats,
                  "Print frame times (p50/p99/max), live objects, job buffers and memory at each scene change "
                  "and at exit, and where the worst frame's time went");
+    std::string workers;
+    auto* workersOption =
+        app.add_option("--workers", workers, "Job worker threads, 1..256 (default: one per core)");
 
     try {
         app.parse(argc, argv);
@@ -50,6 +53,15 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
     }
     if (*dtOption) o.dt = dt;
     if (*seedOption) o.seed = seed;
+    if (*workersOption) {
+        bool digits = !workers.empty() && workers.size() <= 3 &&
+                      workers.find_first_not_of("0123456789") == std::string::npos;
+        o.workers = digits ? std::stoi(workers) : 0;
+        if (o.workers < 1 || o.workers > 256) {
+            std::cerr << "--workers: expected a whole number from 1 to 256, got \"" << workers << "\"\n";
+            return 2;
+        }
+    }
     if (*sizeOption) {
         std::smatch m;
         static const std::regex pattern(R"((\d{2,5})x(\d{2,5}))");

@@ -32,6 +32,7 @@ struct AppOptions {
     std::string analyticsOut; ///< level events to this JSON-lines file (default: analytics.jsonl in the data dir)
     std::vector<std::string> holds; ///< scripted presses of the pointer, "X,Y,FIRST,LAST" each
     bool stats = false;             ///< frame times, live objects, job buffers, memory, the worst frame
+    int workers = 0;                ///< job worker threads (0: one per core)
 };
 
 /// Fills `options` from the command line. Returns -1 to go on, or the exit status to leave with

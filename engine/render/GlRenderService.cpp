@@ -66,6 +66,9 @@ bool BoxVisible(const std::array<Plane, 6>& planes, const Bounds& b) {
     return true;
 }
 
+/// Frames the driver may still be drawing while the next one is prepared.
+constexpr long kFramesInFlight = 2;
+
 class GlRenderService final : public RenderService {
 public:
     explicit GlRenderService(const RenderOptions& opts) : RenderService(opts) {}
@@ -88,6 +91,7 @@ private:
     void DestroyTargets();
     void Prune();
     void PumpEvents();
+    void BoundFramesInFlight();
 
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
@@ -101,6 +105,8 @@ private:
     GlOverlayPass overlayPass;
     std::vector<DrawItem> drawItems;
     std::vector<PlatformEvent> events;
+    /// One fence per frame still allowed to be drawing, the oldest at `frameNumber % size`.
+    std::array<GLsync, kFramesInFlight> frameFences{};
     long frameNumber = 0;
     long lastPumpFrame = -1;
     bool eventsTaken = true;
@@ -173,6 +179,8 @@ GlRenderService::~GlRenderService() {
     if (!context) return;
     SDL_GL_MakeCurrent(window, context);
     if (ready && !options.screenshotPath.empty()) SaveScreenshot(options.screenshotPath);
+    for (GLsync fence : frameFences)
+        if (fence) glDeleteSync(fence);
     meshes.Release();
     textures.Release();
     DestroyTargets();
@@ -501,7 +509,25 @@ void GlRenderService::EndFrame(World&) {
                           GL_NEAREST);
         SDL_GL_SwapWindow(window);
     }
+    BoundFramesInFlight();
     if (frameNumber % 120 == 0) Prune();
+}
+
+void GlRenderService::BoundFramesInFlight() {
+    // The driver queues whole frames without limit when nothing waits for them (offscreen there is
+    // no swap, and a software rasterizer on few cores falls behind): every queued frame holds its
+    // binned geometry, hundreds of MB for a big voxel mesh. So the frames just submitted may still
+    // be drawing while the next one is prepared, but the one before them must have finished.
+    GLsync& oldest = frameFences[static_cast<std::size_t>(frameNumber % kFramesInFlight)];
+    GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    if (oldest) {
+        const GLuint64 slice = 100'000'000; // ns; a slow frame only loops
+        GLenum result = GL_TIMEOUT_EXPIRED;
+        while (result == GL_TIMEOUT_EXPIRED)
+            result = glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, slice);
+        glDeleteSync(oldest);
+    }
+    oldest = fence;
 }
 
 std::vector<std::uint8_t> GlRenderService::ReadPixels() {
