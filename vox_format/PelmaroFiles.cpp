@@ -2,6 +2,8 @@
 // memory (the fuzz target) links without the packed-asset storage.
 #include "vox_format/Pelmaro.h"
 
+#include "vox_format/Helper.h"
+
 #include "vox_format/Exceptions/VoxException.h"
 
 #include "engine/assets/Assets.h"
@@ -54,8 +56,13 @@ std::vector<std::uint8_t> ReadPackedFile(const std::string& filePath) {
 } // namespace
 
 std::shared_ptr<Interfaces::IVoxFile> Pelmaro::Read(const std::string& filePath, bool usePackedAssets) {
+    return Read(filePath, usePackedAssets, Helper::DefaultMaxPlacedVoxels);
+}
+
+std::shared_ptr<Interfaces::IVoxFile> Pelmaro::Read(const std::string& filePath, bool usePackedAssets,
+                                                    std::uint64_t maxPlacedVoxels) {
     std::vector<std::uint8_t> bytes = usePackedAssets ? ReadPackedFile(filePath) : ReadPlainFile(filePath);
-    return Read(std::span<const std::uint8_t>(bytes));
+    return Read(std::span<const std::uint8_t>(bytes), maxPlacedVoxels);
 }
 
 } // namespace Pelmaro
