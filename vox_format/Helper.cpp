@@ -76,7 +76,8 @@ public:
             for (std::int32_t child : group->ChildrenNodes()) parentByNodeId.Add(child, holder);
         }
         parentByNodeId.Seal();
-        for (std::size_t i = 0; i < transforms.size(); ++i) parentOf[i] = parentByNodeId.Find(transforms[i]->NodeId());
+        for (std::size_t i = 0; i < transforms.size(); ++i)
+            parentOf[i] = parentByNodeId.Find(transforms[i]->NodeId());
     }
 
     // The sum of the first-frame translations from transform `index` up to the root. Rotations play
@@ -142,21 +143,26 @@ void CheckUniqueNodeIds(const std::vector<std::shared_ptr<ITransformNodeChunk>>&
                               ", because the palette has no entry " + std::to_string(colorIndex - 1) + "!");
 }
 
-// One placement's voxel records, laid out once from the XYZI bytes (x, y, z, colour index).
-std::vector<Voxel> PlaceVoxels(std::span<const std::uint8_t> bytes, glm::vec3 position, glm::vec3 size,
-                               const IPalette& palette) {
-    const auto& colors = palette.Colors();
-    const glm::vec3 offset = size * -0.5f;
+// One placement's voxel records, laid out once from the XYZI bytes (x, y, z, colour index). Kept
+// out of line: inside the extraction its loop runs short of registers and spills every value.
+[[gnu::noinline]] std::vector<Voxel> PlaceVoxels(std::span<const std::uint8_t> bytes, glm::vec3 position,
+                                                 glm::vec3 size, const IPalette& palette) {
+    const glm::vec4* colors = palette.Colors().data();
+    const std::size_t colorCount = palette.Colors().size();
+    // Scalars, not vectors, in the loop: the record stores then come straight from registers.
+    const float px = position.x, py = position.y, pz = position.z;
+    const float ox = size.x * -0.5f, oy = size.y * -0.5f, oz = size.z * -0.5f;
     const std::size_t count = bytes.size() / 4;
     std::vector<Voxel> voxels;
     detail::ReserveLarge(voxels, count);
     const std::uint8_t* in = bytes.data();
     for (std::size_t i = 0; i < count; ++i, in += 4) {
         // Colour index i names palette entry i - 1; index 0 names no entry.
-        const auto entry = static_cast<std::size_t>(in[3]) - 1;
-        if (in[3] == 0 || entry >= colors.size()) ThrowBadColorIndex(in[3]);
-        const glm::vec3 cell(in[0], in[1], in[2]);
-        voxels.emplace_back(cell, (position + cell) + offset, colors[entry]);
+        const std::size_t entry = static_cast<std::size_t>(in[3]) - 1;
+        if (entry >= colorCount) ThrowBadColorIndex(in[3]); // index 0 wraps to a huge entry
+        const float x = in[0], y = in[1], z = in[2];
+        voxels.emplace_back(glm::vec3(x, y, z), glm::vec3((px + x) + ox, (py + y) + oy, (pz + z) + oz),
+                            colors[entry]);
     }
     return voxels;
 }
