@@ -138,7 +138,9 @@ void* JobScratch::AllocateBytes(std::size_t bytes, std::size_t alignment, bool z
     std::size_t start = 0;
     if (!fits(start)) {
         std::size_t size = std::max<std::size_t>(bytes + alignment, 64 * 1024);
-        a.chunks.push_back(std::make_unique<std::byte[]>(size));
+        // Unset: Allocate clears what it hands out when asked, and pages never handed out are never
+        // touched (a first execution would otherwise fault and clear the whole worst-case size).
+        a.chunks.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
         a.sizes.push_back(size);
         a.offset = 0;
         fits(start);
@@ -158,7 +160,7 @@ void JobScratch::Reset() {
         for (auto s : a.sizes) total += s;
         a.chunks.clear();
         a.sizes.clear();
-        a.chunks.push_back(std::make_unique<std::byte[]>(total));
+        a.chunks.push_back(std::make_unique_for_overwrite<std::byte[]>(total));
         a.sizes.push_back(total);
     }
     a.offset = 0;
