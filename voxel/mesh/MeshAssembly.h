@@ -6,6 +6,7 @@
 //   Trelvik::MeshAssembly::CullVoxels(grid, cells);
 //   auto mesh = Trelvik::MeshAssembly::CreateMesh(std::move(arrays), use32BitInt, context);
 #include "engine/core/Object.h"
+#include "engine/jobs/NativeContainers.h"
 #include "engine/render/Mesh.h"
 #include "voxel/mesh/MeshQuad.h"
 #include "voxel/mesh/PreparedGrid.h"
@@ -47,6 +48,15 @@ public:
     /// and the keys stand for the same colours.
     static void WriteCells(const VoxelData& chunk, std::span<TempBlock> result, PreparedGrid* prep,
                            const engine::Object* context = nullptr, bool parallel = false);
+    /// What a builder hands its jobs for `chunk` (sized MeshableSize): the solid bits and colour keys,
+    /// made on every worker (the calling thread helps and returns when all is done), and only where
+    /// the jobs will read them, the cell grid in `blocks`, a job buffer from `allocator`. The cells
+    /// are left out (`blocks` untouched) when the keys stand for every colour, which is all but grids
+    /// of more than 2047 colours. The jobs mesh either alike.
+    static std::shared_ptr<const PreparedGrid> PrepareJobGrid(const VoxelData& chunk,
+                                                              engine::NativeArray<TempBlock>& blocks,
+                                                              engine::Allocator allocator,
+                                                              const engine::Object* context = nullptr);
     /// Four vertices, six indices, four colours and four UVs per quad, in the order of `quads`.
     static Arrays FromQuads(std::span<const MeshQuad> quads);
     /// A new mesh from the arrays: index format, vertices, indices, colours, UVs, then bounds and

@@ -39,14 +39,8 @@ public:
         if (!MeshAssembly::MeshableSize(chunk.Size, context)) return; // nothing allocated, nothing scheduled
         job.quads = engine::NativeArray<MeshQuad>(QuadCapacity(meshIndexes), allocator);
         job.quadIndex = engine::NativeArray<int>(1, allocator);
-        const std::int64_t cells = MeshAssembly::CellCount(chunk.Size);
-        // The cell grid goes straight into the job buffer, every cell written once.
-        job.blocks =
-            engine::NativeArray<TempBlock>(static_cast<int>(cells), allocator, engine::Uninitialized{});
-        auto prep = std::make_shared<PreparedGrid>();
-        // In parallel mode the conversion, too, is spread over the workers.
-        MeshAssembly::WriteCells(chunk, job.blocks.AsSpan(), prep.get(), context, parallel);
-        job.prepared = std::move(prep);
+        // Converted on every worker in either mode; the cell grid only where the job reads it.
+        job.prepared = MeshAssembly::PrepareJobGrid(chunk, job.blocks, allocator, context);
         job.chunkSize = chunk.Size;
         handle = parallel ? engine::jobs::ScheduleParallel(job, executions, batchSize)
                           : engine::jobs::Schedule(job, executions);

@@ -358,7 +358,8 @@ void MeshIntoArrays(VoxelRenderJobSafe& job, Colors& colors, const GridBits& bit
 
 void VoxelRenderJobSafe::Execute() {
     if (!vertices.IsCreated() || !triangles.IsCreated() || !uvs.IsCreated() || !colors.IsCreated()) return;
-    if (!GreedyMesher::Usable(modelSize, blocks.Length())) return;
+    if (!(prepared && prepared->MeshesAlone(modelSize)) && !GreedyMesher::Usable(modelSize, blocks.Length()))
+        return;
 
     JobScratchScope scope;
     const TempBlock* cells = blocks.Data();
