@@ -8,6 +8,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
 #include "engine/input/InputService.h"
+#include "engine/jobs/Jobs.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/RenderService.h"
 #include "engine/scene/SceneManager.h"
@@ -47,6 +48,7 @@ engine::RenderOptions RenderOptionsFor(const engine::AppOptions& options) {
 } // namespace
 
 int Run(const engine::AppOptions& options, const char* executablePath) {
+    engine::jobs::StartWorkers(); // up before the first level's mesh builds need them
     engine::LogLevel level = engine::LogLevel::Info;
     engine::Log::ParseLevel(options.logLevel, level);
     engine::Log::SetLevel(level);

@@ -154,6 +154,7 @@ BENCHMARK(BM_VoxelObjectLoad)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     engine::jobs::SetWorkerLimit(bench::UsableCores());
+    engine::jobs::StartWorkers(); // as the game does at boot
     bench::ColdRuns cold(argc, argv);
     cold.Add("load/sculpted128", ColdLoad);
     if (cold.IsChild()) return cold.RunChild();

@@ -304,6 +304,7 @@ void CompareOnBuilding() {
 int main(int argc, char** argv) {
     engine::Log::SetConsoleEnabled(false);
     engine::jobs::SetWorkerLimit(bench::UsableCores());
+    engine::jobs::StartWorkers(); // as the game does at boot
     bench::ColdRuns cold(argc, argv);
     for (const char* name : {"building126", "terrain64"}) {
         const std::string grid = name;

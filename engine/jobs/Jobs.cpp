@@ -104,6 +104,11 @@ int WorkerCount() {
     return workerLimit > 0 ? workerLimit : DefaultWorkers();
 }
 
+void StartWorkers() {
+    // One empty task per worker brings every thread up; nobody waits for them.
+    detail::Launch([](int, int) {}, WorkerCount(), 1, false);
+}
+
 void SetWorkerLimit(int workers) {
     std::lock_guard lock(arenaMutex);
     workerLimit = std::max(workers, 0);
