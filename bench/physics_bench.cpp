@@ -137,8 +137,8 @@ struct Scene {
                     if (x == 0 || z == 0 || x == 5 || z == 5 || y == 13) towerCells.push_back({x, y, z});
         auto& tower = scene.CreateGameObject("Tower");
         tower.transform().SetPosition({-2.5f, 0.5f, -2.5f});
-        tower.AddComponent<engine::MeshCollider>().SetSharedMesh(
-            greedyStatics ? GreedyMesh(towerCells, {6, 14, 6}) : CubesMesh(towerCells));
+        tower.AddComponent<engine::MeshCollider>().SetSharedMesh(greedyStatics ? GreedyMesh(towerCells, {6, 14, 6})
+                                                                              : CubesMesh(towerCells));
 
         std::mt19937 rng(7);
         std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
