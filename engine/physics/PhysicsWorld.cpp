@@ -638,7 +638,10 @@ struct PhysicsWorld::Impl {
         part.m_vertexType = PHY_FLOAT;
         data->array = std::make_unique<btTriangleIndexVertexArray>();
         data->array->addIndexedMesh(part, PHY_INTEGER);
-        rec.shape = std::make_unique<btBvhTriangleMeshShape>(data->array.get(), true);
+        // Full-precision tree nodes: a level's collider (a hundred thousand triangles and more) is
+        // built half again as fast as with quantized ones, which a load and every rebuild after a
+        // blast wait for; the nodes take 64 bytes a triangle more.
+        rec.shape = std::make_unique<btBvhTriangleMeshShape>(data->array.get(), false);
         rec.triangles = std::move(data);
     }
 
