@@ -47,15 +47,23 @@ void BM_Grid(benchmark::State& state) {
 void BM_FirstMesh(benchmark::State& state) {
     auto file = Pelmaro::Pelmaro::Read(Bytes());
     auto grid = Trelvik::VoxToVoxelData::GenerateVoxelData(*file->Models()[0]);
+    using Clock = std::chrono::steady_clock;
     std::size_t triangles = 0;
+    double mainMs = 0;
     for (auto _ : state) {
         Trelvik::MeshBuilderSafe builder;
+        const auto start = Clock::now();
         builder.StartMeshDrawing(grid, engine::Allocator::Persistent);
+        const auto started = Clock::now();
+        while (!builder.IsCompleted()) std::this_thread::yield();
+        const auto done = Clock::now();
         auto mesh = builder.GetVoxelObject(false);
         triangles = mesh->Indices().size() / 3;
         builder.Dispose();
+        mainMs += std::chrono::duration<double, std::milli>(started - start + (Clock::now() - done)).count();
     }
     state.counters["triangles"] = static_cast<double>(triangles);
+    state.counters["mainMs"] = benchmark::Counter(mainMs, benchmark::Counter::kAvgIterations);
 }
 
 void BM_Collider(benchmark::State& state) {

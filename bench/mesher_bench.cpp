@@ -1,17 +1,19 @@
 // Greedy mesher and mesh builder speed on four grids: "terrain64", a 64^3 heightmap terrain in two
 // colours, "random64", a 64^3 grid half solid at random in eight colours, "solid64", a solid 64^3
-// block, and "building126", a 126^3 building. For each: the conversion alone (with the cell grid, as
-// it was, and keys only, as the builders do it), the mesher jobs alone (bits and colour keys already
-// in place) and the whole build from StartMeshDrawing to the mesh for the three builders, on one worker
-// and spread over all workers. A whole build also reports `mainMs`, the part the main thread spends in
-// StartMeshDrawing and in GetVoxelObject once the job is done (what a frame pays), beside the time
-// on the workers. Warm figures are Google Benchmark's; cold ones, printed after them, are first
+// block, "building126", a 126^3 building, and "sculpted128", the sculpted level model of vox_bench
+// and level_bench (about 850k voxels in 128^3, a noisy surface of 118k triangles). For each: the conversion
+// alone (with the cell grid, as it was, and keys only, as the builders do it), the mesher jobs alone (bits
+// and colour keys already in place) and the whole build from StartMeshDrawing to the mesh for the three
+// builders, on one worker and spread over all workers. A whole build also reports `mainMs`, the part the main
+// thread spends in StartMeshDrawing and in GetVoxelObject once the job is done (what a frame pays), beside
+// the time on the workers. Warm figures are Google Benchmark's; cold ones, printed after them, are first
 // builds in fresh processes (medians of 7), each next to the warm median of that process. Workers:
 // one per usable core (taskset narrows them). The parallel comparison is printed with more than
 // one core only.
 //
 //   taskset -c 3-6 build-rel/bin/mesher_bench --benchmark_filter=building126
 #include "bench/ColdRuns.h"
+#include "bench/SculptedModel.h"
 #include "engine/core/Log.h"
 #include "engine/jobs/Jobs.h"
 #include "engine/jobs/NativeContainers.h"
@@ -89,6 +91,21 @@ std::vector<Grid>& Grids() {
             if (x % 16 < 2 && y % 16 < 2) return c = pillar, true;
             return false;
         }));
+        {
+            // The sculpted level model of vox_bench and level_bench, as the voxel object's grid has it.
+            const glm::ivec3 size(128, 128, 128);
+            Trelvik::VoxelArray blocks(static_cast<std::size_t>(size.x) * size.y * size.z);
+            const glm::vec4 palette[4] = {{0.8f, 0.7f, 0.6f, 255},
+                                          {0.5f, 0.4f, 0.35f, 255},
+                                          {0.3f, 0.3f, 0.32f, 255},
+                                          {0.9f, 0.2f, 0.1f, 255}};
+            for (const auto& c : bench::SculptedCells(1.35f)) {
+                auto& cell = blocks[c.x + size.x * (c.y + size.y * std::size_t(c.z))];
+                cell.active = true;
+                cell.color = palette[c.colorIndex % 4] * (0.5f + float(c.colorIndex) / 128.0f);
+            }
+            g.push_back({"sculpted128", VoxelData(size, blocks)});
+        }
         return g;
     }();
     return grids;
@@ -257,7 +274,7 @@ double MedianMs(int runs, const std::function<void()>& work) {
 }
 
 void CompareOnBuilding() {
-    const Grid& building = Grids().back();
+    const Grid& building = Grids()[3];
     auto build = [&](auto builder, bool parallel) {
         builder->StartMeshDrawing(building.data, CallerIndexes(building.data), engine::Allocator::Persistent,
                                   parallel);
@@ -306,12 +323,12 @@ int main(int argc, char** argv) {
     engine::jobs::SetWorkerLimit(bench::UsableCores());
     engine::jobs::StartWorkers(); // as the game does at boot
     bench::ColdRuns cold(argc, argv);
-    for (const char* name : {"building126", "terrain64"}) {
+    for (const char* name : {"building126", "sculpted128", "terrain64"}) {
         const std::string grid = name;
         auto find = [grid]() -> const Grid& {
             for (const Grid& g : Grids())
                 if (g.name == grid) return g;
-            return Grids().back();
+            return Grids().front();
         };
         for (bool parallel : {false, true}) {
             const std::string mode = parallel ? "/parallel" : "/oneWorker";

@@ -335,9 +335,20 @@ std::shared_ptr<engine::Mesh> MeshAssembly::CreateMesh(Arrays arrays, bool use32
         throw std::runtime_error("the mesh refused its triangle indices");
     if (!mesh->SetColors(std::move(arrays.colors))) throw std::runtime_error("the mesh refused its colours");
     if (!mesh->SetUVs(std::move(arrays.uvs))) throw std::runtime_error("the mesh refused its UVs");
-    mesh->RecalculateBounds();
-    mesh->RecalculateQuadNormals(); // every mesh built here is separate quads
+    if (arrays.finished) {
+        mesh->SetBounds(arrays.bounds);
+        if (!mesh->SetNormals(std::move(arrays.normals)))
+            throw std::runtime_error("the mesh refused its normals");
+    } else {
+        mesh->RecalculateBounds();
+        mesh->RecalculateQuadNormals(); // every mesh built here is separate quads
+    }
     return mesh;
+}
+
+void MeshAssembly::Finish(Arrays& arrays) {
+    arrays.finished = engine::Mesh::QuadNormalsOf(arrays.vertices, arrays.triangles, arrays.normals);
+    if (arrays.finished) arrays.bounds = engine::Mesh::BoundsOf(arrays.vertices);
 }
 
 } // namespace Trelvik

@@ -28,6 +28,10 @@ public:
         std::vector<std::uint32_t> triangles;
         std::vector<glm::vec4> colors;
         std::vector<glm::vec2> uvs;
+        /// Set by Finish: the mesh's normals and bounds, so that CreateMesh only hands them over.
+        std::vector<glm::vec3> normals;
+        engine::Bounds bounds;
+        bool finished = false;
     };
 
     /// Cells of a grid of this size; 0 when an axis is zero or negative.
@@ -59,10 +63,14 @@ public:
                                                               const engine::Object* context = nullptr);
     /// Four vertices, six indices, four colours and four UVs per quad, in the order of `quads`.
     static Arrays FromQuads(std::span<const MeshQuad> quads);
+    /// Computes the normals and bounds the mesh will have (CreateMesh's last steps, the same values),
+    /// so that a job can do it off the main thread. Nothing is set for arrays that are not separate
+    /// quads; CreateMesh then computes them itself.
+    static void Finish(Arrays& arrays);
     /// A new mesh from the arrays: index format, vertices, indices, colours, UVs, then bounds and
-    /// normals. Without `use32BitInt` the format is 16-bit, unless the mesh has more than 65535
-    /// vertices: then it gets 32-bit indices and one warning names the vertex count.
-    /// Throws std::runtime_error when the mesh refuses the arrays.
+    /// normals (handed over when the arrays are finished, computed otherwise). Without `use32BitInt` the
+    /// format is 16-bit, unless the mesh has more than 65535 vertices: then it gets 32-bit indices and one
+    /// warning names the vertex count. Throws std::runtime_error when the mesh refuses the arrays.
     static std::shared_ptr<engine::Mesh> CreateMesh(Arrays arrays, bool use32BitInt,
                                                     const engine::Object* context = nullptr);
 };

@@ -352,6 +352,8 @@ void MeshIntoArrays(VoxelRenderJobSafe& job, Colors& colors, const GridBits& bit
             begin = end;
         }
     }
+    // The mesh's normals and bounds as well, here on the worker: the main thread only hands them over.
+    MeshAssembly::Finish(a);
 }
 
 } // namespace

@@ -33,8 +33,8 @@ struct VoxelRenderJobSafe {
     /// another size) the job derives the same from `blocks`.
     std::shared_ptr<const PreparedGrid> prepared;
     /// Optional: when set, the mesh arrays are laid out here, sized exactly, and the four lists are
-    /// left as they were. MeshBuilderSafe hands these vectors to the mesh by move instead of copying
-    /// the lists element by element.
+    /// left as they were, and finished (MeshAssembly::Finish: normals and bounds). MeshBuilderSafe
+    /// hands these vectors to the mesh by move instead of copying the lists element by element.
     std::shared_ptr<MeshAssembly::Arrays> meshArrays;
 
     /// Meshes the whole grid.
