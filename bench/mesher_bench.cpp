@@ -7,7 +7,8 @@
 // builders, on one worker and spread over all workers. A whole build also reports `mainMs`, the part the main
 // thread spends in StartMeshDrawing and in GetVoxelObject once the job is done (what a frame pays), beside
 // the time on the workers. Warm figures are Google Benchmark's; cold ones, printed after them, are first
-// builds in fresh processes (medians of 7), each next to the warm median of that process. Workers:
+// builds in fresh processes (medians of 7), each next to the warm median of that process and with
+// the page faults the first build took. Workers:
 // one per usable core (taskset narrows them). The parallel comparison is printed with more than
 // one core only.
 //
@@ -26,6 +27,8 @@
 #include "voxel/mesh/VoxelRenderJobSafe.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -248,8 +251,17 @@ template <class Builder> void WholeBuild(benchmark::State& state, const Grid& gr
 }
 
 /// Cold figures of one builder: the first build in this process, then the warm median of nine more.
+/// Page faults taken so far by the whole process (every thread).
+double PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
+
 template <class Builder> bench::Figures ColdBuild(const Grid& grid, bool parallel) {
+    const double faultsBefore = PageFaults();
     const BuildTimes first = BuildOnce<Builder>(grid, parallel);
+    const double firstFaults = PageFaults() - faultsBefore;
     std::vector<BuildTimes> warm;
     for (int i = 0; i < 9; ++i) warm.push_back(BuildOnce<Builder>(grid, parallel));
     std::sort(warm.begin(), warm.end(), [](auto& a, auto& b) { return a.totalMs < b.totalMs; });
@@ -257,7 +269,8 @@ template <class Builder> bench::Figures ColdBuild(const Grid& grid, bool paralle
             {"firstMainMs", first.mainMs},
             {"warmMs", warm[4].totalMs},
             {"warmMainMs", warm[4].mainMs},
-            {"first/warm", first.totalMs / warm[4].totalMs}};
+            {"first/warm", first.totalMs / warm[4].totalMs},
+            {"firstPageFaults", firstFaults}};
 }
 
 /// Median wall time of `runs` calls, in milliseconds.
