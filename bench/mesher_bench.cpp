@@ -1,16 +1,16 @@
-// Greedy mesher and mesh builder speed on four grids: "terrain64", a 64^3 heightmap terrain in two
+// Greedy mesher and mesh builder speed on five grids: "terrain64", a 64^3 heightmap terrain in two
 // colours, "random64", a 64^3 grid half solid at random in eight colours, "solid64", a solid 64^3
 // block, "building126", a 126^3 building, and "sculpted128", the sculpted level model of vox_bench
-// and level_bench (about 850k voxels in 128^3, a noisy surface of 118k triangles). For each: the conversion
-// alone (with the cell grid, as it was, and keys only, as the builders do it), the mesher jobs alone (bits
-// and colour keys already in place) and the whole build from StartMeshDrawing to the mesh for the three
-// builders, on one worker and spread over all workers. A whole build also reports `mainMs`, the part the main
-// thread spends in StartMeshDrawing and in GetVoxelObject once the job is done (what a frame pays), beside
-// the time on the workers. Warm figures are Google Benchmark's; cold ones, printed after them, are first
-// builds in fresh processes (medians of 7), each next to the warm median of that process and with
-// the page faults the first build took. Workers:
-// one per usable core (taskset narrows them). The parallel comparison is printed with more than
-// one core only.
+// and level_bench (about 850k voxels in 128^3, a noisy surface of 118k triangles). For each: the
+// conversion alone (with the cell grid, as it was, and keys only, as the builders do it), the
+// mesher jobs alone (bits and colour keys already in place) and the whole build from
+// StartMeshDrawing to the mesh for the three builders, on one worker and spread over all workers.
+// A whole build also reports `mainMs`, the part the main thread spends in StartMeshDrawing and in
+// GetVoxelObject once the job is done (what a frame pays); the rest of its time is on the workers.
+// Warm figures are Google Benchmark's; cold ones, printed after them, are first builds in fresh
+// processes (medians of 7), each next to the warm median of that process and with the page faults
+// the first build took. Workers: one per usable core (taskset narrows them). The parallel
+// comparison is printed with more than one core only.
 //
 //   taskset -c 3-6 build-rel/bin/mesher_bench --benchmark_filter=building126
 #include "bench/ColdRuns.h"
