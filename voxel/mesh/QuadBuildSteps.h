@@ -1,7 +1,8 @@
 #pragma once
 // What MeshBuilder and MeshBuilderParallel do alike, written once for both of their jobs (which share
-// the fields quads, quadIndex, blocks and chunkSize): allocate and schedule, assemble the mesh from the
-// quads, release the buffers. The builders only differ in the job, its execution count and batch size.
+// the fields quads, quadIndex, blocks and chunkSize): convert, allocate and schedule, lay the quads
+// out as mesh arrays (on the worker that ends the job) and make the mesh, release the buffers. The
+// builders only differ in the job, its execution count and batch size.
 //
 //   QuadBuildSteps::Start(greedyJob, handle, layout, chunk, meshIndexes, allocator, parallel, count, batch,
 //                         context);
