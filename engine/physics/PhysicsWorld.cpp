@@ -383,30 +383,40 @@ std::vector<int> UniqueTriangles(const std::vector<glm::vec3>& positions,
         return h;
     };
     const std::size_t count = indices.size() / 3;
-    // Open addressing over the triangles met so far, in order: the first of equal ones stays.
-    std::size_t slots = 16;
-    while (slots < 2 * count) slots *= 2;
-    std::vector<int> table(slots, -1);
-    std::vector<Corners> corners(count);
-    std::vector<int> out;
-    out.reserve(count * 3);
-    for (std::size_t t = 0; t < count; ++t) {
-        Corners& k = corners[t];
-        bool inside = true;
+    // Sorted corners of triangle t, or false when an index lies outside the positions.
+    auto cornersOf = [&](std::size_t t, Corners& k) {
         for (std::size_t c = 0; c < 3; ++c) {
             const std::uint32_t index = indices[t * 3 + c];
-            inside = inside && index < positions.size();
-            if (inside) k[c] = positions[index];
+            if (index >= positions.size()) return false;
+            k[c] = positions[index];
         }
+        std::sort(k.begin(), k.end(), less);
+        return true;
+    };
+    // Open addressing over the triangles met so far, in order: the first of equal ones stays. A slot
+    // keeps the triangle and a tag of its hash; corners are compared only when the tags agree.
+    struct Slot {
+        int triangle = -1;
+        std::uint32_t tag = 0;
+    };
+    std::size_t slots = 16;
+    while (slots < 2 * count) slots *= 2;
+    std::vector<Slot> table(slots);
+    std::vector<int> out;
+    out.reserve(count * 3);
+    Corners k, other;
+    for (std::size_t t = 0; t < count; ++t) {
         bool repeat = false;
-        if (inside) { // others are left as they are
-            std::sort(k.begin(), k.end(), less);
-            for (std::size_t slot = hashOf(k) & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
-                if (table[slot] < 0) {
-                    table[slot] = static_cast<int>(t);
+        if (cornersOf(t, k)) { // others are left as they are
+            const std::uint64_t h = hashOf(k);
+            const auto tag = static_cast<std::uint32_t>(h >> 32);
+            for (std::size_t slot = h & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
+                Slot& s = table[slot];
+                if (s.triangle < 0) {
+                    s = {static_cast<int>(t), tag};
                     break;
                 }
-                if (corners[static_cast<std::size_t>(table[slot])] == k) {
+                if (s.tag == tag && cornersOf(static_cast<std::size_t>(s.triangle), other) && other == k) {
                     repeat = true;
                     break;
                 }
