@@ -6,7 +6,8 @@
 // mesher jobs alone (bits and colour keys already in place) and the whole build from
 // StartMeshDrawing to the mesh for the three builders, on one worker and spread over all workers.
 // A whole build also reports `mainMs`, the part the main thread spends in StartMeshDrawing and in
-// GetVoxelObject once the job is done (what a frame pays); the rest of its time is on the workers.
+// GetVoxelObject once the job is done (what a frame pays), and `offMainMs`, the rest of the wall
+// time, which runs on the workers while frames go on.
 // Warm figures are Google Benchmark's; cold ones, printed after them, are first builds in fresh
 // processes (medians of 7), each next to the warm median of that process and with the page faults
 // the first build took. Workers: one per usable core (taskset narrows them). The parallel
@@ -241,13 +242,15 @@ template <class Builder> BuildTimes BuildOnce(const Grid& grid, bool parallel) {
 
 template <class Builder> void WholeBuild(benchmark::State& state, const Grid& grid, bool parallel) {
     BuildTimes last;
-    double mainMs = 0;
+    double mainMs = 0, offMainMs = 0;
     for (auto _ : state) {
         last = BuildOnce<Builder>(grid, parallel);
         mainMs += last.mainMs;
+        offMainMs += last.totalMs - last.mainMs;
     }
     Rates(state, grid.Cells(), last.quads);
     state.counters["mainMs"] = benchmark::Counter(mainMs, benchmark::Counter::kAvgIterations);
+    state.counters["offMainMs"] = benchmark::Counter(offMainMs, benchmark::Counter::kAvgIterations);
 }
 
 /// Cold figures of one builder: the first build in this process, then the warm median of nine more.
