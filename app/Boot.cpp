@@ -52,6 +52,7 @@ engine::RenderOptions RenderOptionsFor(const engine::AppOptions& options) {
 } // namespace
 
 int Run(const engine::AppOptions& options, const char* executablePath) {
+    engine::jobs::StartWorkers(); // up before the first level's mesh builds need them
     engine::LogLevel level = engine::LogLevel::Info;
     engine::Log::ParseLevel(options.logLevel, level);
     engine::Log::SetLevel(level);

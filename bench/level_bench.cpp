@@ -1,43 +1,36 @@
-// A 64×64×64 level model from file bytes to a standing mesh with its collider, the way a level
-// loads: read the file, convert the model to a grid, build the first (Safe) mesh, and build the
-// triangle collider in the physics world. Each phase is also timed on its own.
+// A level load from file bytes to a standing mesh with its collider, on "sculpted128", the generated
+// sculpted model of bench/SculptedModel.h (about 850k voxels in a 128^3 box): read the file, convert
+// the model to a grid, build the first (Safe) mesh, and build the triangle collider in the physics
+// world. Warm figures per phase are Google Benchmark's; the cold figures printed after them are the
+// whole road once in a fresh process, phase by phase (medians of 7), which is what a player waits
+// for. Main thread and workers: read, grid and collider run on the main thread; the first mesh runs
+// on the workers (its `mainMs` is what the main thread spends in the builder).
+//
+//   taskset -c 3-6 build-rel/bin/level_bench
+#include "bench/ColdRuns.h"
+#include "bench/SculptedModel.h"
 #include "engine/assets/Assets.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/jobs/Jobs.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/MeshFilter.h"
 #include "vox_format/Pelmaro.h"
-#include "vox_format/VoxWriter.h"
 #include "voxel/mesh/MeshBuilderSafe.h"
 #include "voxel/grid/VoxToVoxelData.h"
 #include "voxel/VoxelObject.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
-/// A hilly block of ground with a few colour bands: about half of the 64³ cells are solid.
-std::vector<std::uint8_t> LevelModelBytes() {
-    Pelmaro::VoxWriter writer;
-    std::vector<Pelmaro::VoxWriter::Cell> cells;
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) {
-            int height = 24 + static_cast<int>(10 * std::sin(x * 0.19) + 8 * std::cos(y * 0.23));
-            for (int z = 0; z < height; ++z)
-                cells.push_back({static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
-                                 static_cast<std::uint8_t>(z), static_cast<std::uint8_t>(1 + z / 8)});
-        }
-    int id = writer.AddModel({64, 64, 64}, std::move(cells));
-    writer.PlaceModel(id, {0, 0, 32}, "level");
-    return writer.ToBytes();
-}
-
 const std::vector<std::uint8_t>& Bytes() {
-    static const auto bytes = LevelModelBytes();
+    static const auto bytes = bench::SculptedModelBytes(1.35f);
     return bytes;
 }
 
@@ -54,15 +47,23 @@ void BM_Grid(benchmark::State& state) {
 void BM_FirstMesh(benchmark::State& state) {
     auto file = Pelmaro::Pelmaro::Read(Bytes());
     auto grid = Trelvik::VoxToVoxelData::GenerateVoxelData(*file->Models()[0]);
+    using Clock = std::chrono::steady_clock;
     std::size_t triangles = 0;
+    double mainMs = 0;
     for (auto _ : state) {
         Trelvik::MeshBuilderSafe builder;
+        const auto start = Clock::now();
         builder.StartMeshDrawing(grid, engine::Allocator::Persistent);
+        const auto started = Clock::now();
+        while (!builder.IsCompleted()) std::this_thread::yield();
+        const auto done = Clock::now();
         auto mesh = builder.GetVoxelObject(false);
         triangles = mesh->Indices().size() / 3;
         builder.Dispose();
+        mainMs += std::chrono::duration<double, std::milli>(started - start + (Clock::now() - done)).count();
     }
     state.counters["triangles"] = static_cast<double>(triangles);
+    state.counters["mainMs"] = benchmark::Counter(mainMs, benchmark::Counter::kAvgIterations);
 }
 
 void BM_Collider(benchmark::State& state) {
@@ -114,6 +115,43 @@ void BM_VoxelObjectLoad(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 
+/// The whole road once, phase by phase, as the first load of a fresh process.
+bench::Figures ColdLoad() {
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    engine::Log::SetConsoleEnabled(false);
+    const auto& bytes = Bytes(); // as a level has them from storage
+    engine::World world;
+    world.AddService(std::make_unique<engine::PhysicsWorld>());
+    auto& collider = world.ActiveScene().CreateGameObject("level").AddComponent<engine::MeshCollider>();
+
+    const auto start = Clock::now();
+    auto file = Pelmaro::Pelmaro::Read(bytes);
+    const auto read = Clock::now();
+    auto grid = Trelvik::VoxToVoxelData::GenerateVoxelData(*file->Models()[0]);
+    const auto gridDone = Clock::now();
+    Trelvik::MeshBuilderSafe builder;
+    builder.StartMeshDrawing(grid, engine::Allocator::Persistent);
+    const auto started = Clock::now();
+    while (!builder.IsCompleted()) std::this_thread::yield(); // the frame would go on
+    const auto jobDone = Clock::now();
+    auto mesh = builder.GetVoxelObject(false);
+    builder.Dispose();
+    const auto meshDone = Clock::now();
+    collider.SetSharedMesh(mesh);
+    world.Frame(0.02f); // the shape is built in the physics step
+    const auto end = Clock::now();
+    return {{"readMs", ms(start, read)},
+            {"gridMs", ms(read, gridDone)},
+            {"firstMeshMs", ms(gridDone, meshDone)},
+            {"meshMainMs", ms(gridDone, started) + ms(jobDone, meshDone)},
+            {"colliderMs", ms(meshDone, end)},
+            {"totalMs", ms(start, end)},
+            {"triangles", static_cast<double>(mesh ? mesh->Indices().size() / 3 : 0)}};
+}
+
 BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Grid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstMesh)->Unit(benchmark::kMillisecond);
@@ -122,4 +160,20 @@ BENCHMARK(BM_VoxelObjectLoad)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    engine::jobs::SetWorkerLimit(bench::UsableCores());
+    engine::jobs::StartWorkers(); // as the game does at boot
+    bench::ColdRuns cold(argc, argv);
+    cold.Add("load/sculpted128", ColdLoad);
+    if (cold.IsChild()) return cold.RunChild();
+    bench::ColdRuns::StripFlags(argc, argv);
+    std::printf(
+        "Level model: sculpted128, %zu bytes (generated sculpted model, 128^3 box); usable cores %d\n",
+        Bytes().size(), bench::UsableCores());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    cold.Report(7);
+    return 0;
+}

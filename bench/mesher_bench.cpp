@@ -1,10 +1,21 @@
-// Greedy mesher and mesh builder speed on four grids: a 64^3 heightmap terrain in two colours, a 64^3
-// grid half solid at random in eight colours, a solid 64^3 block and a 126^3 building. For each: the
-// mesher job alone (buffers, and the bits and colour keys the builders make while converting the grid,
-// already in place) and the whole build from StartMeshDrawing to the mesh,
-// for the three builders, on one worker and spread over all workers.
+// Greedy mesher and mesh builder speed on five grids: "terrain64", a 64^3 heightmap terrain in two
+// colours, "random64", a 64^3 grid half solid at random in eight colours, "solid64", a solid 64^3
+// block, "building126", a 126^3 building, and "sculpted128", the sculpted level model of vox_bench
+// and level_bench (about 850k voxels in 128^3, a noisy surface of 118k triangles). For each: the
+// conversion alone (with the cell grid, as it was, and keys only, as the builders do it), the
+// mesher jobs alone (bits and colour keys already in place) and the whole build from
+// StartMeshDrawing to the mesh for the three builders, on one worker and spread over all workers.
+// A whole build also reports `mainMs`, the part the main thread spends in StartMeshDrawing and in
+// GetVoxelObject once the job is done (what a frame pays), and `offMainMs`, the rest of the wall
+// time, which runs on the workers while frames go on.
+// Warm figures are Google Benchmark's; cold ones, printed after them, are first builds in fresh
+// processes (medians of 7), each next to the warm median of that process and with the page faults
+// the first build took. Workers: one per usable core (taskset narrows them). The parallel
+// comparison is printed with more than one core only.
 //
-//   build/bin/mesher_bench --benchmark_filter=terrain
+//   taskset -c 3-6 build-rel/bin/mesher_bench --benchmark_filter=building126
+#include "bench/ColdRuns.h"
+#include "bench/SculptedModel.h"
 #include "engine/core/Log.h"
 #include "engine/jobs/Jobs.h"
 #include "engine/jobs/NativeContainers.h"
@@ -17,6 +28,8 @@
 #include "voxel/mesh/VoxelRenderJobSafe.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -82,6 +95,21 @@ std::vector<Grid>& Grids() {
             if (x % 16 < 2 && y % 16 < 2) return c = pillar, true;
             return false;
         }));
+        {
+            // The sculpted level model of vox_bench and level_bench, as the voxel object's grid has it.
+            const glm::ivec3 size(128, 128, 128);
+            Trelvik::VoxelArray blocks(static_cast<std::size_t>(size.x) * size.y * size.z);
+            const glm::vec4 palette[4] = {{0.8f, 0.7f, 0.6f, 255},
+                                          {0.5f, 0.4f, 0.35f, 255},
+                                          {0.3f, 0.3f, 0.32f, 255},
+                                          {0.9f, 0.2f, 0.1f, 255}};
+            for (const auto& c : bench::SculptedCells(1.35f)) {
+                auto& cell = blocks[c.x + size.x * (c.y + size.y * std::size_t(c.z))];
+                cell.active = true;
+                cell.color = palette[c.colorIndex % 4] * (0.5f + float(c.colorIndex) / 128.0f);
+            }
+            g.push_back({"sculpted128", VoxelData(size, blocks)});
+        }
         return g;
     }();
     return grids;
@@ -111,7 +139,7 @@ engine::NativeArray<Trelvik::TempBlock> CellBuffer(const VoxelData& grid,
     return blocks;
 }
 
-/// The builders' first step alone: voxel grid to cell grid, bits and colour keys.
+/// The conversion with the cell grid, as the builders did it before they left the cells out.
 void Conversion(benchmark::State& state, const Grid& grid, bool parallel) {
     engine::NativeArray<Trelvik::TempBlock> blocks(static_cast<int>(grid.Cells()),
                                                    engine::Allocator::Persistent, engine::Uninitialized{});
@@ -122,6 +150,17 @@ void Conversion(benchmark::State& state, const Grid& grid, bool parallel) {
     }
     Rates(state, grid.Cells(), 0);
     blocks.Dispose();
+}
+
+/// The builders' conversion as it is now: bits and colour keys on every worker, no cell grid.
+void KeysOnly(benchmark::State& state, const Grid& grid) {
+    for (auto _ : state) {
+        engine::NativeArray<Trelvik::TempBlock> blocks;
+        auto prep = Trelvik::MeshAssembly::PrepareJobGrid(grid.data, blocks, engine::Allocator::Persistent);
+        benchmark::DoNotOptimize(prep.get());
+        blocks.Dispose();
+    }
+    Rates(state, grid.Cells(), 0);
 }
 
 template <class Job> void QuadJob(benchmark::State& state, const Grid& grid, bool parallel) {
@@ -172,21 +211,69 @@ void SafeJob(benchmark::State& state, const Grid& grid, bool inlineRun) {
     job.blocks.Dispose();
 }
 
-template <class Builder> void WholeBuild(benchmark::State& state, const Grid& grid, bool parallel) {
+/// One whole build as the voxel object drives it: start, poll until done, take the mesh, dispose.
+/// `mainMs` is the main thread's part (start, take, dispose), `totalMs` the wall time of it all.
+struct BuildTimes {
+    double totalMs = 0, mainMs = 0;
     long long quads = 0;
+};
+
+template <class Builder> BuildTimes BuildOnce(const Grid& grid, bool parallel) {
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    Builder builder;
+    const auto start = Clock::now();
+    if constexpr (std::is_same_v<Builder, Trelvik::MeshBuilderSafe>)
+        builder.StartMeshDrawing(grid.data, engine::Allocator::Persistent);
+    else
+        builder.StartMeshDrawing(grid.data, CallerIndexes(grid.data), engine::Allocator::Persistent,
+                                 parallel);
+    const auto started = Clock::now();
+    while (!builder.IsCompleted()) std::this_thread::yield(); // a frame would go on here
+    const auto done = Clock::now();
+    auto mesh = builder.GetVoxelObject(true);
+    builder.Dispose();
+    const auto end = Clock::now();
+    benchmark::DoNotOptimize(mesh);
+    return {ms(start, end), ms(start, started) + ms(done, end), mesh ? mesh->VertexCount() / 4 : 0};
+}
+
+template <class Builder> void WholeBuild(benchmark::State& state, const Grid& grid, bool parallel) {
+    BuildTimes last;
+    double mainMs = 0, offMainMs = 0;
     for (auto _ : state) {
-        Builder builder;
-        if constexpr (std::is_same_v<Builder, Trelvik::MeshBuilderSafe>)
-            builder.StartMeshDrawing(grid.data, engine::Allocator::Persistent);
-        else
-            builder.StartMeshDrawing(grid.data, CallerIndexes(grid.data), engine::Allocator::Persistent,
-                                     parallel);
-        auto mesh = builder.GetVoxelObject(true);
-        builder.Dispose();
-        quads = mesh ? mesh->VertexCount() / 4 : 0;
-        benchmark::DoNotOptimize(mesh);
+        last = BuildOnce<Builder>(grid, parallel);
+        mainMs += last.mainMs;
+        offMainMs += last.totalMs - last.mainMs;
     }
-    Rates(state, grid.Cells(), quads);
+    Rates(state, grid.Cells(), last.quads);
+    state.counters["mainMs"] = benchmark::Counter(mainMs, benchmark::Counter::kAvgIterations);
+    state.counters["offMainMs"] = benchmark::Counter(offMainMs, benchmark::Counter::kAvgIterations);
+}
+
+/// Cold figures of one builder: the first build in this process, then the warm median of nine more.
+/// Page faults taken so far by the whole process (every thread).
+double PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
+
+template <class Builder> bench::Figures ColdBuild(const Grid& grid, bool parallel) {
+    const double faultsBefore = PageFaults();
+    const BuildTimes first = BuildOnce<Builder>(grid, parallel);
+    const double firstFaults = PageFaults() - faultsBefore;
+    std::vector<BuildTimes> warm;
+    for (int i = 0; i < 9; ++i) warm.push_back(BuildOnce<Builder>(grid, parallel));
+    std::sort(warm.begin(), warm.end(), [](auto& a, auto& b) { return a.totalMs < b.totalMs; });
+    return {{"firstMs", first.totalMs},
+            {"firstMainMs", first.mainMs},
+            {"warmMs", warm[4].totalMs},
+            {"warmMainMs", warm[4].mainMs},
+            {"first/warm", first.totalMs / warm[4].totalMs},
+            {"firstPageFaults", firstFaults}};
 }
 
 /// Median wall time of `runs` calls, in milliseconds.
@@ -203,7 +290,7 @@ double MedianMs(int runs, const std::function<void()>& work) {
 }
 
 void CompareOnBuilding() {
-    const Grid& building = Grids().back();
+    const Grid& building = Grids()[3];
     auto build = [&](auto builder, bool parallel) {
         builder->StartMeshDrawing(building.data, CallerIndexes(building.data), engine::Allocator::Persistent,
                                   parallel);
@@ -249,15 +336,44 @@ void CompareOnBuilding() {
 
 int main(int argc, char** argv) {
     engine::Log::SetConsoleEnabled(false);
-    benchmark::AddCustomContext("cores", std::to_string(std::thread::hardware_concurrency()));
+    engine::jobs::SetWorkerLimit(bench::UsableCores());
+    engine::jobs::StartWorkers(); // as the game does at boot
+    bench::ColdRuns cold(argc, argv);
+    for (const char* name : {"building126", "sculpted128", "terrain64"}) {
+        const std::string grid = name;
+        auto find = [grid]() -> const Grid& {
+            for (const Grid& g : Grids())
+                if (g.name == grid) return g;
+            return Grids().front();
+        };
+        for (bool parallel : {false, true}) {
+            const std::string mode = parallel ? "/parallel" : "/oneWorker";
+            cold.Add("build/MeshBuilder/" + grid + mode,
+                     [=] { return ColdBuild<Trelvik::MeshBuilder>(find(), parallel); });
+            cold.Add("build/MeshBuilderParallel/" + grid + mode,
+                     [=] { return ColdBuild<Trelvik::MeshBuilderParallel>(find(), parallel); });
+        }
+        cold.Add("build/MeshBuilderSafe/" + grid + "/oneWorker",
+                 [=] { return ColdBuild<Trelvik::MeshBuilderSafe>(find(), false); });
+    }
+    if (cold.IsChild()) return cold.RunChild();
+    bench::ColdRuns::StripFlags(argc, argv);
+
+    benchmark::AddCustomContext("usable cores", std::to_string(bench::UsableCores()));
     benchmark::AddCustomContext("workers", std::to_string(engine::jobs::WorkerCount()));
     for (const Grid& g : Grids()) {
         const Grid* grid = &g;
         for (bool parallel : {false, true}) {
             const std::string mode = parallel ? "/parallel" : "/oneWorker";
-            benchmark::RegisterBenchmark(("convert/" + g.name + mode).c_str(), [=](benchmark::State& s) {
-                Conversion(s, *grid, parallel);
-            })->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("convert/withCells/" + g.name + mode).c_str(),
+                                         [=](benchmark::State& s) { Conversion(s, *grid, parallel); })
+                ->Unit(benchmark::kMillisecond);
+        }
+        benchmark::RegisterBenchmark(("convert/keysOnly/" + g.name).c_str(), [=](benchmark::State& s) {
+            KeysOnly(s, *grid);
+        })->Unit(benchmark::kMillisecond);
+        for (bool parallel : {false, true}) {
+            const std::string mode = parallel ? "/parallel" : "/oneWorker";
             benchmark::RegisterBenchmark(
                 ("job/VoxelRenderJob/" + g.name + mode).c_str(),
                 [=](benchmark::State& s) { QuadJob<Trelvik::VoxelRenderJob>(s, *grid, parallel); })
@@ -293,6 +409,10 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    CompareOnBuilding();
+    if (bench::UsableCores() > 1)
+        CompareOnBuilding();
+    else
+        std::printf("\nOne usable core: no parallel comparison\n");
+    cold.Report(7);
     return 0;
 }

@@ -1,12 +1,20 @@
-// VOX reader throughput: a large file (one big model) in MB/s of file, and a scene of a hundred
-// placed models in models/s. Every allocation made during a read is counted, so the report also
-// shows how many bytes the reader allocates per file byte (the voxel records alone are 14: a 16-byte
-// raw voxel and a 40-byte voxel for every 4 bytes of XYZI, plus the 1-byte content copy).
+// VOX reader throughput on three files: "sculpted128", a generated sculpted model of about 850k
+// voxels in a 128^3 box (bench/SculptedModel.h: what a level ships), "slab400k", 400k voxels in
+// grid order in a thin slab, and "hundredModels", a scene of a hundred small placed models. Warm
+// figures are Google Benchmark's (repeated reads in one process); cold figures, printed after them,
+// are first reads in fresh processes (medians). Every allocation made during a read is counted, so
+// the report also shows how many bytes the reader allocates per file byte (the voxel records are
+// 10: a 40-byte voxel for every 4 bytes of XYZI, plus the 1-byte content copy).
+//
+//   taskset -c 3 build/bin/vox_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+#include "bench/ColdRuns.h"
+#include "bench/SculptedModel.h"
 #include "vox_format/Pelmaro.h"
 #include "vox_format/VoxWriter.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -77,8 +85,12 @@ void ReportMemory(benchmark::State& state, std::size_t fileBytes, std::size_t by
     state.counters["fileKB"] = static_cast<double>(fileBytes) / 1024.0;
 }
 
-void BM_ReadLargeFile(benchmark::State& state) {
-    auto bytes = LargeFile(static_cast<int>(state.range(0)));
+const std::vector<std::uint8_t>& SculptedBytes() {
+    static const auto bytes = bench::SculptedModelBytes(1.35f);
+    return bytes;
+}
+
+void ReadFile(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
     std::size_t voxels = 0;
     std::size_t before = allocatedBytes, beforeCount = allocationCount;
     for (auto _ : state) {
@@ -91,7 +103,17 @@ void BM_ReadLargeFile(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(bytes.size()));
 }
-BENCHMARK(BM_ReadLargeFile)->Arg(400000)->Unit(benchmark::kMillisecond);
+
+void BM_ReadSculpted128(benchmark::State& state) {
+    ReadFile(state, SculptedBytes());
+}
+BENCHMARK(BM_ReadSculpted128)->Name("read/sculpted128")->Unit(benchmark::kMillisecond);
+
+void BM_ReadSlab(benchmark::State& state) {
+    static const auto bytes = LargeFile(400000);
+    ReadFile(state, bytes);
+}
+BENCHMARK(BM_ReadSlab)->Name("read/slab400k")->Unit(benchmark::kMillisecond);
 
 void BM_ReadHundredModels(benchmark::State& state) {
     auto bytes = HundredModelScene();
@@ -104,8 +126,40 @@ void BM_ReadHundredModels(benchmark::State& state) {
     state.counters["models/s"] = benchmark::Counter(100, benchmark::Counter::kIsIterationInvariantRate);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 100);
 }
-BENCHMARK(BM_ReadHundredModels)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadHundredModels)->Name("read/hundredModels")->Unit(benchmark::kMicrosecond);
+
+/// The first read of `bytes` in this process: its time and its rate over the file's bytes.
+bench::Figures FirstRead(const std::vector<std::uint8_t>& bytes) {
+    const auto start = std::chrono::steady_clock::now();
+    auto file = Pelmaro::Pelmaro::Read(bytes);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    benchmark::DoNotOptimize(file);
+    return {{"ms", ms}, {"MB/s", static_cast<double>(bytes.size()) / 1e3 / ms}};
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    bench::ColdRuns cold(argc, argv);
+    // The file bytes are made before the clock starts, as a level has read them from storage.
+    cold.Add("read/sculpted128", [] { return FirstRead(SculptedBytes()); });
+    cold.Add("read/slab400k", [] { return FirstRead(LargeFile(400000)); });
+    cold.Add("read/hundredModels", [] {
+        auto figures = FirstRead(HundredModelScene());
+        figures[0].first = "ms";
+        figures[1] = {"us", figures[0].second * 1000.0};
+        return figures;
+    });
+    if (cold.IsChild()) return cold.RunChild();
+    bench::ColdRuns::StripFlags(argc, argv);
+    std::printf("Files: sculpted128 %zu bytes, %zu voxels in a 128^3 box (generated sculpted model)\n",
+                SculptedBytes().size(),
+                Pelmaro::Pelmaro::Read(SculptedBytes())->Models()[0]->Voxels().size());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    cold.Report(7);
+    return 0;
+}

@@ -3,7 +3,8 @@
 #include "vox_format/Exceptions/VoxException.h"
 
 #include <array>
-#include <unordered_map>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace Pelmaro {
@@ -33,15 +34,11 @@ constexpr std::array<Entry, 15> entries{{
     {"IMAP", "IndexMap"},
 }};
 
-// Filled once on first use (thread-safe static initialisation), only read afterwards.
-const std::unordered_map<std::string_view, ChunkType>& Table() {
-    static const std::unordered_map<std::string_view, ChunkType> table = [] {
-        std::unordered_map<std::string_view, ChunkType> map;
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            map.emplace(entries[i].id, static_cast<ChunkType>(i));
-        return map;
-    }();
-    return table;
+// Ids are four bytes: compared as one number each, which beats hashing a four-character string.
+std::uint32_t IdNumber(std::string_view id) {
+    std::uint32_t number = 0;
+    std::memcpy(&number, id.data(), 4);
+    return number;
 }
 } // namespace
 
@@ -51,8 +48,11 @@ std::string_view ChunkTypeName(ChunkType chunkType) {
 }
 
 ChunkType ChunkTypeMapping::GetChunkId(std::string_view chunkId) {
-    const auto& table = Table();
-    if (auto found = table.find(chunkId); found != table.end()) return found->second;
+    if (chunkId.size() == 4) {
+        const std::uint32_t number = IdNumber(chunkId);
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (IdNumber(entries[i].id) == number) return static_cast<ChunkType>(i);
+    }
     throw Exceptions::ArgumentOutOfRangeException("Could not resolve '" + std::string(chunkId) +
                                                       "' to an internal chunk type. Has the format "
                                                       "specification changed?",

@@ -3,6 +3,7 @@
 #include "vox_format/ChunkFactory.h"
 #include "vox_format/Exceptions/VoxException.h"
 #include "vox_format/Interfaces/IChunk.h"
+#include "vox_format/detail/LargeBlocks.h"
 #include "vox_format/detail/Text.h"
 
 #include <cstring>
@@ -27,7 +28,9 @@ void FormatParser::CheckCount(std::int64_t count, std::int64_t itemBytes, const 
                                               "negative!",
                                           paramName);
     auto remaining = static_cast<std::int64_t>(Remaining());
-    if (count > remaining / itemBytes)
+    // count < 2^31 and itemBytes is a small record size, so the product fits; a division here
+    // would cost more than the rest of a small read.
+    if (count * itemBytes > remaining)
         throw OutOfRangeException("Can not read " + std::to_string(count * itemBytes) + " bytes at offset " +
                                   std::to_string(currentOffset) + ", because only " +
                                   std::to_string(remaining) + " bytes remain!");
@@ -46,7 +49,10 @@ std::uint8_t FormatParser::ParseByte() {
 
 std::vector<std::uint8_t> FormatParser::ParseBytes(std::int32_t count) {
     auto bytes = Take(count, "count");
-    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    std::vector<std::uint8_t> copy;
+    detail::ReserveLarge(copy, bytes.size()); // a big model's XYZI content runs to megabytes
+    copy.assign(bytes.begin(), bytes.end());
+    return copy;
 }
 
 std::int32_t FormatParser::ParseInt8() {

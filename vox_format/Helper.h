@@ -17,6 +17,10 @@ namespace Pelmaro {
 
 class Helper {
 public:
+    /// Voxel records a read may make across all placements unless the caller says otherwise:
+    /// 2^26 (about 2.7 GB of records), four times a full 256^3 model.
+    static constexpr std::uint64_t DefaultMaxPlacedVoxels = std::uint64_t(1) << 26;
+
     /// One model for every placement of a model by the scene graph under `mainChunk`, in pair order
     /// (transform nodes in file order, then each shape's model ids in order). Files without
     /// transform and shape nodes give none. Throws InvalidDataException when SIZE and XYZI chunks
@@ -27,6 +31,12 @@ public:
     /// The message of the error a file whose SIZE and XYZI chunks do not pair up raises.
     static constexpr std::string_view SizeMismatchMessage =
         "Can not extract models, because the number of SIZE chunks does not match the number of XYZI chunks!";
+    /// The same with a limit on the voxel records of all placements together: a scene that would
+    /// place more than `maxPlacedVoxels` voxels throws InvalidDataException (naming the count)
+    /// before any record is made. The limit without this argument is DefaultMaxPlacedVoxels.
+    static std::vector<std::shared_ptr<Interfaces::IModel>>
+    ExtractModels(const Interfaces::IChunk& mainChunk, const Interfaces::IPalette& palette,
+                  std::uint64_t maxPlacedVoxels);
 
     /// `length` characters, character i having the code of byte `startIndex + i`.
     static std::u32string GetCharArray(std::span<const std::uint8_t> data, std::int64_t startIndex,

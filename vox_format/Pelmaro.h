@@ -32,6 +32,15 @@ public:
     /// The message of the error a file without an RGBA chunk raises (there is no built-in palette).
     static constexpr std::string_view NoPaletteMessage =
         "Can not read the palette, because the file has no RGBA chunk!";
+
+    /// The same two reads with a limit on the voxel records the scene may place (every placement
+    /// holds its own copy of its model's voxels). A file whose placements hold more than
+    /// `maxPlacedVoxels` voxels together fails with InvalidDataException before they are made.
+    /// The reads above use Helper::DefaultMaxPlacedVoxels (2^26).
+    static std::shared_ptr<Interfaces::IVoxFile> Read(const std::string& filePath, bool usePackedAssets,
+                                                      std::uint64_t maxPlacedVoxels);
+    static std::shared_ptr<Interfaces::IVoxFile> Read(std::span<const std::uint8_t> data,
+                                                      std::uint64_t maxPlacedVoxels);
 };
 
 } // namespace Pelmaro

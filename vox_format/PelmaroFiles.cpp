@@ -2,6 +2,8 @@
 // memory (the fuzz target) links without the packed-asset storage.
 #include "vox_format/Pelmaro.h"
 
+#include "vox_format/Helper.h"
+
 #include "vox_format/Exceptions/VoxException.h"
 
 #include "engine/assets/Assets.h"
@@ -58,8 +60,13 @@ std::vector<std::uint8_t> Pelmaro::ReadBytes(const std::string& filePath, bool u
 }
 
 std::shared_ptr<Interfaces::IVoxFile> Pelmaro::Read(const std::string& filePath, bool usePackedAssets) {
+    return Read(filePath, usePackedAssets, Helper::DefaultMaxPlacedVoxels);
+}
+
+std::shared_ptr<Interfaces::IVoxFile> Pelmaro::Read(const std::string& filePath, bool usePackedAssets,
+                                                    std::uint64_t maxPlacedVoxels) {
     std::vector<std::uint8_t> bytes = ReadBytes(filePath, usePackedAssets);
-    return Read(std::span<const std::uint8_t>(bytes));
+    return Read(std::span<const std::uint8_t>(bytes), maxPlacedVoxels);
 }
 
 } // namespace Pelmaro

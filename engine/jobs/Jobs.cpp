@@ -107,6 +107,11 @@ int WorkerCount() {
     return workerLimit > 0 ? workerLimit : DefaultWorkers();
 }
 
+void StartWorkers() {
+    // One empty task per worker brings every thread up; nobody waits for them.
+    detail::Launch([](int, int) {}, WorkerCount(), 1, false);
+}
+
 void SetWorkerLimit(int workers) {
     std::lock_guard lock(arenaMutex);
     workerLimit = std::max(workers, 0);
@@ -141,7 +146,9 @@ void* JobScratch::AllocateBytes(std::size_t bytes, std::size_t alignment, bool z
     std::size_t start = 0;
     if (!fits(start)) {
         std::size_t size = std::max<std::size_t>(bytes + alignment, 64 * 1024);
-        a.chunks.push_back(std::make_unique<std::byte[]>(size));
+        // Unset: Allocate clears what it hands out when asked, and pages never handed out are never
+        // touched (a first execution would otherwise fault and clear the whole worst-case size).
+        a.chunks.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
         a.sizes.push_back(size);
         a.offset = 0;
         fits(start);
@@ -161,7 +168,7 @@ void JobScratch::Reset() {
         for (auto s : a.sizes) total += s;
         a.chunks.clear();
         a.sizes.clear();
-        a.chunks.push_back(std::make_unique<std::byte[]>(total));
+        a.chunks.push_back(std::make_unique_for_overwrite<std::byte[]>(total));
         a.sizes.push_back(total);
     }
     a.offset = 0;

@@ -77,6 +77,9 @@ template <class Job> JobHandle ScheduleParallel(Job job, int count, int batchSiz
 int WorkerCount();
 /// Limits the workers (benchmarks compare one worker against all). 0 restores the default.
 void SetWorkerLimit(int workers);
+/// Starts the worker threads ahead of the first job, which would otherwise wait about a millisecond
+/// for them; returns at once (the threads come up in the background). The game calls it at boot.
+void StartWorkers();
 
 } // namespace jobs
 

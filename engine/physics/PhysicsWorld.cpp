@@ -25,6 +25,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <unordered_set>
 
 namespace engine {
@@ -267,7 +268,8 @@ public:
             guess = between * ta.getBasis();
             btVector3 normal = between / core;
             btScalar distance = core - margins;
-            if (distance < reach) result->addContactPoint(normal, r.witnesses[1] + normal * b->getMargin(), distance);
+            if (distance < reach)
+                result->addContactPoint(normal, r.witnesses[1] + normal * b->getMargin(), distance);
             done = true;
         } else if (!apart && r.status == btGjkEpaSolver2::sResults::Penetrating) {
             done = Penetrate(a, ta, b, tb, result);
@@ -289,8 +291,8 @@ public:
     // Overlapping cores: EPA on the shapes with their margins, read as Bullet's GJK reads it (the push
     // from A's deepest point to B's surface, turned to point from B's box centre towards A's). False
     // when EPA gives no usable answer.
-    bool Penetrate(const btConvexShape* a, const btTransform& ta, const btConvexShape* b, const btTransform& tb,
-                   btManifoldResult* result) {
+    bool Penetrate(const btConvexShape* a, const btTransform& ta, const btConvexShape* b,
+                   const btTransform& tb, btManifoldResult* result) {
         btGjkEpaSolver2::sResults r;
         if (!btGjkEpaSolver2::Penetration(a, ta, b, tb, guess, r, true)) return false;
         btVector3 push = r.witnesses[1] - r.witnesses[0];
@@ -363,45 +365,67 @@ struct TriangleData {
 // such faces wherever two voxels touch; in a hollow tower that is a third of all its triangles.
 std::vector<int> UniqueTriangles(const std::vector<glm::vec3>& positions,
                                  const std::vector<std::uint32_t>& indices) {
-    struct Keyed {
-        std::array<glm::vec3, 3> corners; // sorted, so that the winding does not matter
-        int triangle;
-    };
+    using Corners = std::array<glm::vec3, 3>;
     auto less = [](const glm::vec3& a, const glm::vec3& b) {
         return a.x != b.x ? a.x < b.x : (a.y != b.y ? a.y < b.y : a.z < b.z);
     };
-    std::size_t count = indices.size() / 3;
-    std::vector<Keyed> keyed;
-    keyed.reserve(count);
-    for (std::size_t t = 0; t < count; ++t) {
-        Keyed k{{}, static_cast<int>(t)};
-        bool inside = true;
+    // Equal corners must hash alike: +0 and -0 compare equal, so both hash as +0 (corners are finite).
+    auto hashOf = [](const Corners& k) {
+        std::uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (const glm::vec3& c : k)
+            for (int axis = 0; axis < 3; ++axis) {
+                const float v = c[axis] + 0.0f;
+                std::uint32_t bits;
+                std::memcpy(&bits, &v, sizeof bits);
+                h = (h ^ bits) * 0xFF51AFD7ED558CCDull;
+                h ^= h >> 29;
+            }
+        return h;
+    };
+    const std::size_t count = indices.size() / 3;
+    // Sorted corners of triangle t, or false when an index lies outside the positions.
+    auto cornersOf = [&](std::size_t t, Corners& k) {
         for (std::size_t c = 0; c < 3; ++c) {
-            std::uint32_t index = indices[t * 3 + c];
-            inside = inside && index < positions.size();
-            if (inside) k.corners[c] = positions[index];
+            const std::uint32_t index = indices[t * 3 + c];
+            if (index >= positions.size()) return false;
+            k[c] = positions[index];
         }
-        if (!inside) continue; // left as it is
-        std::sort(k.corners.begin(), k.corners.end(), less);
-        keyed.push_back(k);
-    }
-    auto sameCorners = [](const Keyed& x, const Keyed& y) { return x.corners == y.corners; };
-    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& x, const Keyed& y) {
-        for (std::size_t c = 0; c < 3; ++c) {
-            if (less(x.corners[c], y.corners[c])) return true;
-            if (less(y.corners[c], x.corners[c])) return false;
-        }
-        return x.triangle < y.triangle;
-    });
-    std::vector<bool> repeat(count, false);
-    for (std::size_t i = 1; i < keyed.size(); ++i)
-        if (sameCorners(keyed[i], keyed[i - 1])) repeat[static_cast<std::size_t>(keyed[i].triangle)] = true;
+        std::sort(k.begin(), k.end(), less);
+        return true;
+    };
+    // Open addressing over the triangles met so far, in order: the first of equal ones stays. A slot
+    // keeps the triangle and a tag of its hash; corners are compared only when the tags agree.
+    struct Slot {
+        int triangle = -1;
+        std::uint32_t tag = 0;
+    };
+    std::size_t slots = 16;
+    while (slots < 2 * count) slots *= 2;
+    std::vector<Slot> table(slots);
     std::vector<int> out;
     out.reserve(count * 3);
-    for (std::size_t t = 0; t < count; ++t)
-        if (!repeat[t])
+    Corners k, other;
+    for (std::size_t t = 0; t < count; ++t) {
+        bool repeat = false;
+        if (cornersOf(t, k)) { // others are left as they are
+            const std::uint64_t h = hashOf(k);
+            const auto tag = static_cast<std::uint32_t>(h >> 32);
+            for (std::size_t slot = h & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
+                Slot& s = table[slot];
+                if (s.triangle < 0) {
+                    s = {static_cast<int>(t), tag};
+                    break;
+                }
+                if (s.tag == tag && cornersOf(static_cast<std::size_t>(s.triangle), other) && other == k) {
+                    repeat = true;
+                    break;
+                }
+            }
+        }
+        if (!repeat)
             out.insert(out.end(), {static_cast<int>(indices[t * 3]), static_cast<int>(indices[t * 3 + 1]),
                                    static_cast<int>(indices[t * 3 + 2])});
+    }
     return out;
 }
 
@@ -638,7 +662,10 @@ struct PhysicsWorld::Impl {
         part.m_vertexType = PHY_FLOAT;
         data->array = std::make_unique<btTriangleIndexVertexArray>();
         data->array->addIndexedMesh(part, PHY_INTEGER);
-        rec.shape = std::make_unique<btBvhTriangleMeshShape>(data->array.get(), true);
+        // Full-precision tree nodes: a level's collider (a hundred thousand triangles and more) is
+        // built half again as fast as with quantized ones, which a load and every rebuild after a
+        // blast wait for; the nodes take 64 bytes a triangle more.
+        rec.shape = std::make_unique<btBvhTriangleMeshShape>(data->array.get(), false);
         rec.triangles = std::move(data);
     }
 

@@ -155,30 +155,38 @@ bool Mesh::SetNormals(std::span<const glm::vec3> values) {
     return true;
 }
 
+bool Mesh::SetNormals(std::vector<glm::vec3>&& values) {
+    if (!AcceptPerVertex(values.size(), "normals")) return false;
+    normals = std::move(values);
+    Touch();
+    return true;
+}
+
 void Mesh::SetBounds(const Bounds& value) {
     bounds = value;
     Touch();
 }
 
-void Mesh::RecalculateBounds() {
-    if (vertices.empty()) {
-        bounds = {};
-    } else {
-        // Plain per-component loops (same picks as glm::min / glm::max) that the compiler keeps in
-        // registers; the vector forms went through memory for every vertex.
-        float lx = vertices.front().x, ly = vertices.front().y, lz = vertices.front().z;
-        float hx = lx, hy = ly, hz = lz;
-        for (const glm::vec3& p : vertices) {
-            lx = p.x < lx ? p.x : lx;
-            ly = p.y < ly ? p.y : ly;
-            lz = p.z < lz ? p.z : lz;
-            hx = hx < p.x ? p.x : hx;
-            hy = hy < p.y ? p.y : hy;
-            hz = hz < p.z ? p.z : hz;
-        }
-        const glm::vec3 lo(lx, ly, lz), hi(hx, hy, hz);
-        bounds = Bounds::FromMinMax(lo, hi);
+Bounds Mesh::BoundsOf(std::span<const glm::vec3> positions) {
+    if (positions.empty()) return {};
+    // Plain per-component loops (same picks as glm::min / glm::max) that the compiler keeps in
+    // registers; the vector forms went through memory for every vertex.
+    float lx = positions.front().x, ly = positions.front().y, lz = positions.front().z;
+    float hx = lx, hy = ly, hz = lz;
+    for (const glm::vec3& p : positions) {
+        lx = p.x < lx ? p.x : lx;
+        ly = p.y < ly ? p.y : ly;
+        lz = p.z < lz ? p.z : lz;
+        hx = hx < p.x ? p.x : hx;
+        hy = hy < p.y ? p.y : hy;
+        hz = hz < p.z ? p.z : hz;
     }
+    const glm::vec3 lo(lx, ly, lz), hi(hx, hy, hz);
+    return Bounds::FromMinMax(lo, hi);
+}
+
+void Mesh::RecalculateBounds() {
+    bounds = BoundsOf(vertices);
     Touch();
 }
 
@@ -200,26 +208,21 @@ void Mesh::RecalculateNormals() {
     Touch();
 }
 
-void Mesh::RecalculateQuadNormals() {
-    const std::size_t quads = vertices.size() / 4;
-    if (vertices.size() % 4 != 0 || indices.size() != 6 * quads) {
-        RecalculateNormals();
-        return;
-    }
+bool Mesh::QuadNormalsOf(std::span<const glm::vec3> positions, std::span<const std::uint32_t> indices,
+                         std::vector<glm::vec3>& result) {
+    const std::size_t quads = positions.size() / 4;
+    if (positions.size() % 4 != 0 || indices.size() != 6 * quads) return false;
     for (std::size_t q = 0; q < quads; ++q) {
         const std::uint32_t* t = indices.data() + 6 * q;
         const std::uint32_t base = static_cast<std::uint32_t>(4 * q);
         for (int k = 0; k < 6; ++k) {
-            if (t[k] - base > 3u) {
-                RecalculateNormals();
-                return;
-            }
+            if (t[k] - base > 3u) return false;
         }
     }
-    std::vector<glm::vec3> out(vertices.size());
+    std::vector<glm::vec3> out(positions.size());
     for (std::size_t q = 0; q < quads; ++q) {
         const std::uint32_t* t = indices.data() + 6 * q;
-        const glm::vec3* v = vertices.data() + 4 * q;
+        const glm::vec3* v = positions.data() + 4 * q;
         const std::uint32_t base = static_cast<std::uint32_t>(4 * q);
         // Only this quad's two triangles touch its vertices, so summing them here in triangle order
         // does exactly the arithmetic of the whole-mesh pass.
@@ -236,6 +239,16 @@ void Mesh::RecalculateQuadNormals() {
             const float len = glm::length(sums[k]);
             n[k] = len > 0.0f ? sums[k] / len : glm::vec3(0.0f);
         }
+    }
+    result = std::move(out);
+    return true;
+}
+
+void Mesh::RecalculateQuadNormals() {
+    std::vector<glm::vec3> out;
+    if (!QuadNormalsOf(vertices, indices, out)) {
+        RecalculateNormals();
+        return;
     }
     normals = std::move(out);
     Touch();

@@ -66,6 +66,7 @@ public:
     const std::vector<glm::vec2>& UVs() const { return uvs; }
     /// Per-vertex normals; empty or exactly VertexCount() entries.
     bool SetNormals(std::span<const glm::vec3> values);
+    bool SetNormals(std::vector<glm::vec3>&& values);
     const std::vector<glm::vec3>& Normals() const { return normals; }
 
     /// The box around the vertices as last computed or set.
@@ -80,6 +81,14 @@ public:
     /// 6q..6q+5, as the voxel mesher lays them out): the same values, bit for bit, without the
     /// whole-mesh scatter. Any other layout takes RecalculateNormals.
     void RecalculateQuadNormals();
+
+    /// What RecalculateBounds sets, for positions not (yet) in a mesh: a mesh's arrays can be laid out
+    /// and finished on a worker, then handed over whole.
+    static Bounds BoundsOf(std::span<const glm::vec3> positions);
+    /// What RecalculateQuadNormals sets for these arrays, bit for bit, when they are separate quads;
+    /// false (and `out` untouched) for any other layout.
+    static bool QuadNormalsOf(std::span<const glm::vec3> positions, std::span<const std::uint32_t> indices,
+                              std::vector<glm::vec3>& out);
 
     /// Grows by at least one on every change; the renderer re-uploads when it differs from its copy.
     std::uint64_t Version() const { return version; }

@@ -187,3 +187,36 @@ TEST(VoxExtraction, HeaderIsReadWithoutChecks) {
 }
 
 } // namespace
+
+namespace {
+
+// A small file that places one 4096-voxel model `placements` times from a single shape node.
+Bytes OneModelPlacedOften(int placements) {
+    std::vector<std::array<std::uint8_t, 4>> voxels;
+    for (int i = 0; i < 4096; ++i)
+        voxels.push_back({static_cast<std::uint8_t>(i % 16), static_cast<std::uint8_t>(i / 16 % 16),
+                          static_cast<std::uint8_t>(i / 256), 1});
+    return File({Size(16, 16, 16), Xyzi(voxels), Trn(0, 1), Shp(1, std::vector<std::int32_t>(placements, 0)),
+                 Rgba()});
+}
+
+TEST(VoxExtraction, PlacementsBeyondTheVoxelBudgetAreRefusedBeforeTheyAreMade) {
+    // 16,385 placements of 4,096 voxels are 67,112,960 records (2.7 GB) from a file of about 330 KB:
+    // one placement past the default budget of 2^26. Refused at once, with the count named.
+    const Bytes hostile = OneModelPlacedOften(16385);
+    EXPECT_LT(hostile.size(), 400u * 1024);
+    ExpectError([&] { Read(hostile); }, "invalid-data",
+                "places 67112960 voxels in 16385 placements, more than the limit of 67108864 voxels");
+
+    // The caller sets the budget: the same scene in a smaller form passes a budget that fits it
+    // exactly and fails one voxel below.
+    const Bytes tenPlacements = OneModelPlacedOften(10);
+    auto file = Pelmaro::Pelmaro::Read(tenPlacements, 40960);
+    ASSERT_EQ(file->Models().size(), 10u);
+    EXPECT_EQ(file->Models()[9]->Voxels().size(), 4096u);
+    EXPECT_TRUE(file->Models()[9]->IsCopy());
+    ExpectError([&] { Pelmaro::Pelmaro::Read(tenPlacements, 40959); }, "invalid-data",
+                "places 40960 voxels in 10 placements");
+}
+
+} // namespace

@@ -3,19 +3,37 @@
 //
 //   for (const Pelmaro::RawVoxel& voxel : xyzi.Voxels()) ...
 //   xyzi.ToString(); // "Id: Voxel, Content Length: 12, Children Length: 0, Voxel Count: 2"
+//
+// The count is checked against the content when the chunk is built; the RawVoxel records are laid
+// out from the content bytes the first time someone asks for them. Model extraction reads the bytes
+// directly (VoxelBytes), so a read lays every voxel out once, as the model's own records, instead of
+// once as raw records and again as model records.
 #include "vox_format/Chunks/Chunk.h"
 #include "vox_format/Interfaces/IVoxelChunk.h"
+
+#include <mutex>
+#include <span>
 
 namespace Pelmaro::Chunks {
 
 class VoxelChunk : public Chunk, public virtual Interfaces::IVoxelChunk {
 public:
     explicit VoxelChunk(std::span<const std::uint8_t> data, int depth = 0);
-    const std::vector<RawVoxel>& Voxels() const override { return voxels; }
+    /// The raw voxels, made from the content on first use (safe to call from several threads).
+    const std::vector<RawVoxel>& Voxels() const override;
     std::string ToString() const override;
 
+    /// Number of stored voxels.
+    std::int32_t VoxelCount() const { return voxelCount; }
+    /// The stored voxels as they lie in the content: x, y, z, colour index bytes, 4 per voxel.
+    std::span<const std::uint8_t> VoxelBytes() const {
+        return std::span<const std::uint8_t>(content).subspan(4, 4 * static_cast<std::size_t>(voxelCount));
+    }
+
 private:
-    std::vector<RawVoxel> voxels;
+    std::int32_t voxelCount = 0;
+    mutable std::once_flag voxelsMade;
+    mutable std::vector<RawVoxel> voxels;
 };
 
 } // namespace Pelmaro::Chunks

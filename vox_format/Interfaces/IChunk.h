@@ -7,6 +7,7 @@
 //   main->GetChildren(Pelmaro::ChunkType::Size)) ...
 #include "vox_format/ChunkType.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,15 +33,20 @@ public:
     /// The first direct child of kind T, or null.
     template <class T> std::shared_ptr<T> GetChild() const {
         for (const auto& child : Children())
-            if (auto typed = std::dynamic_pointer_cast<T>(child)) return typed;
+            if (MayBe<T>(*child))
+                if (auto typed = std::dynamic_pointer_cast<T>(child)) return typed;
         return nullptr;
     }
 
     /// Every direct child of kind T, in file order.
     template <class T> std::vector<std::shared_ptr<T>> GetChildren() const {
         std::vector<std::shared_ptr<T>> result;
+        if constexpr (requires { T::Kind; })
+            result.reserve(static_cast<std::size_t>(std::count_if(
+                Children().begin(), Children().end(), [](const auto& child) { return MayBe<T>(*child); })));
         for (const auto& child : Children())
-            if (auto typed = std::dynamic_pointer_cast<T>(child)) result.push_back(std::move(typed));
+            if (MayBe<T>(*child))
+                if (auto typed = std::dynamic_pointer_cast<T>(child)) result.push_back(std::move(typed));
         return result;
     }
 
@@ -50,6 +56,17 @@ public:
         for (const auto& child : Children())
             if (child->Type() == chunkType) result.push_back(child);
         return result;
+    }
+
+private:
+    /// False when `chunk` can not be a T: interfaces built for one kind name it as `Kind`, so the
+    /// queries cast only the children of that kind (a cast that fails costs far more than one
+    /// that succeeds, and a main chunk holds hundreds of children of other kinds).
+    template <class T> static bool MayBe(const IChunk& chunk) {
+        if constexpr (requires { T::Kind; })
+            return chunk.Type() == T::Kind;
+        else
+            return true;
     }
 };
 

@@ -8,6 +8,8 @@ namespace Pelmaro::Interfaces {
 
 class IGroupNodeChunk : public virtual INodeChunk {
 public:
+    /// The one chunk kind built with this interface (lets child queries skip other kinds).
+    static constexpr ChunkType Kind = ChunkType::GroupNode;
     /// The number of child ids.
     virtual std::int32_t ChildrenCount() const = 0;
     /// The child node ids, in file order.

@@ -8,6 +8,8 @@ namespace Pelmaro::Interfaces {
 
 class IPackChunk : public virtual IChunk {
 public:
+    /// The one chunk kind built with this interface (lets child queries skip other kinds).
+    static constexpr ChunkType Kind = ChunkType::Pack;
     /// The stored model count.
     virtual std::int32_t ModelCount() const = 0;
 };

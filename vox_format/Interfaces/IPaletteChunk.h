@@ -10,6 +10,8 @@ namespace Pelmaro::Interfaces {
 
 class IPaletteChunk : public virtual IChunk {
 public:
+    /// The one chunk kind built with this interface (lets child queries skip other kinds).
+    static constexpr ChunkType Kind = ChunkType::Palette;
     /// Always 256 entries, r, g, b, a in 0..255.
     virtual const std::vector<glm::vec4>& Colors() const = 0;
 };

@@ -8,6 +8,8 @@ namespace Pelmaro::Interfaces {
 
 class IShapeNodeChunk : public virtual INodeChunk {
 public:
+    /// The one chunk kind built with this interface (lets child queries skip other kinds).
+    static constexpr ChunkType Kind = ChunkType::ShapeNode;
     /// The number of model ids.
     virtual std::int32_t ModelCount() const = 0;
     /// The model ids, in file order.

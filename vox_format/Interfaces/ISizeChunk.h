@@ -10,6 +10,8 @@ namespace Pelmaro::Interfaces {
 
 class ISizeChunk : public virtual IChunk {
 public:
+    /// The one chunk kind built with this interface (lets child queries skip other kinds).
+    static constexpr ChunkType Kind = ChunkType::Size;
     /// x, y, z extents.
     virtual glm::vec3 Size() const = 0;
 };

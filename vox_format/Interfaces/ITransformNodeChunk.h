@@ -12,6 +12,8 @@ namespace Pelmaro::Interfaces {
 
 class ITransformNodeChunk : public virtual INodeChunk {
 public:
+    /// The one chunk kind built with this interface (lets child queries skip other kinds).
+    static constexpr ChunkType Kind = ChunkType::TransformNode;
     /// The "_name" attribute; none when absent.
     virtual const std::optional<std::string>& Name() const = 0;
     /// True exactly when "_hidden" is "1".

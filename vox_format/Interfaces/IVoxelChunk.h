@@ -9,6 +9,8 @@ namespace Pelmaro::Interfaces {
 
 class IVoxelChunk : public virtual IChunk {
 public:
+    /// The one chunk kind built with this interface (lets child queries skip other kinds).
+    static constexpr ChunkType Kind = ChunkType::Voxel;
     /// The stored voxels, in file order.
     virtual const std::vector<RawVoxel>& Voxels() const = 0;
 };

@@ -101,8 +101,10 @@ void ColorBits(const glm::vec4& color, std::uint64_t& lo, std::uint64_t& hi) {
     std::memcpy(&hi, reinterpret_cast<const char*>(&color) + 8, 8);
 }
 
-/// Converts layers [z0, z1) of the grid: every cell of `out`, the natural bit rows and a key from
-/// `palette` for every solid cell. `count` cells of `voxels` exist; cells past them are empty.
+/// Converts layers [z0, z1) of the grid: the natural bit rows, a key from `palette` for every solid
+/// cell and, with `Cells`, every cell of `out` (which is not touched otherwise). `count` cells of
+/// `voxels` exist; cells past them are empty.
+template <bool Cells>
 void ConvertLayers(const Voxel* voxels, std::size_t count, TempBlock* out, const glm::ivec3& s, int z0,
                    int z1, std::uint64_t* bits, std::uint16_t* keys, GreedyMesher::ColorPalette& palette) {
     const int wx = GreedyMesher::WordsFor(s.x);
@@ -118,7 +120,7 @@ void ConvertLayers(const Voxel* voxels, std::size_t count, TempBlock* out, const
                 for (int b = 0; b < n; ++b, ++i) {
                     if (i < count && voxels[i].active) {
                         const glm::vec4& color = voxels[i].color;
-                        out[i] = TempBlock{color, 1, 0};
+                        if constexpr (Cells) out[i] = TempBlock{color, 1, 0};
                         word |= std::uint64_t(1) << b;
                         std::uint64_t lo, hi;
                         ColorBits(color, lo, hi);
@@ -128,7 +130,7 @@ void ConvertLayers(const Voxel* voxels, std::size_t count, TempBlock* out, const
                             lastHi = hi;
                         }
                         keys[i] = lastKey;
-                    } else {
+                    } else if constexpr (Cells) {
                         // Written whole either way, so the buffer is touched once and needs no clearing.
                         out[i] = TempBlock{};
                     }
@@ -154,6 +156,7 @@ int SlabCount(const glm::ivec3& s) {
 /// `palette` (the first slab's first, so its keys stay as they are) and the other slabs' keys
 /// renumbered. Keys only ever stand for equal bit patterns, so the result meshes exactly as a
 /// conversion in one pass; when the merged palette overflows, so would the one pass.
+template <bool Cells>
 void ConvertInSlabs(const Voxel* voxels, std::size_t count, TempBlock* out, const glm::ivec3& s, int slabs,
                     std::uint64_t* bits, std::uint16_t* keys, GreedyMesher::ColorPalette& palette) {
     std::vector<SlabPalette> slabStorage(static_cast<std::size_t>(slabs - 1));
@@ -163,7 +166,8 @@ void ConvertInSlabs(const Voxel* voxels, std::size_t count, TempBlock* out, cons
     auto slabBegin = [&](int k) { return static_cast<int>(std::int64_t(s.z) * k / slabs); };
     engine::jobs::ScheduleParallel(
         [&](int k) {
-            ConvertLayers(voxels, count, out, s, slabBegin(k), slabBegin(k + 1), bits, keys, slabPalettes[k]);
+            ConvertLayers<Cells>(voxels, count, out, s, slabBegin(k), slabBegin(k + 1), bits, keys,
+                                 slabPalettes[k]);
         },
         slabs, 1)
         .Complete();
@@ -208,6 +212,35 @@ void ConvertInSlabs(const Voxel* voxels, std::size_t count, TempBlock* out, cons
         .Complete();
 }
 
+/// The bits, keys and palette of `prep` (allocated for `chunk.Size`, which has cells) and, when `out`
+/// is not null, every cell of the grid.
+void Convert(const VoxelData& chunk, std::size_t count, TempBlock* out, PreparedGrid& prep, bool parallel) {
+    const Voxel* voxels = chunk.Blocks.data();
+    const glm::ivec3 s = chunk.Size;
+    prep.Allocate(s);
+    // The hash slots are only needed while the keys are made.
+    PaletteSlots slots;
+    GreedyMesher::ColorPalette palette = slots.View(prep.palette.get(), prep.selfClose.get());
+    std::uint64_t* bits = prep.natural.get();
+    std::uint16_t* keys = prep.keys.get();
+    const int slabs = parallel ? SlabCount(s) : 0;
+    if (slabs == 0) {
+        if (out)
+            ConvertLayers<true>(voxels, count, out, s, 0, s.z, bits, keys, palette);
+        else
+            ConvertLayers<false>(voxels, count, out, s, 0, s.z, bits, keys, palette);
+    } else if (out) {
+        ConvertInSlabs<true>(voxels, count, out, s, slabs, bits, keys, palette);
+    } else {
+        ConvertInSlabs<false>(voxels, count, out, s, slabs, bits, keys, palette);
+    }
+    palette.Finish();
+    prep.keyed = !palette.overflow;
+    prep.separable = palette.separable;
+    prep.exact = palette.exact;
+    prep.FinishLayers();
+}
+
 } // namespace
 
 void MeshAssembly::WriteCells(const VoxelData& chunk, std::span<TempBlock> result, PreparedGrid* prep,
@@ -224,23 +257,30 @@ void MeshAssembly::WriteCells(const VoxelData& chunk, std::span<TempBlock> resul
         if (prep) *prep = PreparedGrid{};
         return;
     }
+    Convert(chunk, count, out, *prep, parallel);
+}
 
-    prep->Allocate(s);
-    // The hash slots are only needed while the keys are made.
-    PaletteSlots slots;
-    GreedyMesher::ColorPalette palette = slots.View(prep->palette.get(), prep->selfClose.get());
-    std::uint64_t* bits = prep->natural.get();
-    std::uint16_t* keys = prep->keys.get();
-    const int slabs = parallel ? SlabCount(s) : 0;
-    if (slabs == 0)
-        ConvertLayers(voxels, count, out, s, 0, s.z, bits, keys, palette);
-    else
-        ConvertInSlabs(voxels, count, out, s, slabs, bits, keys, palette);
-    palette.Finish();
-    prep->keyed = !palette.overflow;
-    prep->separable = palette.separable;
-    prep->exact = palette.exact;
-    prep->FinishLayers();
+std::shared_ptr<const PreparedGrid> MeshAssembly::PrepareJobGrid(const VoxelData& chunk,
+                                                                 engine::NativeArray<TempBlock>& blocks,
+                                                                 engine::Allocator allocator,
+                                                                 const engine::Object* context) {
+    const std::int64_t cells = CellCount(chunk.Size);
+    WarnAboutExtraCells(chunk, static_cast<std::size_t>(cells), context);
+    const std::size_t count = std::min(chunk.Blocks.size(), static_cast<std::size_t>(cells));
+    std::shared_ptr<PreparedGrid> prep;
+    if (cells > 0) {
+        prep = std::make_shared<PreparedGrid>();
+        Convert(chunk, count, nullptr, *prep, true);
+        if (prep->keyed) return prep; // the jobs read bits and keys only: no cell grid
+    }
+    // More colours than keys (or no cells at all): the jobs read the colours from the cells.
+    blocks = engine::NativeArray<TempBlock>(static_cast<int>(cells), allocator, engine::Uninitialized{});
+    const Voxel* voxels = chunk.Blocks.data();
+    TempBlock* out = blocks.Data();
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = voxels[i].active ? TempBlock{voxels[i].color, 1, 0} : TempBlock{};
+    std::fill(out + count, out + cells, TempBlock{});
+    return prep;
 }
 
 MeshAssembly::Arrays MeshAssembly::FromQuads(std::span<const MeshQuad> quads) {
@@ -295,9 +335,20 @@ std::shared_ptr<engine::Mesh> MeshAssembly::CreateMesh(Arrays arrays, bool use32
         throw std::runtime_error("the mesh refused its triangle indices");
     if (!mesh->SetColors(std::move(arrays.colors))) throw std::runtime_error("the mesh refused its colours");
     if (!mesh->SetUVs(std::move(arrays.uvs))) throw std::runtime_error("the mesh refused its UVs");
-    mesh->RecalculateBounds();
-    mesh->RecalculateQuadNormals(); // every mesh built here is separate quads
+    if (arrays.finished) {
+        mesh->SetBounds(arrays.bounds);
+        if (!mesh->SetNormals(std::move(arrays.normals)))
+            throw std::runtime_error("the mesh refused its normals");
+    } else {
+        mesh->RecalculateBounds();
+        mesh->RecalculateQuadNormals(); // every mesh built here is separate quads
+    }
     return mesh;
+}
+
+void MeshAssembly::Finish(Arrays& arrays) {
+    arrays.finished = engine::Mesh::QuadNormalsOf(arrays.vertices, arrays.triangles, arrays.normals);
+    if (arrays.finished) arrays.bounds = engine::Mesh::BoundsOf(arrays.vertices);
 }
 
 } // namespace Trelvik

@@ -6,6 +6,7 @@
 //   Trelvik::MeshAssembly::CullVoxels(grid, cells);
 //   auto mesh = Trelvik::MeshAssembly::CreateMesh(std::move(arrays), use32BitInt, context);
 #include "engine/core/Object.h"
+#include "engine/jobs/NativeContainers.h"
 #include "engine/render/Mesh.h"
 #include "voxel/mesh/MeshQuad.h"
 #include "voxel/mesh/PreparedGrid.h"
@@ -27,6 +28,10 @@ public:
         std::vector<std::uint32_t> triangles;
         std::vector<glm::vec4> colors;
         std::vector<glm::vec2> uvs;
+        /// Set by Finish: the mesh's normals and bounds, so that CreateMesh only hands them over.
+        std::vector<glm::vec3> normals;
+        engine::Bounds bounds;
+        bool finished = false;
     };
 
     /// Cells of a grid of this size; 0 when an axis is zero or negative.
@@ -47,12 +52,25 @@ public:
     /// and the keys stand for the same colours.
     static void WriteCells(const VoxelData& chunk, std::span<TempBlock> result, PreparedGrid* prep,
                            const engine::Object* context = nullptr, bool parallel = false);
+    /// What a builder hands its jobs for `chunk` (sized MeshableSize): the solid bits and colour keys,
+    /// made on every worker (the calling thread helps and returns when all is done), and only where
+    /// the jobs will read them, the cell grid in `blocks`, a job buffer from `allocator`. The cells
+    /// are left out (`blocks` untouched) when the keys stand for every colour, which is all but grids
+    /// of more than 2047 colours. The jobs mesh either alike.
+    static std::shared_ptr<const PreparedGrid> PrepareJobGrid(const VoxelData& chunk,
+                                                              engine::NativeArray<TempBlock>& blocks,
+                                                              engine::Allocator allocator,
+                                                              const engine::Object* context = nullptr);
     /// Four vertices, six indices, four colours and four UVs per quad, in the order of `quads`.
     static Arrays FromQuads(std::span<const MeshQuad> quads);
+    /// Computes the normals and bounds the mesh will have (CreateMesh's last steps, the same values),
+    /// so that a job can do it off the main thread. Nothing is set for arrays that are not separate
+    /// quads; CreateMesh then computes them itself.
+    static void Finish(Arrays& arrays);
     /// A new mesh from the arrays: index format, vertices, indices, colours, UVs, then bounds and
-    /// normals. Without `use32BitInt` the format is 16-bit, unless the mesh has more than 65535
-    /// vertices: then it gets 32-bit indices and one warning names the vertex count.
-    /// Throws std::runtime_error when the mesh refuses the arrays.
+    /// normals (handed over when the arrays are finished, computed otherwise). Without `use32BitInt` the
+    /// format is 16-bit, unless the mesh has more than 65535 vertices: then it gets 32-bit indices and one
+    /// warning names the vertex count. Throws std::runtime_error when the mesh refuses the arrays.
     static std::shared_ptr<engine::Mesh> CreateMesh(Arrays arrays, bool use32BitInt,
                                                     const engine::Object* context = nullptr);
 };

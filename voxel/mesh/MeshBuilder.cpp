@@ -7,15 +7,16 @@ namespace Trelvik {
 void MeshBuilder::StartMeshDrawing(const VoxelData& chunk, const glm::ivec4& meshIndexes,
                                    engine::Allocator allocator, bool parallel) {
     Dispose();
-    QuadBuildSteps::Start(greedyJob, handle, chunk, meshIndexes, allocator, parallel, 3, 1, logContext);
+    QuadBuildSteps::Start(greedyJob, handle, layout, chunk, meshIndexes, allocator, parallel, 3, 1,
+                          logContext);
 }
 
 std::shared_ptr<engine::Mesh> MeshBuilder::GetVoxelObject(bool use32BitInt) {
-    return QuadBuildSteps::TakeMesh(greedyJob, handle, use32BitInt, logContext);
+    return QuadBuildSteps::TakeMesh(greedyJob, handle, layout, use32BitInt, logContext);
 }
 
 void MeshBuilder::Dispose() {
-    QuadBuildSteps::Release(greedyJob, handle);
+    QuadBuildSteps::Release(greedyJob, handle, layout);
 }
 
 } // namespace Trelvik

@@ -22,6 +22,8 @@
 
 namespace Trelvik {
 
+struct QuadLayout;
+
 class MeshBuilder {
 public:
     MeshBuilder() = default;
@@ -49,6 +51,7 @@ public:
 
 private:
     const engine::Object* logContext = nullptr;
+    std::shared_ptr<QuadLayout> layout; ///< the mesh arrays, laid out on the worker
 };
 
 } // namespace Trelvik

@@ -12,16 +12,16 @@ constexpr int PlaneBatch = 64;
 void MeshBuilderParallel::StartMeshDrawing(const VoxelData& chunk, const glm::ivec4& meshIndexes,
                                            engine::Allocator allocator, bool parallel) {
     Dispose();
-    QuadBuildSteps::Start(greedyJob, handle, chunk, meshIndexes, allocator, parallel,
+    QuadBuildSteps::Start(greedyJob, handle, layout, chunk, meshIndexes, allocator, parallel,
                           chunk.Size.x + chunk.Size.y + chunk.Size.z + 3, PlaneBatch, logContext);
 }
 
 std::shared_ptr<engine::Mesh> MeshBuilderParallel::GetVoxelObject(bool use32BitInt) {
-    return QuadBuildSteps::TakeMesh(greedyJob, handle, use32BitInt, logContext);
+    return QuadBuildSteps::TakeMesh(greedyJob, handle, layout, use32BitInt, logContext);
 }
 
 void MeshBuilderParallel::Dispose() {
-    QuadBuildSteps::Release(greedyJob, handle);
+    QuadBuildSteps::Release(greedyJob, handle, layout);
 }
 
 } // namespace Trelvik

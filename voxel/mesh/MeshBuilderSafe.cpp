@@ -15,13 +15,8 @@ void MeshBuilderSafe::StartMeshDrawing(const VoxelData& chunk, engine::Allocator
     greedyJob.triangles = engine::NativeList<int>(allocator);
     greedyJob.uvs = engine::NativeList<glm::vec2>(allocator);
     greedyJob.colors = engine::NativeList<glm::vec4>(allocator);
-    const std::int64_t cells = MeshAssembly::CellCount(chunk.Size);
-    // The cell grid goes straight into the job buffer, every cell written once.
-    greedyJob.blocks =
-        engine::NativeArray<TempBlock>(static_cast<int>(cells), allocator, engine::Uninitialized{});
-    auto prep = std::make_shared<PreparedGrid>();
-    MeshAssembly::WriteCells(chunk, greedyJob.blocks.AsSpan(), prep.get(), logContext);
-    greedyJob.prepared = std::move(prep);
+    // Converted on every worker; the cell grid only where the job reads it.
+    greedyJob.prepared = MeshAssembly::PrepareJobGrid(chunk, greedyJob.blocks, allocator, logContext);
     greedyJob.modelSize = chunk.Size;
     // The job lays the mesh arrays out in vectors the mesh then takes over; the lists stay the job's
     // (empty) output buffers.

@@ -1,13 +1,14 @@
 #pragma once
-// A compact copy of what the mesher jobs need from a cell grid, made by the builders in the same pass
-// that writes the 24-byte cells: the solid bits in all three slice orientations and a two-byte colour
-// key per solid cell with the palette behind the keys. Jobs given one never walk the cell grid for
-// solidity, and read colours as keys (64x less memory than the cells), so a job's work is only the
-// merging itself; the three executions of VoxelRenderJob and the per-plane executions share it.
+// A compact copy of what the mesher jobs need from a grid, made by the builders while they convert
+// it: the solid bits in all three slice orientations and a two-byte colour key per solid cell with
+// the palette behind the keys. Jobs given one never walk the cell grid for solidity and read colours
+// as keys (12x less memory than the 24-byte cells), so a job's work is only the merging itself; the
+// three executions of VoxelRenderJob and the per-plane executions share it. When the keys stand for
+// every colour (`keyed`), the jobs need no cell grid at all and the builders make none.
 //
-//   auto prep = std::make_shared<Trelvik::PreparedGrid>();
-//   Trelvik::MeshAssembly::WriteCells(grid, job.blocks.AsSpan(), nullptr, prep.get());
-//   job.prepared = prep;   // optional: a job without it builds the same from `blocks`
+//   job.prepared = Trelvik::MeshAssembly::PrepareJobGrid(grid, job.blocks, allocator);
+//   // or, cells and all: MeshAssembly::WriteCells(grid, job.blocks.AsSpan(), prep.get());
+//   // optional: a job without it builds the same from `blocks`
 //
 // Ordinary heap memory owned by whoever holds the pointer; it is no job buffer.
 #include "voxel/mesh/GreedyMesher.h"
@@ -41,6 +42,8 @@ struct PreparedGrid {
     }
     /// True when this describes a grid of `s` (the job checks before trusting it).
     bool Fits(const glm::ivec3& s) const { return natural && size == s; }
+    /// True when a job meshes a grid of `s` from this alone, without reading its cells.
+    bool MeshesAlone(const glm::ivec3& s) const { return Fits(s) && keyed; }
     GreedyMesher::KeyedColors Colors() const {
         return GreedyMesher::KeyedColors{keys.get(), palette.get(), selfClose.get(), separable, exact};
     }

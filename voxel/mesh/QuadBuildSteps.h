@@ -1,11 +1,13 @@
 #pragma once
 // What MeshBuilder and MeshBuilderParallel do alike, written once for both of their jobs (which share
-// the fields quads, quadIndex, blocks and chunkSize): allocate and schedule, assemble the mesh from the
-// quads, release the buffers. The builders only differ in the job, its execution count and batch size.
+// the fields quads, quadIndex, blocks and chunkSize): convert, allocate and schedule, lay the quads
+// out as mesh arrays (on the worker that ends the job) and make the mesh, release the buffers. The
+// builders only differ in the job, its execution count and batch size.
 //
-//   QuadBuildSteps::Start(greedyJob, handle, chunk, meshIndexes, allocator, parallel, count, batch, context);
-//   auto mesh = QuadBuildSteps::TakeMesh(greedyJob, handle, use32BitInt, context);
-//   QuadBuildSteps::Release(greedyJob, handle);
+//   QuadBuildSteps::Start(greedyJob, handle, layout, chunk, meshIndexes, allocator, parallel, count, batch,
+//                         context);
+//   auto mesh = QuadBuildSteps::TakeMesh(greedyJob, handle, layout, use32BitInt, context);
+//   QuadBuildSteps::Release(greedyJob, handle, layout);
 #include "engine/core/Log.h"
 #include "engine/jobs/Jobs.h"
 #include "engine/jobs/NativeContainers.h"
@@ -13,15 +15,25 @@
 #include "voxel/mesh/MeshAssembly.h"
 #include "voxel/grid/VoxelData.h"
 
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <new>
+#include <span>
 #include <stdexcept>
 #include <string>
 
 #include <glm/vec4.hpp>
 
 namespace Trelvik {
+
+/// The mesh arrays of a quad build, laid out and finished on the worker whose execution ends last.
+struct QuadLayout {
+    std::atomic<int> remaining{0}; ///< executions still to end
+    MeshAssembly::Arrays arrays;   ///< valid when `ready`
+    bool ready = false;            ///< false when the layout was left to the main thread
+};
 
 class QuadBuildSteps {
 public:
@@ -32,30 +44,61 @@ public:
         return quarter > 0.0f ? static_cast<int>(std::ceil(quarter)) : 0;
     }
 
+    /// The builder's job with the mesh layout folded in: every execution runs the job's own, and the
+    /// one that ends last lays the quads out as mesh arrays and finishes them (normals, bounds), so
+    /// that GetVoxelObject only hands the arrays to the mesh. The job's buffers are shared, as for
+    /// any scheduled copy.
+    template <class Job> struct LaidOutJob {
+        Job job;
+        std::shared_ptr<QuadLayout> layout;
+
+        void Execute(int index) {
+            try {
+                job.Execute(index);
+            } catch (...) {
+                Ended();
+                throw;
+            }
+            Ended();
+        }
+        void Ended() {
+            if (layout->remaining.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+            const int count = job.quadIndex.IsCreated() ? job.quadIndex[0] : -1;
+            if (count < 0 || count > job.quads.Length()) return; // the main thread reports it
+            try {
+                layout->arrays = MeshAssembly::FromQuads(
+                    std::span<const MeshQuad>(job.quads.Data(), static_cast<std::size_t>(count)));
+                MeshAssembly::Finish(layout->arrays);
+                layout->ready = true;
+            } catch (const std::bad_alloc&) {
+                layout->arrays = {}; // left to the main thread, which reports a failure
+            }
+        }
+    };
+
     template <class Job>
-    static void Start(Job& job, engine::JobHandle& handle, const VoxelData& chunk,
-                      const glm::ivec4& meshIndexes, engine::Allocator allocator, bool parallel,
-                      int executions, int batchSize, const engine::Object* context) {
+    static void Start(Job& job, engine::JobHandle& handle, std::shared_ptr<QuadLayout>& layout,
+                      const VoxelData& chunk, const glm::ivec4& meshIndexes, engine::Allocator allocator,
+                      bool parallel, int executions, int batchSize, const engine::Object* context) {
         if (!MeshAssembly::MeshableSize(chunk.Size, context)) return; // nothing allocated, nothing scheduled
         job.quads = engine::NativeArray<MeshQuad>(QuadCapacity(meshIndexes), allocator);
         job.quadIndex = engine::NativeArray<int>(1, allocator);
-        const std::int64_t cells = MeshAssembly::CellCount(chunk.Size);
-        // The cell grid goes straight into the job buffer, every cell written once.
-        job.blocks =
-            engine::NativeArray<TempBlock>(static_cast<int>(cells), allocator, engine::Uninitialized{});
-        auto prep = std::make_shared<PreparedGrid>();
-        // In parallel mode the conversion, too, is spread over the workers.
-        MeshAssembly::WriteCells(chunk, job.blocks.AsSpan(), prep.get(), context, parallel);
-        job.prepared = std::move(prep);
+        // Converted on every worker in either mode; the cell grid only where the job reads it.
+        job.prepared = MeshAssembly::PrepareJobGrid(chunk, job.blocks, allocator, context);
         job.chunkSize = chunk.Size;
-        handle = parallel ? engine::jobs::ScheduleParallel(job, executions, batchSize)
-                          : engine::jobs::Schedule(job, executions);
+        layout = std::make_shared<QuadLayout>();
+        layout->remaining.store(executions, std::memory_order_relaxed);
+        LaidOutJob<Job> laidOut{job, layout};
+        handle = parallel ? engine::jobs::ScheduleParallel(std::move(laidOut), executions, batchSize)
+                          : engine::jobs::Schedule(std::move(laidOut), executions);
     }
 
     template <class Job>
-    static std::shared_ptr<engine::Mesh> TakeMesh(Job& job, engine::JobHandle& handle, bool use32BitInt,
+    static std::shared_ptr<engine::Mesh> TakeMesh(Job& job, engine::JobHandle& handle,
+                                                  std::shared_ptr<QuadLayout>& layout, bool use32BitInt,
                                                   const engine::Object* context) {
         handle.Complete();
+        const std::shared_ptr<QuadLayout> laidOut = std::move(layout);
         job.blocks.Dispose();
         job.prepared.reset();
         if (!job.quadIndex.IsCreated()) {
@@ -68,6 +111,8 @@ public:
             if (count < 0 || count > job.quads.Length())
                 throw std::length_error("The mesher emitted " + std::to_string(count) +
                                         " quads but the buffer holds " + std::to_string(job.quads.Length()));
+            if (laidOut && laidOut->ready)
+                return MeshAssembly::CreateMesh(std::move(laidOut->arrays), use32BitInt, context);
             return MeshAssembly::CreateMesh(MeshAssembly::FromQuads(std::span<const MeshQuad>(
                                                 job.quads.Data(), static_cast<std::size_t>(count))),
                                             use32BitInt, context);
@@ -79,8 +124,10 @@ public:
         }
     }
 
-    template <class Job> static void Release(Job& job, engine::JobHandle& handle) {
+    template <class Job>
+    static void Release(Job& job, engine::JobHandle& handle, std::shared_ptr<QuadLayout>& layout) {
         handle.Complete();
+        layout.reset();
         job.blocks.Dispose();
         job.prepared.reset();
         job.quads.Dispose();

@@ -10,7 +10,8 @@ namespace Trelvik {
 void VoxelRenderJob::Execute(int index) {
     if (index < 0 || index > 2) return;
     if (!quadIndex.IsCreated() || quadIndex.Length() < 1) return;
-    if (!GreedyMesher::Usable(chunkSize, blocks.Length())) return;
+    if (!(prepared && prepared->MeshesAlone(chunkSize)) && !GreedyMesher::Usable(chunkSize, blocks.Length()))
+        return;
 
     JobScratchScope scope;
     const TempBlock* cells = blocks.Data();

@@ -24,10 +24,11 @@ namespace Trelvik {
 struct VoxelRenderJob {
     engine::NativeArray<MeshQuad> quads;   ///< output, filled from slot 0 upward
     engine::NativeArray<int> quadIndex;    ///< one int: quads emitted so far (may exceed quads' length)
-    engine::NativeArray<TempBlock> blocks; ///< the grid, read only
+    engine::NativeArray<TempBlock> blocks; ///< the grid, read only (empty when `prepared` meshes alone)
     glm::ivec3 chunkSize{0};               ///< grid size
-    /// Optional: the bits and colour keys of `blocks`, made by the builder while it wrote the cells.
-    /// Without it (or when it was made for another size) the job derives the same from `blocks`.
+    /// Optional: the bits and colour keys of the grid, made by the builder while it converted it. When
+    /// it is keyed, `blocks` is not read and may be left empty; without it (or when it was made for
+    /// another size) the job derives the same from `blocks`.
     std::shared_ptr<const PreparedGrid> prepared;
 
     /// Meshes all planes of axis `index` (0, 1 or 2); other indices do nothing.

@@ -17,7 +17,8 @@ VoxelRenderJobParallel::Plane VoxelRenderJobParallel::PlaneOf(int index, const g
 
 void VoxelRenderJobParallel::Execute(int index) {
     if (!quadIndex.IsCreated() || quadIndex.Length() < 1) return;
-    if (!GreedyMesher::Usable(chunkSize, blocks.Length())) return;
+    if (!(prepared && prepared->MeshesAlone(chunkSize)) && !GreedyMesher::Usable(chunkSize, blocks.Length()))
+        return;
     const Plane plane = PlaneOf(index, chunkSize);
     if (plane.axis < 0) return;
 

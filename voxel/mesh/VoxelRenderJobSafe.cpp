@@ -352,13 +352,16 @@ void MeshIntoArrays(VoxelRenderJobSafe& job, Colors& colors, const GridBits& bit
             begin = end;
         }
     }
+    // The mesh's normals and bounds as well, here on the worker: the main thread only hands them over.
+    MeshAssembly::Finish(a);
 }
 
 } // namespace
 
 void VoxelRenderJobSafe::Execute() {
     if (!vertices.IsCreated() || !triangles.IsCreated() || !uvs.IsCreated() || !colors.IsCreated()) return;
-    if (!GreedyMesher::Usable(modelSize, blocks.Length())) return;
+    if (!(prepared && prepared->MeshesAlone(modelSize)) && !GreedyMesher::Usable(modelSize, blocks.Length()))
+        return;
 
     JobScratchScope scope;
     const TempBlock* cells = blocks.Data();

@@ -26,14 +26,15 @@ struct VoxelRenderJobSafe {
     engine::NativeList<int> triangles;      ///< output triangle indices, three per triangle
     engine::NativeList<glm::vec2> uvs;      ///< output UVs
     engine::NativeList<glm::vec4> colors;   ///< output vertex colours
-    engine::NativeArray<TempBlock> blocks;  ///< the grid, read only
+    engine::NativeArray<TempBlock> blocks;  ///< the grid, read only (empty when `prepared` meshes alone)
     glm::ivec3 modelSize{0};                ///< grid size
-    /// Optional: the bits and colour keys of `blocks`, made by the builder while it wrote the cells.
-    /// Without it (or when it was made for another size) the job derives the same from `blocks`.
+    /// Optional: the bits and colour keys of the grid, made by the builder while it converted it. When
+    /// it is keyed, `blocks` is not read and may be left empty; without it (or when it was made for
+    /// another size) the job derives the same from `blocks`.
     std::shared_ptr<const PreparedGrid> prepared;
     /// Optional: when set, the mesh arrays are laid out here, sized exactly, and the four lists are
-    /// left as they were. MeshBuilderSafe hands these vectors to the mesh by move instead of copying
-    /// the lists element by element.
+    /// left as they were, and finished (MeshAssembly::Finish: normals and bounds). MeshBuilderSafe
+    /// hands these vectors to the mesh by move instead of copying the lists element by element.
     std::shared_ptr<MeshAssembly::Arrays> meshArrays;
 
     /// Meshes the whole grid.

@@ -92,24 +92,78 @@ protected:
     void TearDown() override { EXPECT_EQ(JobAllocations::LiveTotal(), 0) << "job buffers left alive"; }
 };
 
-TEST_F(VoxelBuilders, ThreeBuildersGiveIdenticalArraysOnOneWorker) {
-    std::mt19937 rng(5);
-    const glm::ivec3 size(12, 9, 7);
-    const auto cells = fixtures::RandomCells(rng, size, 0.4, 3);
-    const VoxelData grid = fixtures::ToVoxelData(cells, size);
-    const auto expected = reference::MeshAll(cells, size);
-    const auto safe = Build(Kind::Safe, grid);
-    ASSERT_TRUE(safe);
-    ASSERT_EQ(safe->VertexCount(), static_cast<int>(4 * expected.size()));
-    EXPECT_EQ(safe->Vertices()[0], expected[0].bottomLeft);
-    for (Kind kind : {Kind::Normal, Kind::Fast}) {
-        const auto mesh = Build(kind, grid);
-        ASSERT_TRUE(mesh) << Name(kind);
-        EXPECT_TRUE(SameBits(mesh->Vertices(), safe->Vertices())) << Name(kind);
-        EXPECT_TRUE(SameBits(mesh->Indices(), safe->Indices())) << Name(kind);
-        EXPECT_TRUE(SameBits(mesh->Colors(), safe->Colors())) << Name(kind);
-        EXPECT_TRUE(SameBits(mesh->UVs(), safe->UVs())) << Name(kind);
-        EXPECT_TRUE(SameBits(mesh->Normals(), safe->Normals())) << Name(kind);
+TEST_F(VoxelBuilders, ThreeBuildersGiveThePlainMeshersQuadsWithOrWithoutTheCellGrid) {
+    // Up to 2047 colours the jobs get bits and colour keys only and no cell grid is made; past that
+    // they read the colours from the cells. Either way, in both modes, every builder gives the plain
+    // mesher's quads in its order, and the three builders identical arrays. 48^3 is converted in slabs.
+    struct Case {
+        const char* name;
+        glm::ivec3 size;
+        int colours;
+        bool cellGrid; ///< whether the jobs need the cells
+    };
+    const Case cases[] = {{"three colours", {12, 9, 7}, 3, false},
+                          {"eight colours in slabs", {48, 48, 48}, 8, false},
+                          {"6000 colours in slabs", {48, 48, 48}, 6000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(5);
+        std::bernoulli_distribution solid(0.5);
+        std::uniform_int_distribution<int> pick(0, c.colours - 1);
+        const auto cells =
+            c.colours <= 8
+                ? fixtures::RandomCells(rng, c.size, 0.4, c.colours)
+                : Cells(c.size, [&](int, int, int) {
+                      const int k = pick(rng);
+                      return solid(rng) ? Solid({float(k / 2) / float(c.colours), (k % 2) * 1e-6f, 0.5f, 255})
+                                        : TempBlock{};
+                  });
+        const VoxelData grid = fixtures::ToVoxelData(cells, c.size);
+        const auto expected = reference::MeshAll(cells, c.size);
+        auto build = [&](Kind kind, bool parallel) {
+            Trelvik::MeshBuilder normal;
+            Trelvik::MeshBuilderParallel fast;
+            Trelvik::MeshBuilderSafe safe;
+            bool cellGrid = false;
+            std::shared_ptr<engine::Mesh> mesh;
+            if (kind == Kind::Normal) {
+                normal.StartMeshDrawing(grid, CallerIndexes(grid), Allocator::Persistent, parallel);
+                cellGrid = normal.greedyJob.blocks.IsCreated();
+                mesh = normal.GetVoxelObject(false);
+            } else if (kind == Kind::Fast) {
+                fast.StartMeshDrawing(grid, CallerIndexes(grid), Allocator::Persistent, parallel);
+                cellGrid = fast.greedyJob.blocks.IsCreated();
+                mesh = fast.GetVoxelObject(false);
+            } else {
+                safe.StartMeshDrawing(grid, Allocator::Persistent);
+                cellGrid = safe.greedyJob.blocks.IsCreated();
+                mesh = safe.GetVoxelObject(false);
+            }
+            EXPECT_EQ(cellGrid, c.cellGrid) << Name(kind);
+            return mesh;
+        };
+        const auto safe = build(Kind::Safe, false);
+        ASSERT_TRUE(safe);
+        ASSERT_EQ(safe->VertexCount(), static_cast<int>(4 * expected.size()));
+        for (std::size_t q = 0; q < expected.size(); ++q) {
+            ASSERT_EQ(safe->Vertices()[4 * q], expected[q].bottomLeft) << "quad " << q;
+            ASSERT_EQ(safe->Vertices()[4 * q + 3], expected[q].topRight) << "quad " << q;
+            ASSERT_EQ(std::memcmp(&safe->Colors()[4 * q], &expected[q].mask.color, sizeof(glm::vec4)), 0)
+                << "quad " << q;
+        }
+        const auto want = QuadsOf(*safe);
+        for (Kind kind : {Kind::Normal, Kind::Fast}) {
+            const auto mesh = build(kind, false);
+            ASSERT_TRUE(mesh) << Name(kind);
+            EXPECT_TRUE(SameBits(mesh->Vertices(), safe->Vertices())) << Name(kind);
+            EXPECT_TRUE(SameBits(mesh->Indices(), safe->Indices())) << Name(kind);
+            EXPECT_TRUE(SameBits(mesh->Colors(), safe->Colors())) << Name(kind);
+            EXPECT_TRUE(SameBits(mesh->UVs(), safe->UVs())) << Name(kind);
+            EXPECT_TRUE(SameBits(mesh->Normals(), safe->Normals())) << Name(kind);
+            const auto spread = build(kind, true);
+            ASSERT_TRUE(spread) << Name(kind);
+            EXPECT_EQ(QuadsOf(*spread), want) << Name(kind) << " parallel";
+        }
     }
 }
 
@@ -362,7 +416,8 @@ TEST_F(VoxelBuilders, DisposeWaitsForARunningJobAndIsSafeToRepeat) {
     {
         Trelvik::MeshBuilderSafe safe;
         safe.StartMeshDrawing(grid, Allocator::Persistent);
-        EXPECT_EQ(JobAllocations::Live(Allocator::Persistent), 5); // four lists and the cell grid
+        EXPECT_EQ(JobAllocations::Live(Allocator::Persistent),
+                  4); // four lists; eight colours need no cell grid
         EXPECT_EQ(JobAllocations::Live(Allocator::TempJob), 0);
         safe.Dispose(); // while the job runs: must complete it before freeing
         EXPECT_TRUE(safe.IsCompleted());
@@ -373,7 +428,7 @@ TEST_F(VoxelBuilders, DisposeWaitsForARunningJobAndIsSafeToRepeat) {
     {
         Trelvik::MeshBuilderParallel fast;
         fast.StartMeshDrawing(grid, CallerIndexes(grid), Allocator::TempJob, true);
-        EXPECT_EQ(JobAllocations::Live(Allocator::TempJob), 3); // quads, the counter and the cell grid
+        EXPECT_EQ(JobAllocations::Live(Allocator::TempJob), 2); // quads and the counter
         fast.Dispose();
         EXPECT_TRUE(fast.IsCompleted());
         EXPECT_EQ(JobAllocations::LiveTotal(), 0);
@@ -382,7 +437,7 @@ TEST_F(VoxelBuilders, DisposeWaitsForARunningJobAndIsSafeToRepeat) {
         // Dropped without Dispose, mid-build: the destructor completes and releases.
         Trelvik::MeshBuilder normal;
         normal.StartMeshDrawing(grid, CallerIndexes(grid), Allocator::Temp, false);
-        EXPECT_EQ(JobAllocations::Live(Allocator::Temp), 3);
+        EXPECT_EQ(JobAllocations::Live(Allocator::Temp), 2);
     }
     EXPECT_EQ(JobAllocations::LiveTotal(), 0);
 }
@@ -411,7 +466,7 @@ TEST_F(VoxelBuilders, MisuseIsRefusedWithoutCrashOrLeak) {
         Trelvik::MeshBuilder normal;
         normal.StartMeshDrawing(grid, CallerIndexes(grid), Allocator::Persistent, false);
         normal.StartMeshDrawing(grid, CallerIndexes(grid), Allocator::Persistent, false);
-        EXPECT_EQ(JobAllocations::Live(Allocator::Persistent), 3);
+        EXPECT_EQ(JobAllocations::Live(Allocator::Persistent), 2);
         ASSERT_TRUE(normal.GetVoxelObject(false));
         normal.Dispose();
     }
