@@ -52,7 +52,6 @@ engine::RenderOptions RenderOptionsFor(const engine::AppOptions& options) {
 } // namespace
 
 int Run(const engine::AppOptions& options, const char* executablePath) {
-    engine::jobs::StartWorkers(); // up before the first level's mesh builds need them
     engine::LogLevel level = engine::LogLevel::Info;
     engine::Log::ParseLevel(options.logLevel, level);
     engine::Log::SetLevel(level);
@@ -60,6 +59,7 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
         engine::jobs::SetWorkerLimit(options.workers);
         engine::Log::Info("Job workers limited to " + std::to_string(options.workers));
     }
+    engine::jobs::StartWorkers(); // up before the first level's mesh builds need them
 
     bool windowed = !options.headless && !options.noRender;
     if (windowed && !engine::DisplayAvailable()) {
