@@ -48,7 +48,8 @@ ParsedFile SceneSerializer::Parse(std::string_view text, std::string file, std::
     doc->file = std::move(file);
     try {
         doc->root = Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
+        // Not only syntax: a number too large for a double ("1e999") fails here too.
         error = doc->file + ": not valid JSON: " + e.what();
         return nullptr;
     }
@@ -77,7 +78,7 @@ std::optional<BuiltScene> SceneSerializer::Build(const ParsedFile& file, std::st
         if (auto it = root.find("objects"); it != root.end()) {
             if (!it->is_array())
                 builder.Fail("top level, field \"objects\"", "expected a list, got " + Describe(*it));
-            for (auto& object : *it) builder.BuildObject(object, nullptr, "");
+            for (auto& object : *it) builder.BuildObject(object, nullptr);
         }
         builder.ResolveReferences();
         BuiltScene built;

@@ -7,6 +7,7 @@
 #include "engine/scene/detail/ObjectBuilder.h"
 #include "engine/scene/detail/PrefabCache.h"
 
+#include <cmath>
 #include <limits>
 #include <set>
 
@@ -16,8 +17,8 @@ namespace {
 
 class ReadVisitor final : public FieldVisitor {
 public:
-    ReadVisitor(ObjectBuilder& builder, const Json& node, std::string context)
-        : builder(builder), context(std::move(context)) {
+    ReadVisitor(ObjectBuilder& builder, const Json& node, const GameObject& owner, std::string component)
+        : builder(builder), owner(owner), component(std::move(component)) {
         stack.push_back({&node, {}});
     }
     bool IsReading() const override { return true; }
@@ -33,18 +34,12 @@ protected:
     }
     void Visit(std::string_view name, int& value) override {
         if (const Json* j = Take(name)) {
-            bool fits =
-                j->is_number_integer() &&
-                (j->is_number_unsigned()
-                     ? j->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())
-                     : j->get<std::int64_t>() >= std::numeric_limits<int>::min() &&
-                           j->get<std::int64_t>() <= std::numeric_limits<int>::max());
-            if (!fits) Fail(name, "expected a 32-bit integer, got " + Describe(*j));
+            if (!j->is_number_integer() || !FitsInt(*j)) Fail(name, "expected a 32-bit integer, got " + Describe(*j));
             value = static_cast<int>(j->get<std::int64_t>());
         }
     }
     void Visit(std::string_view name, float& value) override {
-        if (const Json* j = Take(name)) value = static_cast<float>(Number(name, *j));
+        if (const Json* j = Take(name)) value = Float(name, *j, *j);
     }
     void Visit(std::string_view name, double& value) override {
         if (const Json* j = Take(name)) value = Number(name, *j);
@@ -67,7 +62,7 @@ protected:
             if (!j->is_array() || j->size() != 3) Fail(name, "expected 3 integers, got " + Describe(*j));
             for (int i = 0; i < 3; ++i) {
                 const Json& c = (*j)[static_cast<std::size_t>(i)];
-                if (!c.is_number_integer()) Fail(name, "expected 3 integers, got " + Describe(*j));
+                if (!c.is_number_integer() || !FitsInt(c)) Fail(name, "expected 3 integers, got " + Describe(*j));
                 value[i] = static_cast<int>(c.get<std::int64_t>());
             }
         }
@@ -133,9 +128,21 @@ private:
         level.seen.insert(std::string(name));
         return &*it;
     }
+    static bool FitsInt(const Json& j) {
+        return j.is_number_unsigned()
+                   ? j.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())
+                   : j.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+                         j.get<std::int64_t>() <= std::numeric_limits<int>::max();
+    }
     double Number(std::string_view name, const Json& j) {
         if (!j.is_number()) Fail(name, "expected a number, got " + Describe(j));
         return j.get<double>();
+    }
+    /// `j` as a float; a number beyond the float range fails (`whole` is the field's value, for the message).
+    float Float(std::string_view name, const Json& j, const Json& whole) {
+        const float f = static_cast<float>(Number(name, j));
+        if (!std::isfinite(f)) Fail(name, "a number is too large for a float, got " + Describe(whole));
+        return f;
     }
     bool Vector(std::string_view name, float* out, int count) {
         const Json* j = Take(name);
@@ -145,7 +152,7 @@ private:
         for (int i = 0; i < count; ++i) {
             const Json& c = (*j)[static_cast<std::size_t>(i)];
             if (!c.is_number()) bad();
-            out[i] = c.get<float>();
+            out[i] = Float(name, c, *j);
         }
         return true;
     }
@@ -180,10 +187,13 @@ public:
         return out;
     }
     [[noreturn]] void Fail(std::string_view name, const std::string& what) const;
+    /// Where field `name` of this component sits.
+    FieldSite Site(std::string_view name) const { return {&owner, component, FieldPath(name)}; }
 
 private:
     ObjectBuilder& builder;
-    std::string context;
+    const GameObject& owner;
+    std::string component; ///< the registered type name, for messages
     std::vector<Level> stack;
     std::vector<std::string> path;
 };
@@ -193,15 +203,15 @@ void ReadVisitor::CheckUnknown(std::initializer_list<std::string_view> reserved)
 }
 
 void ReadVisitor::Fail(std::string_view name, const std::string& what) const {
-    builder.Fail(context + ", field " + Quoted(FieldPath(name)), what);
+    builder.Fail(builder.Where(Site(name)), what);
 }
 
 void ReadVisitor::VisitObjectRef(std::string_view name, ObjectRefAccess& ref) {
     const Json* j = Take(name);
     if (!j) return;
-    std::string where = context + ", field " + Quoted(FieldPath(name));
-    builder.CheckRefValue(*j, where);
-    builder.refs.push_back({ref.Clone(), *j, where});
+    FieldSite site = Site(name);
+    builder.CheckRefValue(*j, site);
+    builder.refs.push_back({ref.Clone(), *j, std::move(site)});
 }
 
 void ReadVisitor::VisitPrefab(std::string_view name, PrefabRef& prefab) {
@@ -264,7 +274,7 @@ void ReadVisitor::VisitMethodCall(std::string_view name, MethodCall& call) {
     if (!method)
         Fail(std::string(name) + ".method",
              "no click method " + Quoted(call.method) + " registered for " + entry->name);
-    std::string where = context + ", field " + Quoted(FieldPath(name) + ".target");
+    FieldSite where{&owner, component, FieldPath(name) + ".target"};
     Json target = j->contains("target") ? (*j)["target"] : Json();
     builder.CheckRefValue(target, where);
     call.targetPath = target.is_string() ? target.get<std::string>() : std::string();
@@ -286,9 +296,9 @@ void ReadVisitor::VisitMethodCall(std::string_view name, MethodCall& call) {
 
 } // namespace
 
-void ReadComponentFields(ObjectBuilder& builder, const Json& node, std::string context,
+void ReadComponentFields(ObjectBuilder& builder, const Json& node, const GameObject& owner,
                          const ComponentRegistry::Entry& entry, Component& component) {
-    ReadVisitor reader(builder, node, std::move(context));
+    ReadVisitor reader(builder, node, owner, entry.name);
     entry.reflect(component, reader);
     reader.CheckUnknown({"type", "enabled"});
 }

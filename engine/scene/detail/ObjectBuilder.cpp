@@ -8,15 +8,24 @@
 #include "engine/scene/detail/ComponentReader.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine::detail {
 
 std::string ObjectPath(const GameObject& object, const GameObject* fileRoot) {
-    std::string path = object.GetName();
-    const Transform* t = &object.transform();
-    while (t->parent() && &t->gameObject() != fileRoot) {
-        t = t->parent();
-        path = t->gameObject().GetName() + "/" + path;
+    // Names are gathered first and joined once, so a deep path costs its length, not its square.
+    std::vector<const std::string*> names;
+    std::size_t length = 0;
+    for (const Transform* t = &object.transform();; t = t->parent()) {
+        names.push_back(&t->gameObject().GetName());
+        length += names.back()->size() + 1;
+        if (!t->parent() || &t->gameObject() == fileRoot) break;
+    }
+    std::string path;
+    path.reserve(length);
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        if (it != names.rbegin()) path += '/';
+        path += **it;
     }
     return path;
 }
@@ -29,18 +38,24 @@ void ObjectBuilder::Fail(const std::string& where, const std::string& what) cons
     throw LoadError(file + ": " + where + ": " + what);
 }
 
-GameObject& ObjectBuilder::BuildObject(const Json& j, Transform* parent, const std::string& parentPath) {
+std::string ObjectBuilder::Where(const GameObject& object) const {
+    return "object " + Quoted(ObjectPath(object));
+}
+
+std::string ObjectBuilder::Where(const FieldSite& site) const {
+    return Where(*site.object) + ", component " + Quoted(site.component) + ", field " + Quoted(site.field);
+}
+
+GameObject& ObjectBuilder::BuildObject(const Json& j, Transform* parent, int depth) {
     if (!j.is_object())
-        Fail(parentPath.empty() ? "root" : "object " + Quoted(parentPath),
-             "expected an object, got " + Describe(j));
+        Fail(parent ? Where(parent->gameObject()) : "root", "expected an object, got " + Describe(j));
     std::string name = "GameObject";
     if (auto it = j.find("name"); it != j.end()) {
         if (!it->is_string())
-            Fail("object under " + Quoted(parentPath), "field \"name\": expected a string");
+            Fail("object under " + Quoted(parent ? ObjectPath(parent->gameObject()) : std::string()),
+                 "field \"name\": expected a string");
         name = it->get<std::string>();
     }
-    std::string path = parentPath.empty() ? name : parentPath + "/" + name;
-    std::string where = "object " + Quoted(path);
 
     GameObject& go = scene.CreateGameObject(name);
     go.SetActive(false);
@@ -51,8 +66,10 @@ GameObject& ObjectBuilder::BuildObject(const Json& j, Transform* parent, const s
         fileRoots.push_back(&go);
 
     bool active = true;
+    // Messages build the object's path only when they are needed.
+    auto where = [&] { return Where(go); };
     for (auto& [key, value] : j.items()) {
-        auto field = [&](const std::string& what) { Fail(where + ", field " + Quoted(key), what); };
+        auto field = [&](const std::string& what) { Fail(where() + ", field " + Quoted(key), what); };
         if (key == "name") {
         } else if (key == "tag") {
             if (!value.is_string()) field("expected a string, got " + Describe(value));
@@ -77,7 +94,7 @@ GameObject& ObjectBuilder::BuildObject(const Json& j, Transform* parent, const s
             if (!value.is_boolean()) field("expected true or false, got " + Describe(value));
             active = value.get<bool>();
         } else if (key == "transform") {
-            ReadTransform(value, go, where);
+            ReadTransform(value, go);
         } else if (key == "components" || key == "children") {
         } else {
             field("unknown field");
@@ -87,22 +104,25 @@ GameObject& ObjectBuilder::BuildObject(const Json& j, Transform* parent, const s
 
     if (auto it = j.find("components"); it != j.end()) {
         if (!it->is_array())
-            Fail(where + ", field \"components\"", "expected a list, got " + Describe(*it));
-        for (std::size_t i = 0; i < it->size(); ++i) BuildComponent((*it)[i], go, path, i);
+            Fail(where() + ", field \"components\"", "expected a list, got " + Describe(*it));
+        for (std::size_t i = 0; i < it->size(); ++i) BuildComponent((*it)[i], go, i);
     }
     if (auto it = j.find("children"); it != j.end()) {
         if (!it->is_array())
-            Fail(where + ", field \"children\"", "expected a list, got " + Describe(*it));
-        for (auto& child : *it) BuildObject(child, &go.transform(), path);
+            Fail(where() + ", field \"children\"", "expected a list, got " + Describe(*it));
+        if (!it->empty() && depth >= kMaxDepth)
+            Fail(where() + ", field \"children\"",
+                 "objects are nested deeper than " + std::to_string(kMaxDepth) + " levels");
+        for (auto& child : *it) BuildObject(child, &go.transform(), depth + 1);
     }
     return go;
 }
 
 void ObjectBuilder::ResolveReferences() {
     for (auto& pending : refs) {
-        GameObject* target = Lookup(pending.value, pending.where);
+        GameObject* target = Lookup(pending.value, pending.site);
         if (!pending.access->Assign(target))
-            Fail(pending.where, "object " + Quoted(ObjectPath(*target)) + " has no " +
+            Fail(Where(pending.site), "object " + Quoted(ObjectPath(*target)) + " has no " +
                                     ComponentRegistry::NameOf(pending.access->ReferredType()) +
                                     " component");
     }
@@ -114,7 +134,7 @@ void ObjectBuilder::ResolveReferences() {
         }
         Component* component = pending.entry->find(*target);
         if (!component)
-            Fail(pending.where, "object " + Quoted(ObjectPath(*target)) + " has no " +
+            Fail(Where(pending.site), "object " + Quoted(ObjectPath(*target)) + " has no " +
                                     pending.entry->name + " component");
         Ref<Component> receiver(component);
         auto method = *pending.method;
@@ -143,15 +163,15 @@ void ObjectBuilder::Abandon() {
     fileRoots.clear();
     created.clear();
 }
-void ObjectBuilder::CheckRefValue(const Json& value, const std::string& where) const {
+void ObjectBuilder::CheckRefValue(const Json& value, const FieldSite& site) const {
     if (value.is_null() || value.is_string()) return;
     if (mode == RefMode::Copy && value.is_object() &&
         (value.contains("$index") || value.contains("$external")))
         return;
-    Fail(where, "expected an object path or null, got " + Describe(value));
+    Fail(Where(site), "expected an object path or null, got " + Describe(value));
 }
 
-GameObject* ObjectBuilder::Lookup(const Json& value, const std::string& where) const {
+GameObject* ObjectBuilder::Lookup(const Json& value, const FieldSite& site) const {
     if (value.is_null()) return nullptr;
     if (value.is_object()) {
         if (auto it = value.find("$index"); it != value.end()) return created.at(it->get<std::size_t>());
@@ -161,7 +181,7 @@ GameObject* ObjectBuilder::Lookup(const Json& value, const std::string& where) c
     std::string path = value.get<std::string>();
     if (path.empty()) return nullptr;
     if (GameObject* found = FindByPath(path)) return found;
-    Fail(where, "no object " + Quoted(path) + " in the file");
+    Fail(Where(site), "no object " + Quoted(path) + " in the file");
 }
 
 GameObject* ObjectBuilder::FindByPath(std::string_view path) const {
@@ -175,16 +195,20 @@ GameObject* ObjectBuilder::FindByPath(std::string_view path) const {
     return nullptr;
 }
 
-void ObjectBuilder::ReadTransform(const Json& value, GameObject& go, const std::string& where) {
+void ObjectBuilder::ReadTransform(const Json& value, GameObject& go) {
     if (!value.is_object())
-        Fail(where + ", field \"transform\"", "expected an object, got " + Describe(value));
+        Fail(Where(go) + ", field \"transform\"", "expected an object, got " + Describe(value));
     for (auto& [key, v] : value.items()) {
         auto vec3 = [&]() {
-            if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() ||
-                !v[2].is_number())
-                Fail(where + ", field " + Quoted("transform." + key),
-                     "expected 3 numbers, got " + Describe(v));
-            return Vector3(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
+            auto bad = [&](const std::string& what) {
+                Fail(Where(go) + ", field " + Quoted("transform." + key), what + Describe(v));
+            };
+            if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
+                bad("expected 3 numbers, got ");
+            Vector3 out(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
+            if (!std::isfinite(out.x) || !std::isfinite(out.y) || !std::isfinite(out.z))
+                bad("a number is too large for a float, got ");
+            return out;
         };
         if (key == "position")
             go.transform().SetLocalPosition(vec3());
@@ -193,36 +217,36 @@ void ObjectBuilder::ReadTransform(const Json& value, GameObject& go, const std::
         else if (key == "scale")
             go.transform().SetLocalScale(vec3());
         else
-            Fail(where + ", field " + Quoted("transform." + key), "unknown field");
+            Fail(Where(go) + ", field " + Quoted("transform." + key), "unknown field");
     }
 }
 
-void ObjectBuilder::BuildComponent(const Json& j, GameObject& go, const std::string& path, std::size_t index) {
-    std::string where = "object " + Quoted(path);
+void ObjectBuilder::BuildComponent(const Json& j, GameObject& go, std::size_t index) {
     std::string slot = "components[" + std::to_string(index) + "]";
-    if (!j.is_object()) Fail(where + ", field " + Quoted(slot), "expected an object, got " + Describe(j));
+    auto where = [&] { return Where(go); };
+    if (!j.is_object()) Fail(where() + ", field " + Quoted(slot), "expected an object, got " + Describe(j));
     auto type = j.find("type");
     if (type == j.end() || !type->is_string())
-        Fail(where + ", field " + Quoted(slot + ".type"), "expected a component type name");
+        Fail(where() + ", field " + Quoted(slot + ".type"), "expected a component type name");
     const ComponentRegistry::Entry* entry = ComponentRegistry::Find(type->get<std::string>());
     if (!entry)
-        Fail(where + ", field " + Quoted(slot + ".type"),
+        Fail(where() + ", field " + Quoted(slot + ".type"),
              "unknown component type " + Quoted(type->get<std::string>()));
     Component& component = go.AddComponent(entry->create());
     if (auto enabled = j.find("enabled"); enabled != j.end()) {
         if (!enabled->is_boolean())
-            Fail(where + ", component " + Quoted(entry->name) + ", field \"enabled\"",
+            Fail(where() + ", component " + Quoted(entry->name) + ", field \"enabled\"",
                  "expected true or false, got " + Describe(*enabled));
         component.SetEnabled(enabled->get<bool>());
     }
-    ReadComponentFields(*this, j, where + ", component " + Quoted(entry->name), *entry, component);
+    ReadComponentFields(*this, j, go, *entry, component);
 }
 
 BuiltObject BuildSingle(const std::string& file, const Json& object, Scene& scene, Transform* parent,
                         RefMode mode, const std::vector<Ref<GameObject>>* externals, std::string& error) {
     ObjectBuilder builder(file, scene, mode, externals);
     try {
-        GameObject& root = builder.BuildObject(object, nullptr, "");
+        GameObject& root = builder.BuildObject(object, nullptr);
         builder.ResolveReferences();
         auto roots = builder.ApplyActiveFlags();
         if (parent) root.transform().SetParent(parent, false);

@@ -36,16 +36,27 @@ enum class RefMode { Paths, Copy };
 /// The path of an object from a root of its file ("Canvas/WinImage"), or from `fileRoot`.
 std::string ObjectPath(const GameObject& object, const GameObject* fileRoot = nullptr);
 
+/// Where a component field sits, kept cheap until a message needs it spelled out.
+struct FieldSite {
+    const GameObject* object = nullptr;
+    std::string component; ///< registered type name
+    std::string field;     ///< "destructionGS.minCollisionMag", "points[2].x"
+};
+
 class ObjectBuilder {
 public:
+    /// Objects nest at most this deep in one file (a root is level 1); deeper files are refused
+    /// before they can exhaust the stack.
+    static constexpr int kMaxDepth = 256;
+
     ObjectBuilder(std::string file, Scene& scene, RefMode mode,
                   const std::vector<Ref<GameObject>>* externals = nullptr);
 
     /// Throws the load error "FILE: WHERE: WHAT".
     [[noreturn]] void Fail(const std::string& where, const std::string& what) const;
 
-    /// Builds one object (inactive) and its children from the file.
-    GameObject& BuildObject(const Json& j, Transform* parent, const std::string& parentPath);
+    /// Builds one object (inactive) and its children from the file; `depth` is the object's level.
+    GameObject& BuildObject(const Json& j, Transform* parent, int depth = 1);
     /// Points every reference of the file at its target; fails on the first dangling one.
     void ResolveReferences();
     /// Sets the active flags below the roots (no hooks run: the roots are still inactive) and returns
@@ -55,29 +66,33 @@ public:
     void Abandon();
 
     /// Checks the shape of a reference value now, so that the error names the field at once.
-    void CheckRefValue(const Json& value, const std::string& where) const;
+    void CheckRefValue(const Json& value, const FieldSite& site) const;
+    /// "object \"Canvas/WinImage\"" for messages.
+    std::string Where(const GameObject& object) const;
+    /// "object \"Tower\", component \"Trelvik::VoxelObject\", field \"path\"" for messages.
+    std::string Where(const FieldSite& site) const;
 
     /// A reference field waiting for the whole file to be built.
     struct PendingRef {
         std::unique_ptr<ObjectRefAccess> access;
         Json value;
-        std::string where;
+        FieldSite site;
     };
     /// A click method waiting for its target object.
     struct PendingCall {
         MethodCall* call;
         const ComponentRegistry::Entry* entry;
         const std::function<void(Component&)>* method;
-        std::string where;
+        FieldSite site;
     };
     std::vector<PendingRef> refs;
     std::vector<PendingCall> calls;
 
 private:
-    GameObject* Lookup(const Json& value, const std::string& where) const;
+    GameObject* Lookup(const Json& value, const FieldSite& site) const;
     GameObject* FindByPath(std::string_view path) const;
-    void ReadTransform(const Json& value, GameObject& go, const std::string& where);
-    void BuildComponent(const Json& j, GameObject& go, const std::string& path, std::size_t index);
+    void ReadTransform(const Json& value, GameObject& go);
+    void BuildComponent(const Json& j, GameObject& go, std::size_t index);
 
     std::string file;
     Scene& scene;
