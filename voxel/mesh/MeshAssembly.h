@@ -6,6 +6,7 @@
 //   Trelvik::MeshAssembly::CullVoxels(grid, cells);
 //   auto mesh = Trelvik::MeshAssembly::CreateMesh(std::move(arrays), use32BitInt, context);
 #include "engine/core/Object.h"
+#include "engine/jobs/Jobs.h"
 #include "engine/render/Mesh.h"
 #include "voxel/mesh/MeshQuad.h"
 #include "voxel/mesh/PreparedGrid.h"
@@ -13,6 +14,7 @@
 #include "voxel/grid/VoxelData.h"
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <span>
 #include <vector>
@@ -49,6 +51,8 @@ public:
                            const engine::Object* context = nullptr, bool parallel = false);
     /// Four vertices, six indices, four colours and four UVs per quad, in the order of `quads`.
     static Arrays FromQuads(std::span<const MeshQuad> quads);
+    /// Waits for a mesher job; the failure of a job whose code threw, or null when it ran through.
+    static std::exception_ptr CompleteJob(engine::JobHandle& handle);
     /// A new mesh from the arrays: index format, vertices, indices, colours, UVs, then bounds and
     /// normals. Without `use32BitInt` the format is 16-bit, unless the mesh has more than 65535
     /// vertices: then it gets 32-bit indices and one warning names the vertex count.

@@ -30,7 +30,7 @@ void MeshBuilderSafe::StartMeshDrawing(const VoxelData& chunk, engine::Allocator
 }
 
 std::shared_ptr<engine::Mesh> MeshBuilderSafe::GetVoxelObject(bool use32BitInt) {
-    handle.Complete();
+    std::exception_ptr jobFailure = MeshAssembly::CompleteJob(handle);
     greedyJob.blocks.Dispose();
     greedyJob.prepared.reset();
     if (!greedyJob.vertices.IsCreated()) {
@@ -39,6 +39,7 @@ std::shared_ptr<engine::Mesh> MeshBuilderSafe::GetVoxelObject(bool use32BitInt) 
         return nullptr;
     }
     try {
+        if (jobFailure) std::rethrow_exception(jobFailure);
         MeshAssembly::Arrays arrays;
         if (greedyJob.meshArrays) arrays = std::move(*greedyJob.meshArrays);
         greedyJob.meshArrays.reset();
@@ -59,7 +60,7 @@ void MeshBuilderSafe::ReleaseOutputs() {
 }
 
 void MeshBuilderSafe::Dispose() {
-    handle.Complete();
+    handle.Wait();
     greedyJob.blocks.Dispose();
     greedyJob.prepared.reset();
     ReleaseOutputs();

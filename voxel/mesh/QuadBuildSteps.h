@@ -55,7 +55,8 @@ public:
     template <class Job>
     static std::shared_ptr<engine::Mesh> TakeMesh(Job& job, engine::JobHandle& handle, bool use32BitInt,
                                                   const engine::Object* context) {
-        handle.Complete();
+        // A job that threw (out of memory on a huge grid) has ended; its failure is this build's.
+        std::exception_ptr jobFailure = MeshAssembly::CompleteJob(handle);
         job.blocks.Dispose();
         job.prepared.reset();
         if (!job.quadIndex.IsCreated()) {
@@ -64,6 +65,7 @@ public:
             return nullptr;
         }
         try {
+            if (jobFailure) std::rethrow_exception(jobFailure);
             const int count = job.quadIndex[0];
             if (count < 0 || count > job.quads.Length())
                 throw std::length_error("The mesher emitted " + std::to_string(count) +
@@ -80,7 +82,7 @@ public:
     }
 
     template <class Job> static void Release(Job& job, engine::JobHandle& handle) {
-        handle.Complete();
+        handle.Wait();
         job.blocks.Dispose();
         job.prepared.reset();
         job.quads.Dispose();
