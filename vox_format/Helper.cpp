@@ -127,9 +127,7 @@ std::vector<Voxel> PlaceVoxels(const IVoxelChunk& chunk, glm::vec3 position, glm
 std::vector<std::shared_ptr<IModel>> Helper::ExtractModels(const IChunk& mainChunk, const IPalette& palette) {
     auto sizes = mainChunk.GetChildren<ISizeChunk>();
     auto voxelChunks = mainChunk.GetChildren<IVoxelChunk>();
-    if (sizes.size() != voxelChunks.size())
-        throw InvalidDataException("Can not extract models, because the number of SIZE chunks does not match "
-                                   "the number of XYZI chunks!");
+    if (sizes.size() != voxelChunks.size()) throw InvalidDataException(std::string(SizeMismatchMessage));
 
     auto shapes = mainChunk.GetChildren<IShapeNodeChunk>();
     auto transforms = mainChunk.GetChildren<ITransformNodeChunk>();

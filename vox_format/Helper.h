@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Pelmaro {
@@ -23,6 +24,9 @@ public:
     /// OutOfRangeException for a bad model id, colour index 0 or a transform without frames.
     static std::vector<std::shared_ptr<Interfaces::IModel>>
     ExtractModels(const Interfaces::IChunk& mainChunk, const Interfaces::IPalette& palette);
+    /// The message of the error a file whose SIZE and XYZI chunks do not pair up raises.
+    static constexpr std::string_view SizeMismatchMessage =
+        "Can not extract models, because the number of SIZE chunks does not match the number of XYZI chunks!";
 
     /// `length` characters, character i having the code of byte `startIndex + i`.
     static std::u32string GetCharArray(std::span<const std::uint8_t> data, std::int64_t startIndex,

@@ -19,9 +19,7 @@ std::shared_ptr<Interfaces::IVoxFile> Pelmaro::Read(std::span<const std::uint8_t
 
     auto mainChunk = ChunkFactory::Parse(data.subspan(8));
     auto paletteChunk = mainChunk->GetChild<Interfaces::IPaletteChunk>();
-    if (!paletteChunk)
-        throw Exceptions::InvalidDataException(
-            "Can not read the palette, because the file has no RGBA chunk!");
+    if (!paletteChunk) throw Exceptions::InvalidDataException(std::string(NoPaletteMessage));
     auto palette = std::make_shared<const ::Pelmaro::Palette>(paletteChunk->Colors());
     auto models = Helper::ExtractModels(*mainChunk, *palette);
     return std::make_shared<VoxFile>(versionNumber, std::move(models), std::move(palette),

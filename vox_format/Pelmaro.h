@@ -12,6 +12,8 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace Pelmaro {
 
@@ -23,6 +25,13 @@ public:
     static std::shared_ptr<Interfaces::IVoxFile> Read(const std::string& filePath, bool usePackedAssets);
     /// Reads a whole file already in memory.
     static std::shared_ptr<Interfaces::IVoxFile> Read(std::span<const std::uint8_t> data);
+    /// The bytes of `filePath`, found as `Read(filePath, usePackedAssets)` finds them and failing
+    /// with the same errors; for tools that work on the chunks alone.
+    static std::vector<std::uint8_t> ReadBytes(const std::string& filePath, bool usePackedAssets);
+
+    /// The message of the error a file without an RGBA chunk raises (there is no built-in palette).
+    static constexpr std::string_view NoPaletteMessage =
+        "Can not read the palette, because the file has no RGBA chunk!";
 };
 
 } // namespace Pelmaro

@@ -53,8 +53,12 @@ std::vector<std::uint8_t> ReadPackedFile(const std::string& filePath) {
 
 } // namespace
 
+std::vector<std::uint8_t> Pelmaro::ReadBytes(const std::string& filePath, bool usePackedAssets) {
+    return usePackedAssets ? ReadPackedFile(filePath) : ReadPlainFile(filePath);
+}
+
 std::shared_ptr<Interfaces::IVoxFile> Pelmaro::Read(const std::string& filePath, bool usePackedAssets) {
-    std::vector<std::uint8_t> bytes = usePackedAssets ? ReadPackedFile(filePath) : ReadPlainFile(filePath);
+    std::vector<std::uint8_t> bytes = ReadBytes(filePath, usePackedAssets);
     return Read(std::span<const std::uint8_t>(bytes));
 }
 

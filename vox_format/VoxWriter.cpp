@@ -1,6 +1,8 @@
 #include "vox_format/VoxWriter.h"
 
 #include "vox_format/ByteWriter.h"
+#include "vox_format/ChunkTypeMapping.h"
+#include "vox_format/Interfaces/IChunk.h"
 #include "vox_format/Exceptions/VoxException.h"
 #include "vox_format/detail/Text.h"
 
@@ -15,6 +17,16 @@ using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 std::vector<std::uint8_t> NodeHeader(std::int32_t nodeId, const Pairs& attributes) {
     return ByteWriter().Int32(nodeId).Pairs(attributes).Take();
+}
+
+// A read chunk back as bytes. The reader keeps the content as it was and the children in file
+// order, and only accepts a children block that its chunks fill exactly, so these are the bytes
+// the chunk was read from.
+std::vector<std::uint8_t> ChunkBytes(const Interfaces::IChunk& chunk) {
+    ByteWriter children;
+    for (const auto& child : chunk.Children()) children.Bytes(ChunkBytes(*child));
+    return ByteWriter::Chunk(ChunkTypeMapping::GetChunkIdString(chunk.Type()), chunk.Content(),
+                             children.Data());
 }
 } // namespace
 
@@ -33,6 +45,12 @@ void VoxWriter::SetColor(int entry, glm::u8vec4 color) {
 
 void VoxWriter::SetPalette(std::span<const glm::u8vec4> colors) {
     std::copy_n(colors.begin(), std::min<std::size_t>(colors.size(), palette.size()), palette.begin());
+}
+
+void VoxWriter::AddChunk(const Interfaces::IChunk& chunk) {
+    std::vector<std::uint8_t> bytes = ChunkBytes(chunk);
+    std::vector<std::uint8_t>& into = chunk.Type() == ChunkType::Pack ? copiedAhead : copiedBehind;
+    into.insert(into.end(), bytes.begin(), bytes.end());
 }
 
 void VoxWriter::NoteNodeId(std::int32_t id) {
@@ -84,6 +102,7 @@ std::int32_t VoxWriter::PlaceModel(std::int32_t modelId, glm::ivec3 translation,
 
 std::vector<std::uint8_t> VoxWriter::ToBytes() const {
     ByteWriter children;
+    children.Bytes(copiedAhead);
     for (const ModelData& model : models) {
         children.Bytes(ByteWriter::Chunk(
             "SIZE", ByteWriter().Int32(model.size.x).Int32(model.size.y).Int32(model.size.z).Take()));
@@ -125,6 +144,7 @@ std::vector<std::uint8_t> VoxWriter::ToBytes() const {
     ByteWriter rgba;
     for (const glm::u8vec4& color : palette) rgba.Byte(color.r).Byte(color.g).Byte(color.b).Byte(color.a);
     children.Bytes(ByteWriter::Chunk("RGBA", rgba.Data()));
+    children.Bytes(copiedBehind);
     return ByteWriter::File(versionNumber, children.Data());
 }
 

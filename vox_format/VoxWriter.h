@@ -1,6 +1,7 @@
 #pragma once
 // Writes VOX files the reader (and the format's editor) reads: SIZE and XYZI chunks per model, the
-// scene graph's transform, group and shape nodes, and the RGBA palette. Tools make level models
+// scene graph's transform, group and shape nodes, the RGBA palette, and chunks copied as they are
+// from a file read before (materials, layers, notes). Tools make level models and upgrade old files
 // with it; tests make fixtures with it.
 //
 //   Pelmaro::VoxWriter writer;
@@ -21,6 +22,10 @@
 #include <vector>
 
 namespace Pelmaro {
+
+namespace Interfaces {
+class IChunk;
+}
 
 class VoxWriter {
 public:
@@ -65,6 +70,11 @@ public:
     void AddTransform(TransformNode node);
     void AddGroup(GroupNode node);
     void AddShape(ShapeNode node);
+    /// Copies a chunk read from another file byte for byte (header, content and children). Meant for
+    /// the kinds the writer does not make itself; a PACK chunk goes ahead of the models, where the
+    /// format puts it, every other copy after the palette, in the order they were added.
+    void AddChunk(const Interfaces::IChunk& chunk);
+
     /// One more than the highest node id so far (0 when there is none).
     std::int32_t NextNodeId() const { return nextNodeId; }
 
@@ -93,7 +103,9 @@ private:
     std::vector<Node> nodes;
     std::array<glm::u8vec4, 256> palette;
     std::int32_t nextNodeId = 0;
-    std::optional<std::size_t> rootGroup; ///< index into `nodes`
+    std::optional<std::size_t> rootGroup;   ///< index into `nodes`
+    std::vector<std::uint8_t> copiedAhead;  ///< copied chunks written before the models
+    std::vector<std::uint8_t> copiedBehind; ///< copied chunks written after the palette
 };
 
 } // namespace Pelmaro

@@ -1,12 +1,11 @@
 #include "engine/storage/StoredSettings.h"
 
 #include "engine/core/Log.h"
+#include "engine/storage/AtomicFile.h"
 
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,7 +25,6 @@ namespace engine {
 namespace {
 
 constexpr const char* kFileName = "settings.json";
-constexpr const char* kTempPrefix = "settings.json.tmp-";
 constexpr int kFormat = 1;
 // The game keeps a handful of keys; anything this big is not a file we wrote.
 constexpr std::uintmax_t kMaxFileBytes = 4 * 1024 * 1024;
@@ -55,22 +53,6 @@ std::string ErrnoText() {
     return std::strerror(errno);
 }
 
-// Writes all of `text` to `fd`, riding out partial writes and signals.
-bool WriteAll(int fd, const std::string& text) {
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 std::string Serialise(const ValueMap& values) {
     nlohmann::json ints = nlohmann::json::object();
     nlohmann::json floats = nlohmann::json::object();
@@ -84,42 +66,10 @@ std::string Serialise(const ValueMap& values) {
     return root.dump(4) + "\n";
 }
 
-// The whole file goes to a temporary beside it, reaches the disk, and only then replaces the old
-// one by rename, which the file system does atomically: a reader (or the next start after a crash)
-// sees the old file or the new one, nothing in between.
-std::optional<std::string> WriteAtomically(const std::filesystem::path& file, const std::string& text) {
-    std::filesystem::path temp = file.parent_path() / (kTempPrefix + std::to_string(::getpid()));
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return "cannot create " + temp.string() + ": " + ErrnoText();
-    if (!WriteAll(fd, text) || ::fsync(fd) != 0) {
-        std::string why = ErrnoText();
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return "cannot write " + temp.string() + ": " + why;
-    }
-    if (::close(fd) != 0) {
-        std::string why = ErrnoText();
-        ::unlink(temp.c_str());
-        return "cannot write " + temp.string() + ": " + why;
-    }
-    if (::rename(temp.c_str(), file.c_str()) != 0) {
-        std::string why = ErrnoText();
-        ::unlink(temp.c_str());
-        return "cannot replace " + file.string() + ": " + why;
-    }
-    // Make the rename itself durable; without it a power cut may bring back the old file.
-    int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return std::nullopt;
-}
-
 // Persists the values if a file is open. Returns the warning to log (outside the lock), if any.
 std::optional<std::string> Persist(SettingsState& state) {
     if (state.file.empty()) return std::nullopt;
-    std::optional<std::string> failure = WriteAtomically(state.file, Serialise(state.values));
+    std::optional<std::string> failure = AtomicFile::Write(state.file, Serialise(state.values));
     if (!failure) {
         state.writeFailing = false;
         return std::nullopt;
@@ -196,7 +146,7 @@ std::filesystem::path AsideName(const std::filesystem::path& file) {
 void RemoveLeftoverTemps(const std::filesystem::path& folder) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        if (entry.path().filename().string().starts_with(kTempPrefix)) {
+        if (entry.path().filename().string().starts_with(AtomicFile::TempPrefix(kFileName))) {
             std::error_code ignored;
             std::filesystem::remove(entry.path(), ignored);
         }

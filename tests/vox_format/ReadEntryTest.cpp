@@ -3,6 +3,8 @@
 
 #include "engine/assets/Assets.h"
 #include "tests/support/TestSupport.h"
+#include "vox_format/ChunkFactory.h"
+#include "vox_format/DefaultPalette.h"
 #include "vox_format/Interfaces/ITransformNodeChunk.h"
 #include "vox_format/Pelmaro.h"
 #include "vox_format/VoxWriter.h"
@@ -70,6 +72,47 @@ TEST(VoxWriter, NodeFlagsReadBack) {
     EXPECT_EQ(transform->Frames()[0].Rotation, 40);
     EXPECT_EQ(transform->Frames()[0].Translation, glm::vec3(1, -2, 3));
     EXPECT_EQ(file->Models().size(), 1u);
+}
+
+TEST(VoxWriter, CopiedChunksKeepTheirBytes) {
+    const Bytes material = Chunk("MATL", Pelmaro::ByteWriter().Int32(3).Pairs({{"_type", "_glass"}}).Take());
+    const Bytes layer = Chunk("LAYR", Pelmaro::ByteWriter().Int32(0).Pairs({}).Int32(-1).Take(),
+                              Chunk("NOTE", Pelmaro::ByteWriter().Int32(1).String("wall").Take()));
+    const Bytes pack = Chunk("PACK", Pelmaro::ByteWriter().Int32(1).Take());
+    const Bytes source = File({Size(1, 1, 1), Xyzi({{0, 0, 0, 1}}), Rgba(), material, layer, pack});
+    auto main = Pelmaro::ChunkFactory::Parse(std::span(source).subspan(8));
+
+    Pelmaro::VoxWriter writer;
+    writer.AddModel({1, 1, 1}, {{0, 0, 0, 1}});
+    for (const auto& chunk : main->Children())
+        if (chunk->Type() == Pelmaro::ChunkType::MaterialNew || chunk->Type() == Pelmaro::ChunkType::Layer ||
+            chunk->Type() == Pelmaro::ChunkType::Pack)
+            writer.AddChunk(*chunk);
+    const Bytes written = writer.ToBytes();
+    for (const Bytes* copy : {&material, &layer, &pack})
+        EXPECT_NE(std::search(written.begin(), written.end(), copy->begin(), copy->end()), written.end());
+
+    // PACK ahead of the models, the other copies after the palette in the order added.
+    auto file = Pelmaro::Pelmaro::Read(written);
+    std::vector<Pelmaro::ChunkType> order;
+    for (const auto& chunk : file->Chunks()) order.push_back(chunk->Type());
+    using Pelmaro::ChunkType;
+    EXPECT_EQ(order, (std::vector{ChunkType::Pack, ChunkType::Size, ChunkType::Voxel, ChunkType::Palette,
+                                  ChunkType::MaterialNew, ChunkType::Layer}));
+    EXPECT_EQ(file->Chunks()[5]->Children().at(0)->Type(), ChunkType::Note);
+}
+
+TEST(DefaultPalette, MatchesTheFormatsTable) {
+    // Entry i serves colour index i + 1: spot checks against the format's table, whose values hold
+    // r in the lowest byte (index 1 = 0xffffffff, 2 = 0xffccffff, 16 = 0xff6699ff, 37 = 0xffffffcc,
+    // 255 = 0xff111111, 0 = 0x00000000).
+    const auto& colors = Pelmaro::DefaultPalette::Colors();
+    EXPECT_EQ(colors[0], glm::u8vec4(255, 255, 255, 255));
+    EXPECT_EQ(colors[1], glm::u8vec4(255, 255, 204, 255));
+    EXPECT_EQ(colors[15], glm::u8vec4(255, 153, 102, 255));
+    EXPECT_EQ(colors[36], glm::u8vec4(204, 255, 255, 255));
+    EXPECT_EQ(colors[254], glm::u8vec4(17, 17, 17, 255));
+    EXPECT_EQ(colors[255], glm::u8vec4(0, 0, 0, 0));
 }
 
 TEST(VoxReadEntry, PlainFiles) {
