@@ -6,6 +6,7 @@
 #include "engine/audio/AudioService.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/RequestedOutputs.h"
 #include "engine/core/World.h"
 #include "engine/input/InputService.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -105,6 +106,11 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
         long frames = engine::MainLoop(loop).Run(world);
         engine::Log::Info("Ran " + std::to_string(frames) + " frames of scene " + world.ActiveScene().name());
     } // the world goes first: services flush (screenshot, audio file) as they close
+    // A run that did not write what it was asked to is a failed run, whatever else went well.
+    for (const std::string& output : engine::RequestedOutputs::Failures()) {
+        std::cerr << "demolition: " << output << " was not written (see the error above)\n";
+        status = 1;
+    }
     return status;
 }
 
