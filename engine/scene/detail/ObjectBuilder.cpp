@@ -68,7 +68,10 @@ GameObject& ObjectBuilder::BuildObject(const Json& j, Transform* parent, int dep
     bool active = true;
     // Messages build the object's path only when they are needed.
     auto where = [&] { return Where(go); };
-    for (auto& [key, value] : j.items()) {
+    for (auto& item : j.items()) {
+        // Named references rather than a structured binding: lambdas below capture them.
+        const std::string& key = item.key();
+        const Json& value = item.value();
         auto field = [&](const std::string& what) { Fail(where() + ", field " + Quoted(key), what); };
         if (key == "name") {
         } else if (key == "tag") {
@@ -198,7 +201,9 @@ GameObject* ObjectBuilder::FindByPath(std::string_view path) const {
 void ObjectBuilder::ReadTransform(const Json& value, GameObject& go) {
     if (!value.is_object())
         Fail(Where(go) + ", field \"transform\"", "expected an object, got " + Describe(value));
-    for (auto& [key, v] : value.items()) {
+    for (auto& item : value.items()) {
+        const std::string& key = item.key();
+        const Json& v = item.value();
         auto vec3 = [&]() {
             auto bad = [&](const std::string& what) {
                 Fail(Where(go) + ", field " + Quoted("transform." + key), what + Describe(v));
