@@ -23,7 +23,7 @@ namespace engine {
 
 class Component;
 class GameObject;
-class MethodCall;
+struct MethodCall;
 class ObjectRefAccess;
 class Scene;
 class Transform;
