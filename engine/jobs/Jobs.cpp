@@ -168,7 +168,15 @@ JobHandle detail::Launch(std::function<void(int, int)> range, int count, int bat
     auto& workers = Arena();
     for (int i = 0; i < runners; ++i) {
         queuedRunners.fetch_add(1, std::memory_order_acq_rel);
-        workers.enqueue(Runner{state});
+        try {
+            workers.enqueue(Runner{state});
+        } catch (...) {
+            // No worker could be started (out of threads or memory): the job is still complete-able,
+            // since the thread that completes it runs whatever no worker took.
+            queuedRunners.fetch_sub(1, std::memory_order_acq_rel);
+            queuedRunners.notify_all();
+            break;
+        }
     }
     return JobHandle(state);
 }
