@@ -40,7 +40,8 @@ struct Bench {
         // The shipped prefabs, so that scenes naming them resolve (run from the project root).
         std::error_code ec;
         if (fs::is_directory("assets/prefabs", ec))
-            fs::copy("assets/prefabs", root / "prefabs", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+            fs::copy("assets/prefabs", root / "prefabs",
+                     fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
         world = std::make_unique<engine::World>();
         demolition::RegisterComponents();
         engine::Assets::Mount(root.string());
@@ -51,7 +52,8 @@ struct Bench {
     }
 
     void Write(const fs::path& file, const char* data, std::size_t size) const {
-        std::ofstream(root / file, std::ios::binary | std::ios::trunc).write(data, static_cast<std::streamsize>(size));
+        std::ofstream(root / file, std::ios::binary | std::ios::trunc)
+            .write(data, static_cast<std::streamsize>(size));
     }
 };
 

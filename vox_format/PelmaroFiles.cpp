@@ -31,7 +31,8 @@ std::vector<std::uint8_t> ReadPlainFile(const std::string& filePath) {
         throw Exceptions::IoException("Could not read file '" + filePath + "', because it is a directory.");
     // A pipe would block the read until a writer comes, a device like /dev/zero never ends.
     if (!std::filesystem::is_regular_file(status))
-        throw Exceptions::IoException("Could not read file '" + filePath + "', because it is not a regular file.");
+        throw Exceptions::IoException("Could not read file '" + filePath +
+                                      "', because it is not a regular file.");
     const std::uintmax_t size = std::filesystem::file_size(filePath, error);
     if (!error && size > Pelmaro::MaxFileBytes) throw Exceptions::IoException(TooLarge(filePath, size));
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(filePath.c_str(), "rb"), &std::fclose);

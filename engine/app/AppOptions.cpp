@@ -36,7 +36,8 @@ std::optional<double> DecimalNumber(std::string_view text) {
             return std::nullopt; // no "nan", "inf" or hexadecimal
     double value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
     return value;
 }
 
@@ -63,7 +64,8 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
     auto* framesOption = app.add_option("--frames", frames, "Quit after N frames (1 to 1000000000)");
     auto* dtOption =
         app.add_option("--dt", dt, "Fixed frame time in seconds, 0.0001 to 1 (headless default 1/60)");
-    auto* seedOption = app.add_option("--seed", seed, "Seed of the shared random generator (0 to 4294967295)");
+    auto* seedOption =
+        app.add_option("--seed", seed, "Seed of the shared random generator (0 to 4294967295)");
     app.add_option("--assets", o.assets,
                    "Asset folder or zip to mount (default: assets.zip beside the game)");
     app.add_option("--data-dir", o.dataDir, "Folder of the stored settings");
@@ -87,7 +89,8 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
     }
     if (*framesOption) {
         auto n = WholeNumber(frames);
-        if (!n || *n < 1 || *n > kMaxFrames) return Refuse("--frames", "a whole number from " + Range(1, kMaxFrames), frames);
+        if (!n || *n < 1 || *n > kMaxFrames)
+            return Refuse("--frames", "a whole number from " + Range(1, kMaxFrames), frames);
         o.frames = static_cast<long>(*n);
     }
     if (*dtOption) {

@@ -24,7 +24,6 @@ public:
     /// The largest file ReadBytes hands out (256 MiB): a bigger one is refused before it is read.
     static constexpr std::uint64_t kMaxReadBytes = std::uint64_t{256} << 20;
 
-
     /// Mounts a folder or a .zip as the asset root, replacing what was mounted. Throws AssetError
     /// (naming the path and why) when it cannot be mounted; pipes and devices are refused unopened.
     static void Mount(const std::string& folderOrZip);

@@ -149,7 +149,8 @@ AudioService::AudioService(AudioSettings requested) : settings(std::move(request
         if (!dev->device || !dev->context || !alcMakeContextCurrent(dev->context)) {
             Log::Warning("The offline audio renderer could not be started; the game goes on without sound");
             if (!settings.wavPath.empty()) {
-                Log::Error("Audio output file " + settings.wavPath + " will not be written: nothing is rendered");
+                Log::Error("Audio output file " + settings.wavPath +
+                           " will not be written: nothing is rendered");
                 RequestedOutputs::Failed(settings.wavPath);
             }
             return;
@@ -209,8 +210,8 @@ bool AudioService::CloseOutputFile() {
     const int closeError = sf_close(device->wav);
     device->wav = nullptr;
     if (closeError != 0 && !device->wavFailed) {
-        Log::Error("Audio output file " + settings.wavPath + " could not be finished: " +
-                   sf_error_number(closeError));
+        Log::Error("Audio output file " + settings.wavPath +
+                   " could not be finished: " + sf_error_number(closeError));
         device->wavFailed = true;
     }
     if (device->wavFailed) RequestedOutputs::Failed(settings.wavPath);
@@ -224,7 +225,8 @@ std::vector<float> AudioService::Render(int frames) {
     alcRenderSamplesSOFT(device->device, out.data(), frames);
     renderedFrames += frames;
     if (device->wav && !device->wavFailed && sf_writef_float(device->wav, out.data(), frames) != frames) {
-        Log::Error("Audio output file " + settings.wavPath + " could not be written: " + sf_strerror(device->wav));
+        Log::Error("Audio output file " + settings.wavPath +
+                   " could not be written: " + sf_strerror(device->wav));
         device->wavFailed = true;
     }
     if (settings.keepRendered) kept.insert(kept.end(), out.begin(), out.end());

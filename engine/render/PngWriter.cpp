@@ -60,7 +60,8 @@ bool WritePng(const std::string& path, int width, int height, std::span<const st
         rows = flipped.data();
     }
     std::vector<std::uint8_t> png;
-    if (!stbi_write_png_to_func(Append, &png, width, height, 4, rows, static_cast<int>(stride)) || png.empty()) {
+    if (!stbi_write_png_to_func(Append, &png, width, height, 4, rows, static_cast<int>(stride)) ||
+        png.empty()) {
         Log::Error("Screenshot " + path + " could not be written: the picture could not be encoded");
         return false;
     }

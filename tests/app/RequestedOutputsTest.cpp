@@ -20,9 +20,9 @@ struct GameRun {
 
 GameRun Demolition(const testing_support::TempFolder& folder, const std::string& args) {
     const auto log = folder.Path() / "run.log";
-    const std::string command = std::string("\"") + DEMOLITION_EXE + "\" --frames 2 --mute --log-level warning" +
-                                " --data-dir \"" + (folder.Path() / "data").string() + "\" " + args + " > \"" +
-                                log.string() + "\" 2>&1";
+    const std::string command =
+        std::string("\"") + DEMOLITION_EXE + "\" --frames 2 --mute --log-level warning" + " --data-dir \"" +
+        (folder.Path() / "data").string() + "\" " + args + " > \"" + log.string() + "\" 2>&1";
     GameRun run;
     const int status = std::system(command.c_str());
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -57,8 +57,9 @@ TEST(RequestedOutputs, AnOutputThatCannotBeWrittenFailsTheRun) {
     }
 
     // The same outputs, writable, succeed.
-    const GameRun fine = Demolition(folder, "--headless --screenshot " + (folder.Path() / "shot.png").string() +
-                                            " --record " + (folder.Path() / "frames").string());
+    const GameRun fine =
+        Demolition(folder, "--headless --screenshot " + (folder.Path() / "shot.png").string() + " --record " +
+                               (folder.Path() / "frames").string());
     EXPECT_EQ(fine.exitCode, 0) << fine.output;
     EXPECT_TRUE(std::filesystem::exists(folder.Path() / "shot.png"));
     EXPECT_TRUE(std::filesystem::exists(folder.Path() / "frames" / "frame_00000.png"));

@@ -137,7 +137,8 @@ TEST(VoxReadEntry, PipesDevicesAndHugeFilesAreRefusedUnread) {
     const auto huge = folder.Path() / "huge.vox";
     TwoModelScene().Save(huge);
     std::filesystem::resize_file(huge, Pelmaro::Pelmaro::MaxFileBytes + 1);
-    ExpectError([&] { Pelmaro::Pelmaro::Read(huge.string(), false); }, "io", "268435457 bytes, more than the 268435456");
+    ExpectError([&] { Pelmaro::Pelmaro::Read(huge.string(), false); }, "io",
+                "268435457 bytes, more than the 268435456");
 }
 
 TEST(VoxReadEntry, PackedAssets) {

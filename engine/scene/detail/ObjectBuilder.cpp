@@ -32,7 +32,8 @@ std::string ObjectPath(const GameObject& object, const GameObject* fileRoot) {
 
 ObjectBuilder::ObjectBuilder(std::string file, Scene& scene, RefMode mode,
                              const std::vector<Ref<GameObject>>* externals)
-    : file(std::move(file)), scene(scene), mode(mode), externals(externals), project(ProjectSettings::Load()) {}
+    : file(std::move(file)), scene(scene), mode(mode), externals(externals),
+      project(ProjectSettings::Load()) {}
 
 void ObjectBuilder::Fail(const std::string& where, const std::string& what) const {
     throw LoadError(file + ": " + where + ": " + what);
@@ -82,8 +83,7 @@ GameObject& ObjectBuilder::BuildObject(const Json& j, Transform* parent, int dep
         } else if (key == "layer") {
             if (value.is_number_integer()) {
                 auto index = value.get<std::int64_t>();
-                if (index < 0 || index >= kLayerCount)
-                    field("layer " + Describe(value) + " is not 0..31");
+                if (index < 0 || index >= kLayerCount) field("layer " + Describe(value) + " is not 0..31");
                 go.layer = static_cast<int>(index);
             } else if (value.is_string()) {
                 int index = project.LayerIndex(value.get<std::string>());
@@ -111,8 +111,7 @@ GameObject& ObjectBuilder::BuildObject(const Json& j, Transform* parent, int dep
         for (std::size_t i = 0; i < it->size(); ++i) BuildComponent((*it)[i], go, i);
     }
     if (auto it = j.find("children"); it != j.end()) {
-        if (!it->is_array())
-            Fail(where() + ", field \"children\"", "expected a list, got " + Describe(*it));
+        if (!it->is_array()) Fail(where() + ", field \"children\"", "expected a list, got " + Describe(*it));
         if (!it->empty() && depth >= kMaxDepth)
             Fail(where() + ", field \"children\"",
                  "objects are nested deeper than " + std::to_string(kMaxDepth) + " levels");
@@ -126,8 +125,8 @@ void ObjectBuilder::ResolveReferences() {
         GameObject* target = Lookup(pending.value, pending.site);
         if (!pending.access->Assign(target))
             Fail(Where(pending.site), "object " + Quoted(ObjectPath(*target)) + " has no " +
-                                    ComponentRegistry::NameOf(pending.access->ReferredType()) +
-                                    " component");
+                                          ComponentRegistry::NameOf(pending.access->ReferredType()) +
+                                          " component");
     }
     for (auto& pending : calls) {
         GameObject* target = pending.call->target.Get();
@@ -137,8 +136,8 @@ void ObjectBuilder::ResolveReferences() {
         }
         Component* component = pending.entry->find(*target);
         if (!component)
-            Fail(Where(pending.site), "object " + Quoted(ObjectPath(*target)) + " has no " +
-                                    pending.entry->name + " component");
+            Fail(Where(pending.site),
+                 "object " + Quoted(ObjectPath(*target)) + " has no " + pending.entry->name + " component");
         Ref<Component> receiver(component);
         auto method = *pending.method;
         pending.call->call = [receiver, method] {

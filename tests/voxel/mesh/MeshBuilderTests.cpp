@@ -451,14 +451,17 @@ struct OutOfMemoryJob {
 
 TEST(MeshBuilders, AJobThatThrowsEndsTheBuildWithTheErrorAndNoMesh) {
     const glm::ivec3 size(4, 4, 4);
-    const VoxelData grid =
-        fixtures::ToVoxelData(Cells(size, [](int, int, int) { return Solid({1, 0, 0, 255}); }), size);
+    const VoxelData grid = fixtures::ToVoxelData(Cells(size,
+                                                       [](int, int, int) {
+                                                           return Solid({1, 0, 0, 255});
+                                                       }),
+                                                 size);
     for (bool parallel : {false, true}) {
         engine::LogCapture capture;
         OutOfMemoryJob job;
         engine::JobHandle handle;
-        Trelvik::QuadBuildSteps::Start(job, handle, grid, CallerIndexes(grid), Allocator::TempJob, parallel, 3, 1,
-                                       nullptr);
+        Trelvik::QuadBuildSteps::Start(job, handle, grid, CallerIndexes(grid), Allocator::TempJob, parallel,
+                                       3, 1, nullptr);
         EXPECT_FALSE(Trelvik::QuadBuildSteps::TakeMesh(job, handle, false, nullptr)) << "no mesh";
         ASSERT_EQ(capture.Count(engine::LogLevel::Error), 1);
         EXPECT_EQ(capture.Lines()[0].message, "ERROR BUILDING MESH! \nstd::bad_alloc");
