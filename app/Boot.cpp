@@ -7,6 +7,7 @@
 #include "engine/audio/AudioService.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/RequestedOutputs.h"
 #include "engine/core/World.h"
 #include "engine/input/InputScript.h"
 #include "engine/input/InputService.h"
@@ -136,6 +137,11 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
         if (stats) stats->PrintExit(world);
     } // the world goes first: services flush (screenshot, audio file) as they close
     if (stats) stats->PrintAfterTeardown();
+    // A run that did not write what it was asked to is a failed run, whatever else went well.
+    for (const std::string& output : engine::RequestedOutputs::Failures()) {
+        std::cerr << "demolition: " << output << " was not written (see the error above)\n";
+        status = 1;
+    }
     return status;
 }
 

@@ -21,13 +21,18 @@ class Pelmaro {
 public:
     /// Reads `filePath` from the packed assets (relative to their root) when `usePackedAssets` is
     /// true, else from the file system. A missing file raises FileNotFoundException, any other
-    /// failure to get the bytes IoException (ArgumentException for a refused packed path).
+    /// failure to get the bytes IoException (ArgumentException for a refused packed path). Only
+    /// regular files are read (a pipe or a device would block or never end), and none larger
+    /// than MaxFileBytes.
     static std::shared_ptr<Interfaces::IVoxFile> Read(const std::string& filePath, bool usePackedAssets);
     /// Reads a whole file already in memory.
     static std::shared_ptr<Interfaces::IVoxFile> Read(std::span<const std::uint8_t> data);
     /// The bytes of `filePath`, found as `Read(filePath, usePackedAssets)` finds them and failing
     /// with the same errors; for tools that work on the chunks alone.
     static std::vector<std::uint8_t> ReadBytes(const std::string& filePath, bool usePackedAssets);
+
+    /// The largest VOX file read from the file system or the packed assets (256 MiB).
+    static constexpr std::uint64_t MaxFileBytes = std::uint64_t{256} << 20;
 
     /// The message of the error a file without an RGBA chunk raises (there is no built-in palette).
     static constexpr std::string_view NoPaletteMessage =

@@ -2,35 +2,82 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
-#include <regex>
+#include <optional>
 
 namespace engine {
+
+namespace {
+
+// Numbers on the command line are plain decimal: "010" is ten (not octal eight), and "1e23",
+// "0x10", "nan" or "inf" are no frame counts. Each flag has a range, and a value outside it is
+// refused with one short line instead of being bent into something else.
+
+constexpr long kMaxFrames = 1'000'000'000;
+constexpr int kMinSide = 16;
+constexpr int kMaxSide = 8192;
+
+std::optional<long long> WholeNumber(std::string_view text) {
+    if (text.empty() || text.size() > 18) return std::nullopt;
+    for (char c : text)
+        if (c < '0' || c > '9') return std::nullopt;
+    long long value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+std::optional<double> DecimalNumber(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '-' || c == '+'))
+            return std::nullopt; // no "nan", "inf" or hexadecimal
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+/// Prints "demolition: FLAG: expected ..., got "TEXT"" and gives the exit status of a bad flag.
+int Refuse(std::string_view flag, std::string_view expected, std::string_view text) {
+    std::string shown(text.substr(0, 40));
+    if (text.size() > 40) shown += "...";
+    std::cerr << "demolition: " << flag << ": expected " << expected << ", got \"" << shown << "\"\n";
+    return 2;
+}
+
+std::string Range(long long low, long long high) {
+    return std::to_string(low) + " to " + std::to_string(high);
+}
+
+} // namespace
 
 int ParseCommandLine(int argc, char** argv, AppOptions& o) {
     CLI::App app{"Voxel Demolition: orbit the structure, plant bombs, send a piece into the goal zone."};
     app.set_version_flag("--version", "voxel-demolition 0.1");
     app.add_flag("--headless", o.headless, "Run without a window (offscreen rendering)");
     app.add_flag("--no-render", o.noRender, "Run without any rendering (logic only)");
-    app.add_option("--frames", o.frames, "Quit after N frames")->check(CLI::PositiveNumber);
-    double dt = 0;
-    auto* dtOption = app.add_option("--dt", dt, "Fixed frame time in seconds (headless default 1/60)")
-                         ->check(CLI::Range(1e-4, 1.0));
-    std::uint32_t seed = 0;
-    auto* seedOption = app.add_option("--seed", seed, "Seed of the shared random generator");
+    std::string frames, dt, seed, size, recordEvery;
+    auto* framesOption = app.add_option("--frames", frames, "Quit after N frames (1 to 1000000000)");
+    auto* dtOption =
+        app.add_option("--dt", dt, "Fixed frame time in seconds, 0.0001 to 1 (headless default 1/60)");
+    auto* seedOption =
+        app.add_option("--seed", seed, "Seed of the shared random generator (0 to 4294967295)");
     app.add_option("--assets", o.assets,
                    "Asset folder or zip to mount (default: assets.zip beside the game)");
     app.add_option("--data-dir", o.dataDir, "Folder of the stored settings");
     app.add_option("--log-level", o.logLevel, "info, warning, error or off")
         ->check(CLI::IsMember({"info", "warning", "warn", "error", "off"}));
     app.add_option("--scene", o.scene, "Start in this scene (default: Boot)");
-    std::string size;
-    auto* sizeOption = app.add_option("--size", size, "Window or frame size WxH (default 540x960)");
+    auto* sizeOption =
+        app.add_option("--size", size, "Window or frame size WxH, 16 to 8192 each (default 540x960)");
     app.add_option("--screenshot", o.screenshot, "Write the last frame to this PNG file");
     app.add_option("--record", o.recordDir, "Write frames as PNG files into this folder");
-    app.add_option("--record-every", o.recordEvery, "With --record: every Nth frame")
-        ->check(CLI::PositiveNumber);
+    auto* recordEveryOption =
+        app.add_option("--record-every", recordEvery, "With --record: every Nth frame (1 to 1000000)");
     app.add_flag("--mute", o.mute, "No sound device");
     app.add_option("--audio-out", o.audioOut, "Render the sound to this WAV file instead of a device");
     app.add_flag("--dump-scene", o.dumpScene, "Print the start-up scene as loaded, then exit");
@@ -51,26 +98,44 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
     } catch (const CLI::ParseError& e) {
         return app.exit(e); // prints help, or the error with a hint; 0 for --help
     }
-    if (*dtOption) o.dt = dt;
-    if (*seedOption) o.seed = seed;
+    if (*framesOption) {
+        auto n = WholeNumber(frames);
+        if (!n || *n < 1 || *n > kMaxFrames)
+            return Refuse("--frames", "a whole number from " + Range(1, kMaxFrames), frames);
+        o.frames = static_cast<long>(*n);
+    }
+    if (*dtOption) {
+        auto seconds = DecimalNumber(dt);
+        if (!seconds || *seconds < 1e-4 || *seconds > 1.0)
+            return Refuse("--dt", "seconds from 0.0001 to 1", dt);
+        o.dt = *seconds;
+    }
+    if (*seedOption) {
+        auto n = WholeNumber(seed);
+        if (!n || *n > 4294967295LL) return Refuse("--seed", "a whole number from 0 to 4294967295", seed);
+        o.seed = static_cast<std::uint32_t>(*n);
+    }
+    if (*recordEveryOption) {
+        auto n = WholeNumber(recordEvery);
+        if (!n || *n < 1 || *n > 1'000'000)
+            return Refuse("--record-every", "a whole number from 1 to 1000000", recordEvery);
+        o.recordEvery = static_cast<int>(*n);
+    }
     if (*workersOption) {
-        bool digits = !workers.empty() && workers.size() <= 3 &&
-                      workers.find_first_not_of("0123456789") == std::string::npos;
-        o.workers = digits ? std::stoi(workers) : 0;
-        if (o.workers < 1 || o.workers > 256) {
-            std::cerr << "--workers: expected a whole number from 1 to 256, got \"" << workers << "\"\n";
-            return 2;
-        }
+        auto n = WholeNumber(workers);
+        if (!n || *n < 1 || *n > 256) return Refuse("--workers", "a whole number from 1 to 256", workers);
+        o.workers = static_cast<int>(*n);
     }
     if (*sizeOption) {
-        std::smatch m;
-        static const std::regex pattern(R"((\d{2,5})x(\d{2,5}))");
-        if (!std::regex_match(size, m, pattern)) {
-            std::cerr << "--size: expected WxH, for example 540x960, got \"" << size << "\"\n";
-            return 2;
-        }
-        o.width = std::stoi(m[1]);
-        o.height = std::stoi(m[2]);
+        const std::string expected = "WxH, each from " + Range(kMinSide, kMaxSide) + ", for example 540x960";
+        auto x = size.find('x');
+        if (x == std::string::npos) return Refuse("--size", expected, size);
+        auto w = WholeNumber(std::string_view(size).substr(0, x));
+        auto h = WholeNumber(std::string_view(size).substr(x + 1));
+        if (!w || !h || *w < kMinSide || *w > kMaxSide || *h < kMinSide || *h > kMaxSide)
+            return Refuse("--size", expected, size);
+        o.width = static_cast<int>(*w);
+        o.height = static_cast<int>(*h);
     }
     return -1;
 }

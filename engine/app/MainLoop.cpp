@@ -15,8 +15,14 @@ namespace engine {
 
 namespace {
 std::atomic<bool> interrupted{false};
-extern "C" void OnInterrupt(int) {
-    interrupted = true;
+/// The first Ctrl-C or SIGTERM asks for a clean quit at the end of the frame. A second one means
+/// the player (or a supervisor) does not want to wait: the default action ends the process at once,
+/// even when the frame never ends.
+extern "C" void OnInterrupt(int signal) {
+    if (interrupted.exchange(true)) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
 }
 } // namespace
 

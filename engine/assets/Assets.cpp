@@ -23,10 +23,14 @@ AssetState& State() {
     return state;
 }
 
-std::string LastPhysfsError() {
-    PHYSFS_ErrorCode code = PHYSFS_getLastErrorCode();
-    const char* text = PHYSFS_getErrorByCode(code);
+// Reading PhysFS's last error also clears it: read it once, then build the message from the code.
+std::string ErrorText(PHYSFS_ErrorCode code) {
+    const char* text = code == PHYSFS_ERR_OK ? nullptr : PHYSFS_getErrorByCode(code);
     return text ? text : "unknown error";
+}
+
+std::string LastPhysfsError() {
+    return ErrorText(PHYSFS_getLastErrorCode());
 }
 
 // PhysFS is initialised once, on first use, and stays up for the whole run.
@@ -62,6 +66,16 @@ std::vector<std::uint8_t> ReadWhole(std::string_view requested, const std::strin
     if (stat.filetype == PHYSFS_FILETYPE_DIRECTORY)
         throw AssetError("asset " + Quoted(requested) + " is a folder, not a file (mounted: " + mounted +
                          ")");
+    // A pipe or a device in a mounted folder would block the read or never end.
+    if (stat.filetype != PHYSFS_FILETYPE_REGULAR)
+        throw AssetError("asset " + Quoted(requested) + " is not a regular file (mounted: " + mounted + ")");
+    auto tooLarge = [&](std::uint64_t size) {
+        return AssetError("asset " + Quoted(requested) + " is " + std::to_string(size) +
+                          " bytes, more than the " + std::to_string(Assets::kMaxReadBytes) +
+                          " an asset may have (mounted: " + mounted + ")");
+    };
+    if (stat.filesize > 0 && static_cast<std::uint64_t>(stat.filesize) > Assets::kMaxReadBytes)
+        throw tooLarge(static_cast<std::uint64_t>(stat.filesize));
     PHYSFS_File* file = PHYSFS_openRead(path.c_str());
     if (!file)
         throw AssetError("cannot open asset " + path + ": " + LastPhysfsError() + " (mounted: " + mounted +
@@ -80,6 +94,10 @@ std::vector<std::uint8_t> ReadWhole(std::string_view requested, const std::strin
             throw AssetError("cannot read asset " + path + ": " + why + " (mounted: " + mounted + ")");
         }
         bytes.insert(bytes.end(), chunk, chunk + got);
+        if (bytes.size() > Assets::kMaxReadBytes) { // grown since its size was looked up
+            PHYSFS_close(file);
+            throw tooLarge(bytes.size());
+        }
         if (got < static_cast<PHYSFS_sint64>(sizeof chunk)) {
             if (!PHYSFS_eof(file)) {
                 std::string why = LastPhysfsError();
@@ -101,8 +119,13 @@ void Assets::Mount(const std::string& folderOrZip) {
     EnsureInitialised();
     std::error_code ec;
     if (folderOrZip.empty()) throw AssetError("cannot mount assets: no path given");
-    if (!std::filesystem::exists(folderOrZip, ec))
+    const std::filesystem::file_status status = std::filesystem::status(folderOrZip, ec);
+    if (!std::filesystem::exists(status))
         throw AssetError("cannot mount assets from " + Quoted(folderOrZip) + ": no such file or folder");
+    // Opening a pipe waits for a writer that may never come; a device is no archive either.
+    if (!std::filesystem::is_directory(status) && !std::filesystem::is_regular_file(status))
+        throw AssetError("cannot mount assets from " + Quoted(folderOrZip) +
+                         ": not a folder or a regular file");
     std::filesystem::path absolute = std::filesystem::absolute(folderOrZip, ec);
     std::string physfsPath = (ec ? std::filesystem::path(folderOrZip) : absolute.lexically_normal()).string();
 
@@ -115,9 +138,10 @@ void Assets::Mount(const std::string& folderOrZip) {
         state.mountedPath.clear();
     }
     if (!PHYSFS_mount(physfsPath.c_str(), "/", 0)) {
-        bool unsupported = PHYSFS_getLastErrorCode() == PHYSFS_ERR_UNSUPPORTED;
+        const PHYSFS_ErrorCode code = PHYSFS_getLastErrorCode();
         throw AssetError("cannot mount assets from " + Quoted(folderOrZip) + ": " +
-                         (unsupported ? std::string("not a folder or a .zip archive") : LastPhysfsError()));
+                         (code == PHYSFS_ERR_UNSUPPORTED ? std::string("not a folder or a .zip archive")
+                                                         : ErrorText(code)));
     }
     if (!state.physfsPath.empty()) PHYSFS_unmount(state.physfsPath.c_str());
     state.physfsPath = physfsPath;

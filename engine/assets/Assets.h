@@ -21,8 +21,11 @@ public:
 
 class Assets {
 public:
+    /// The largest file ReadBytes hands out (256 MiB): a bigger one is refused before it is read.
+    static constexpr std::uint64_t kMaxReadBytes = std::uint64_t{256} << 20;
+
     /// Mounts a folder or a .zip as the asset root, replacing what was mounted. Throws AssetError
-    /// (naming the path) when it cannot be mounted.
+    /// (naming the path and why) when it cannot be mounted; pipes and devices are refused unopened.
     static void Mount(const std::string& folderOrZip);
     /// Drops the mounted root; reads fail until the next Mount.
     static void Unmount();
@@ -35,7 +38,7 @@ public:
     /// is mounted.
     static bool Exists(std::string_view path);
     /// The whole file. Throws AssetError when nothing is mounted, the path is refused or the file
-    /// is missing or unreadable.
+    /// is missing, unreadable, not a regular file (a pipe, a device) or past kMaxReadBytes.
     static std::vector<std::uint8_t> ReadBytes(std::string_view path);
     /// The whole file as text, bytes unchanged (no line-end or encoding conversion).
     static std::string ReadText(std::string_view path);

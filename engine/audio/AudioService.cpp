@@ -4,6 +4,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/RequestedOutputs.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 
@@ -40,6 +41,7 @@ struct AudioService::Device {
     };
     std::map<std::uint64_t, Buffer> buffers;
     SNDFILE* wav = nullptr;
+    bool wavFailed = false; ///< a write to the WAV file fell short: the file is incomplete
 
     ~Device() {
         if (wav) sf_close(wav);
@@ -146,6 +148,11 @@ AudioService::AudioService(AudioSettings requested) : settings(std::move(request
         }
         if (!dev->device || !dev->context || !alcMakeContextCurrent(dev->context)) {
             Log::Warning("The offline audio renderer could not be started; the game goes on without sound");
+            if (!settings.wavPath.empty()) {
+                Log::Error("Audio output file " + settings.wavPath +
+                           " will not be written: nothing is rendered");
+                RequestedOutputs::Failed(settings.wavPath);
+            }
             return;
         }
         dev->sampleRate = rate;
@@ -159,6 +166,7 @@ AudioService::AudioService(AudioSettings requested) : settings(std::move(request
             if (!dev->wav) {
                 Log::Error("Audio output file " + settings.wavPath +
                            " cannot be written: " + sf_strerror(nullptr));
+                RequestedOutputs::Failed(settings.wavPath);
             } else {
                 sf_command(dev->wav, SFC_SET_CLIPPING, nullptr, SF_TRUE);
             }
@@ -177,6 +185,7 @@ AudioService::~AudioService() {
         if (device && source->voice) alDeleteSources(1, &source->voice);
         source->voice = 0;
     }
+    CloseOutputFile();
     device.reset();
 }
 
@@ -197,9 +206,16 @@ int AudioService::Channels() const {
 
 bool AudioService::CloseOutputFile() {
     if (!device || !device->wav) return false;
-    sf_close(device->wav);
+    // The close writes the header's final sizes: a full disk may show only here.
+    const int closeError = sf_close(device->wav);
     device->wav = nullptr;
-    return true;
+    if (closeError != 0 && !device->wavFailed) {
+        Log::Error("Audio output file " + settings.wavPath +
+                   " could not be finished: " + sf_error_number(closeError));
+        device->wavFailed = true;
+    }
+    if (device->wavFailed) RequestedOutputs::Failed(settings.wavPath);
+    return !device->wavFailed;
 }
 
 std::vector<float> AudioService::Render(int frames) {
@@ -208,7 +224,11 @@ std::vector<float> AudioService::Render(int frames) {
     std::vector<float> out(static_cast<std::size_t>(frames) * static_cast<std::size_t>(device->channels));
     alcRenderSamplesSOFT(device->device, out.data(), frames);
     renderedFrames += frames;
-    if (device->wav) sf_writef_float(device->wav, out.data(), frames);
+    if (device->wav && !device->wavFailed && sf_writef_float(device->wav, out.data(), frames) != frames) {
+        Log::Error("Audio output file " + settings.wavPath +
+                   " could not be written: " + sf_strerror(device->wav));
+        device->wavFailed = true;
+    }
     if (settings.keepRendered) kept.insert(kept.end(), out.begin(), out.end());
     return out;
 }

@@ -76,7 +76,8 @@ public:
     void ClearRendered() { kept.clear(); }
     /// Loopback: sample frames rendered since the start.
     long long RenderedFrames() const { return renderedFrames; }
-    /// Finishes the WAV file (also done on destruction). Returns false when none is open.
+    /// Finishes the WAV file (also done on destruction). Returns false when none is open, or when
+    /// a write or the close failed (then the file is noted as a failed requested output).
     bool CloseOutputFile();
 
     /// The listener in use (first enabled), or null.

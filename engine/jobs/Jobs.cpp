@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -23,6 +25,9 @@ struct JobState {
     std::atomic<int> nextBatch{0};
     std::atomic<int> finishedBatches{0};
     std::atomic<bool> done{false};
+    std::atomic<bool> failed{false};
+    std::mutex errorMutex;
+    std::exception_ptr error; ///< the first exception of the job's code; read once `done`
 
     /// Claims and runs batches until none is left. Returns after its own claimed batches.
     void RunBatches() {
@@ -31,14 +36,29 @@ struct JobState {
             if (batch >= batchCount) return;
             int begin = batch * batchSize;
             int end = std::min(count, begin + batchSize);
-            range(begin, end);
+            int finished = 1;
+            try {
+                range(begin, end);
+            } catch (...) {
+                Fail(std::current_exception());
+                // The batches nobody has claimed yet will never run: they count as finished now,
+                // so that the job still reaches its end.
+                int unclaimed = nextBatch.exchange(batchCount, std::memory_order_relaxed);
+                finished += std::max(0, batchCount - unclaimed);
+            }
             JobScratch::Reset();
-            if (finishedBatches.fetch_add(1, std::memory_order_acq_rel) + 1 == batchCount) {
+            if (finishedBatches.fetch_add(finished, std::memory_order_acq_rel) + finished == batchCount) {
                 range = nullptr; // the job copy goes as soon as its work is done
                 done.store(true, std::memory_order_release);
                 done.notify_all();
             }
         }
+    }
+
+    void Fail(std::exception_ptr e) {
+        std::lock_guard lock(errorMutex);
+        if (!error) error = std::move(e);
+        failed.store(true, std::memory_order_release);
     }
 };
 } // namespace detail
@@ -48,6 +68,43 @@ std::mutex arenaMutex;
 std::unique_ptr<tbb::global_control> workerAllowance;
 std::unique_ptr<tbb::task_arena> arena;
 int workerLimit = 0;
+/// Runner tasks handed to the arena that have not returned yet. A runner whose batches were all
+/// taken by others still sits in the arena's queue, holding its job; the arena is only let go once
+/// every runner has returned, or those tasks and their jobs would outlive the process unfreed.
+std::atomic<int> queuedRunners{0};
+
+void WaitForQueuedRunners() {
+    for (int queued = queuedRunners.load(std::memory_order_acquire); queued > 0;
+         queued = queuedRunners.load(std::memory_order_acquire))
+        queuedRunners.wait(queued, std::memory_order_acquire);
+}
+
+void ReleaseArena() {
+    WaitForQueuedRunners();
+    if (arena) arena->terminate();
+    arena.reset();
+    workerAllowance.reset();
+}
+
+/// One worker's share of a job: runs batches while any are left, then lets go of the job before
+/// it counts itself out (so nothing of the job is left once the count reaches zero).
+struct Runner {
+    mutable std::shared_ptr<engine::detail::JobState> state;
+    void operator()() const {
+        state->RunBatches();
+        state.reset();
+        queuedRunners.fetch_sub(1, std::memory_order_acq_rel);
+        queuedRunners.notify_all();
+    }
+};
+
+/// Lets the workers go at exit, after the runners still queued have returned.
+struct ArenaShutdown {
+    ~ArenaShutdown() {
+        std::lock_guard lock(arenaMutex);
+        ReleaseArena();
+    }
+} arenaShutdown;
 
 int DefaultWorkers() {
     // Asked once: the C library reads the online CPUs from /sys on every call, and every job launch
@@ -76,11 +133,25 @@ bool JobHandle::IsCompleted() const {
     return !state || state->done.load(std::memory_order_acquire);
 }
 
-void JobHandle::Complete() {
+void JobHandle::Wait() noexcept {
     if (!state) return;
-    if (state->done.load(std::memory_order_acquire)) return;
-    state->RunBatches();
-    while (!state->done.load(std::memory_order_acquire)) state->done.wait(false, std::memory_order_acquire);
+    if (!state->done.load(std::memory_order_acquire)) {
+        state->RunBatches(); // job exceptions are caught inside
+        while (!state->done.load(std::memory_order_acquire))
+            state->done.wait(false, std::memory_order_acquire);
+    }
+}
+
+void JobHandle::Complete() {
+    Wait();
+    if (Failed()) {
+        std::lock_guard lock(state->errorMutex);
+        std::rethrow_exception(state->error);
+    }
+}
+
+bool JobHandle::Failed() const {
+    return state && state->failed.load(std::memory_order_acquire);
 }
 
 namespace jobs {
@@ -98,7 +169,18 @@ JobHandle detail::Launch(std::function<void(int, int)> range, int count, int bat
     }
     int runners = std::min(state->batchCount, WorkerCount());
     auto& workers = Arena();
-    for (int i = 0; i < runners; ++i) workers.enqueue([state] { state->RunBatches(); });
+    for (int i = 0; i < runners; ++i) {
+        queuedRunners.fetch_add(1, std::memory_order_acq_rel);
+        try {
+            workers.enqueue(Runner{state});
+        } catch (...) {
+            // No worker could be started (out of threads or memory): the job is still complete-able,
+            // since the thread that completes it runs whatever no worker took.
+            queuedRunners.fetch_sub(1, std::memory_order_acq_rel);
+            queuedRunners.notify_all();
+            break;
+        }
+    }
     return JobHandle(state);
 }
 
@@ -115,9 +197,7 @@ void StartWorkers() {
 void SetWorkerLimit(int workers) {
     std::lock_guard lock(arenaMutex);
     workerLimit = std::max(workers, 0);
-    if (arena) arena->terminate();
-    arena.reset();
-    workerAllowance.reset();
+    ReleaseArena();
 }
 
 } // namespace jobs
@@ -160,7 +240,7 @@ void* JobScratch::AllocateBytes(std::size_t bytes, std::size_t alignment, bool z
     return p;
 }
 
-void JobScratch::Reset() {
+void JobScratch::Reset() noexcept {
     auto& a = scratch;
     if (a.chunks.size() > 1) {
         // Several chunks were needed: next time one chunk of the combined size serves the execution.
@@ -168,8 +248,17 @@ void JobScratch::Reset() {
         for (auto s : a.sizes) total += s;
         a.chunks.clear();
         a.sizes.clear();
-        a.chunks.push_back(std::make_unique_for_overwrite<std::byte[]>(total));
-        a.sizes.push_back(total);
+        // Out of memory here (the execution that needed it may itself have failed for want of it),
+        // the arena simply starts empty again: a reset never throws, so a job always counts out.
+        try {
+            a.chunks.reserve(1);
+            a.sizes.reserve(1);
+            a.chunks.push_back(std::make_unique_for_overwrite<std::byte[]>(total));
+            a.sizes.push_back(total);
+        } catch (const std::bad_alloc&) {
+            a.chunks.clear();
+            a.sizes.clear();
+        }
     }
     a.offset = 0;
     a.used = 0;

@@ -10,6 +10,10 @@
 // Schedule runs indices 0..count-1 in ascending order on one worker; ScheduleParallel hands out
 // batches of `batchSize` consecutive indices to every worker that is free. A thread that calls
 // Complete() on an unfinished job helps run it, so a job finishes even when no worker is free.
+//
+// An exception thrown by job code (bad_alloc on a huge grid) ends the job: batches not yet begun
+// are skipped, the job counts as finished, and Complete() rethrows the exception to the waiting
+// thread. The workers and the scheduler stay usable. Release paths that must not throw use Wait().
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -30,7 +34,12 @@ public:
     /// True when every index has run (or the handle is empty). Never waits.
     bool IsCompleted() const;
     /// Waits until every index has run; afterwards the job's outputs may be read. Safe to repeat.
+    /// When job code threw, rethrows that exception (every time it is called).
     void Complete();
+    /// Waits like Complete() but never throws, for release paths; Failed() tells how it ended.
+    void Wait() noexcept;
+    /// True once the job has ended by an exception of its code.
+    bool Failed() const;
     /// False for a default-constructed handle.
     bool IsValid() const { return state != nullptr; }
 
@@ -99,7 +108,7 @@ public:
         return {static_cast<T*>(AllocateBytes(count * sizeof(T), alignof(T), false)), count};
     }
     /// Releases everything handed out on this thread (the job runner calls it after each execution).
-    static void Reset();
+    static void Reset() noexcept;
     /// Bytes the calling thread's arena holds.
     static std::size_t ReservedBytes();
 

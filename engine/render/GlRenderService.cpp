@@ -8,6 +8,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/RequestedOutputs.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
@@ -111,6 +112,7 @@ private:
     long lastPumpFrame = -1;
     bool eventsTaken = true;
     int recordIndex = 0;
+    bool recordFailed = false; ///< a recorded frame could not be written: recording has stopped
     bool ready = false;
 };
 
@@ -178,7 +180,8 @@ bool GlRenderService::Init(std::string& error) {
 GlRenderService::~GlRenderService() {
     if (!context) return;
     SDL_GL_MakeCurrent(window, context);
-    if (ready && !options.screenshotPath.empty()) SaveScreenshot(options.screenshotPath);
+    if (ready && !options.screenshotPath.empty() && !SaveScreenshot(options.screenshotPath))
+        RequestedOutputs::Failed(options.screenshotPath);
     for (GLsync fence : frameFences)
         if (fence) glDeleteSync(fence);
     meshes.Release();
@@ -495,12 +498,18 @@ void GlRenderService::EndFrame(World&) {
         SaveScreenshot(pendingScreenshot);
         pendingScreenshot.clear();
     }
-    if (!options.recordDirectory.empty() && Time::frameCount % std::max(options.recordEvery, 1) == 0) {
+    if (!options.recordDirectory.empty() && !recordFailed &&
+        Time::frameCount % std::max(options.recordEvery, 1) == 0) {
         std::error_code ec;
         std::filesystem::create_directories(options.recordDirectory, ec);
         char name[32];
         std::snprintf(name, sizeof name, "frame_%05d.png", recordIndex++);
-        SaveScreenshot((std::filesystem::path(options.recordDirectory) / name).string());
+        if (!SaveScreenshot((std::filesystem::path(options.recordDirectory) / name).string())) {
+            // One error, not one a frame: the frames after it would fail alike.
+            Log::Error("Recording into " + options.recordDirectory + " stopped");
+            recordFailed = true;
+            RequestedOutputs::Failed(options.recordDirectory);
+        }
     }
     if (options.backend == RenderBackend::Window) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, frameBuffer);

@@ -1,6 +1,7 @@
 #include "engine/render/RenderService.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/RequestedOutputs.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GlRenderService.h"
 
@@ -37,12 +38,16 @@ namespace {
 class NullRenderService final : public RenderService {
 public:
     explicit NullRenderService(const RenderOptions& opts) : RenderService(WithNull(opts)) {
-        // Say so rather than let a run look as if it had saved pictures.
-        if (!opts.screenshotPath.empty())
-            Log::Warning("Nothing is drawn, so the screenshot " + opts.screenshotPath +
-                         " will not be written");
-        if (!opts.recordDirectory.empty())
-            Log::Warning("Nothing is drawn, so no frames will be recorded in " + opts.recordDirectory);
+        // Say so rather than let a run look as if it had saved pictures: an asked-for output that
+        // cannot be made is the run's failure.
+        if (!opts.screenshotPath.empty()) {
+            Log::Error("Nothing is drawn, so the screenshot " + opts.screenshotPath + " will not be written");
+            RequestedOutputs::Failed(opts.screenshotPath);
+        }
+        if (!opts.recordDirectory.empty()) {
+            Log::Error("Nothing is drawn, so no frames will be recorded in " + opts.recordDirectory);
+            RequestedOutputs::Failed(opts.recordDirectory);
+        }
     }
 
     void EndFrame(World& world) override {

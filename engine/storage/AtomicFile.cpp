@@ -33,6 +33,18 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
 
 } // namespace
 
+std::filesystem::path AtomicFile::Target(const std::filesystem::path& file) {
+    std::filesystem::path at = file;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, ec))) return at;
+        std::filesystem::path next = std::filesystem::read_symlink(at, ec);
+        if (ec) return at;
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    return file;
+}
+
 std::string AtomicFile::TempPrefix(const std::filesystem::path& file) {
     return file.filename().string() + ".tmp-";
 }
@@ -41,8 +53,11 @@ std::optional<std::string> AtomicFile::Write(const std::filesystem::path& file, 
     return Write(file, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-std::optional<std::string> AtomicFile::Write(const std::filesystem::path& file,
+std::optional<std::string> AtomicFile::Write(const std::filesystem::path& requested,
                                              std::span<const std::uint8_t> bytes) {
+    // Renaming over a symbolic link would replace the link with a plain file and leave its target
+    // stale; the target is renamed over instead.
+    const std::filesystem::path file = Target(requested);
     std::filesystem::path folder =
         file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
     std::filesystem::path temp = folder / (TempPrefix(file) + std::to_string(::getpid()));

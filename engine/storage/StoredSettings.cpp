@@ -53,7 +53,15 @@ std::string ErrnoText() {
     return std::strerror(errno);
 }
 
-std::string Serialise(const ValueMap& values) {
+/// A key as a message shows it: cut after 60 bytes.
+std::string Shown(std::string_view key) {
+    return "\"" + std::string(key.substr(0, 60)) + (key.size() > 60 ? "...\"" : "\"");
+}
+
+// The file's text, written compactly (the reader takes no more than kMaxFileBytes, and indentation
+// would spend that on spaces). Returns why the values cannot be written as a file the reader
+// accepts, or nothing with `text` filled.
+std::optional<std::string> Serialise(const ValueMap& values, std::string& text) {
     nlohmann::json ints = nlohmann::json::object();
     nlohmann::json floats = nlohmann::json::object();
     for (const auto& [key, value] : values) {
@@ -63,13 +71,20 @@ std::string Serialise(const ValueMap& values) {
             ints[key] = value.intValue;
     }
     nlohmann::json root = {{"format", kFormat}, {"ints", std::move(ints)}, {"floats", std::move(floats)}};
-    return root.dump(4) + "\n";
+    try {
+        text = root.dump() + "\n";
+    } catch (const nlohmann::json::type_error&) {
+        return "a key is not valid UTF-8 text";
+    }
+    if (text.size() > kMaxFileBytes)
+        return "the settings file would be " + std::to_string(text.size()) + " bytes, more than the " +
+               std::to_string(kMaxFileBytes) + " it may hold";
+    return std::nullopt;
 }
 
-// Persists the values if a file is open. Returns the warning to log (outside the lock), if any.
-std::optional<std::string> Persist(SettingsState& state) {
-    if (state.file.empty()) return std::nullopt;
-    std::optional<std::string> failure = AtomicFile::Write(state.file, Serialise(state.values));
+// Writes `text` if a file is open. Returns the warning to log (outside the lock), if any.
+std::optional<std::string> Write(SettingsState& state, const std::string& text) {
+    std::optional<std::string> failure = AtomicFile::Write(state.file, text);
     if (!failure) {
         state.writeFailing = false;
         return std::nullopt;
@@ -78,6 +93,38 @@ std::optional<std::string> Persist(SettingsState& state) {
     state.writeFailing = true;
     if (!first) return std::nullopt;
     return "Cannot save stored settings (" + *failure + "); changes are kept in memory until a save succeeds";
+}
+
+// Persists the values if a file is open. Returns the warning to log (outside the lock), if any.
+std::optional<std::string> Persist(SettingsState& state) {
+    if (state.file.empty()) return std::nullopt;
+    std::string text;
+    if (std::optional<std::string> refused = Serialise(state.values, text))
+        return "Cannot save stored settings (" + *refused + ")";
+    return Write(state, text);
+}
+
+// Stores `value` under `key` and persists it; a change the file could not hold (or its reader
+// would refuse) is undone with a warning instead. Returns the warning to log, if any.
+std::optional<std::string> Change(SettingsState& state, std::string_view key, const Value& value) {
+    auto it = state.values.find(key);
+    std::optional<Value> previous;
+    if (it != state.values.end()) {
+        previous = it->second;
+        it->second = value;
+    } else {
+        it = state.values.emplace(std::string(key), value).first;
+    }
+    if (state.file.empty()) return std::nullopt;
+    std::string text;
+    if (std::optional<std::string> refused = Serialise(state.values, text)) {
+        if (previous)
+            it->second = *previous;
+        else
+            state.values.erase(it);
+        return "Stored setting " + Shown(key) + " not changed: " + *refused;
+    }
+    return Write(state, text);
 }
 
 // Reads and checks the file. Returns the reason it is unusable, or nothing with `out` filled.
@@ -94,6 +141,10 @@ std::optional<std::string> Load(const std::filesystem::path& file, ValueMap& out
     nlohmann::json root = nlohmann::json::parse(buffer.str(), nullptr, false);
     if (root.is_discarded()) return "it is not valid JSON";
     if (!root.is_object()) return "it does not hold a JSON object";
+    // Files without a version are hand-made ones of the first format; a later version may mean
+    // something else by the same keys, so it is not read as this one.
+    if (root.contains("format") && root["format"] != kFormat)
+        return "its \"format\" " + root["format"].dump().substr(0, 40) + " is not one this game reads";
 
     ValueMap values;
     if (root.contains("ints")) {
@@ -143,10 +194,14 @@ std::filesystem::path AsideName(const std::filesystem::path& file) {
 
 // A temporary left by a write that never reached its rename (a crash): the real file still holds
 // the last complete state, so the leftover is only clutter.
-void RemoveLeftoverTemps(const std::filesystem::path& folder) {
+// A linked settings file has its temporaries beside the link's target.
+void RemoveLeftoverTemps(const std::filesystem::path& file) {
+    const std::filesystem::path target = AtomicFile::Target(file);
+    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    const std::string prefix = AtomicFile::TempPrefix(target);
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        if (entry.path().filename().string().starts_with(AtomicFile::TempPrefix(kFileName))) {
+        if (entry.path().filename().string().starts_with(prefix)) {
             std::error_code ignored;
             std::filesystem::remove(entry.path(), ignored);
         }
@@ -193,8 +248,8 @@ bool StoredSettings::Open(const std::filesystem::path& dataDir) {
                       (ec ? ec.message() : std::string("not a folder")) +
                       "); stored settings are kept in memory only";
         } else {
-            RemoveLeftoverTemps(dataDir);
             std::filesystem::path file = dataDir / kFileName;
+            RemoveLeftoverTemps(file);
             std::filesystem::file_status status = std::filesystem::symlink_status(file, ec);
             if (status.type() == std::filesystem::file_type::not_found) {
                 state.file = file;
@@ -258,8 +313,7 @@ void StoredSettings::SetInt(std::string_view key, std::int32_t value) {
         std::lock_guard lock(state.mutex);
         auto it = state.values.find(key);
         if (it != state.values.end() && !it->second.isFloat && it->second.intValue == value) return;
-        state.values[std::string(key)] = Value{false, value, 0.0f};
-        warning = Persist(state);
+        warning = Change(state, key, Value{false, value, 0.0f});
     }
     LogIf(warning);
 }
@@ -273,7 +327,7 @@ float StoredSettings::GetFloat(std::string_view key, float defaultValue) {
 
 void StoredSettings::SetFloat(std::string_view key, float value) {
     if (!std::isfinite(value)) {
-        Log::Warning("Stored setting \"" + std::string(key) + "\" not changed: " + std::to_string(value) +
+        Log::Warning("Stored setting " + Shown(key) + " not changed: " + std::to_string(value) +
                      " is not a finite number");
         return;
     }
@@ -283,8 +337,7 @@ void StoredSettings::SetFloat(std::string_view key, float value) {
         std::lock_guard lock(state.mutex);
         auto it = state.values.find(key);
         if (it != state.values.end() && it->second.isFloat && it->second.floatValue == value) return;
-        state.values[std::string(key)] = Value{true, 0, value};
-        warning = Persist(state);
+        warning = Change(state, key, Value{true, 0, value});
     }
     LogIf(warning);
 }

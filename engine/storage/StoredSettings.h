@@ -3,7 +3,8 @@
 // a restart. Once Open() has named a data folder, every change is written straight to
 // settings.json there, atomically (temporary file, flush, rename), so a crash or a power cut
 // leaves either the old or the new file, never a torn one. Without Open() the values live in
-// memory only, which is what logic tests want.
+// memory only, which is what logic tests want. The file is compact JSON of at most 4 MiB; a
+// settings.json that is a symbolic link stays one (its target is what gets replaced).
 //
 //   engine::StoredSettings::Open(engine::StoredSettings::DefaultDataDir());
 //   float volume = engine::StoredSettings::GetFloat("MasterVolume", 0.25f);
@@ -26,7 +27,8 @@ public:
 
     /// Loads dataDir/settings.json (creating the folder) and persists every later change there.
     /// The values held so far are replaced by the file's. A missing file means no values; an
-    /// unreadable or corrupt one is renamed aside (settings.json.corrupt-<time>) with one warning
+    /// unreadable or corrupt one, or one of a "format" version this game does not know, is
+    /// renamed aside (settings.json.corrupt-<time>) with one warning
     /// and no values apply. Returns false, logging a warning and staying in memory only, when the
     /// folder cannot be created or the bad file cannot be set aside.
     static bool Open(const std::filesystem::path& dataDir);
@@ -39,12 +41,14 @@ public:
 
     /// The int stored under `key`, or `defaultValue` when absent or stored as a float.
     static std::int32_t GetInt(std::string_view key, std::int32_t defaultValue = 0);
-    /// Stores an int under `key` (replacing any float there) and writes the file.
+    /// Stores an int under `key` (replacing any float there) and writes the file. A change the file
+    /// could not hold in a form Open() reads back (past 4 MiB, or a key that is not valid UTF-8)
+    /// is refused with a warning: the key keeps its value.
     static void SetInt(std::string_view key, std::int32_t value);
     /// The float stored under `key`, or `defaultValue` when absent or stored as an int.
     static float GetFloat(std::string_view key, float defaultValue = 0.0f);
     /// Stores a float under `key` and writes the file. NaN and infinities are refused with a
-    /// warning (the key keeps its value): the file could not hold them.
+    /// warning (the key keeps its value): the file could not hold them. The limits of SetInt apply.
     static void SetFloat(std::string_view key, float value);
     /// True when `key` holds a value of either type.
     static bool HasKey(std::string_view key);

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace vox_test;
@@ -123,6 +125,20 @@ TEST(VoxReadEntry, PlainFiles) {
     ExpectError([&] { Pelmaro::Pelmaro::Read((folder.Path() / "missing.vox").string(), false); },
                 "file-not-found", "missing.vox");
     ExpectError([&] { Pelmaro::Pelmaro::Read(folder.Path().string(), false); }, "io");
+}
+
+TEST(VoxReadEntry, PipesDevicesAndHugeFilesAreRefusedUnread) {
+    testing_support::TempFolder folder;
+    const auto pipe = folder.Path() / "pipe.vox";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ExpectError([&] { Pelmaro::Pelmaro::Read(pipe.string(), false); }, "io", "not a regular file");
+    ExpectError([] { Pelmaro::Pelmaro::Read("/dev/zero", false); }, "io", "not a regular file");
+    // A sparse file: its size is all there is to it, no disk space is used.
+    const auto huge = folder.Path() / "huge.vox";
+    TwoModelScene().Save(huge);
+    std::filesystem::resize_file(huge, Pelmaro::Pelmaro::MaxFileBytes + 1);
+    ExpectError([&] { Pelmaro::Pelmaro::Read(huge.string(), false); }, "io",
+                "268435457 bytes, more than the 268435456");
 }
 
 TEST(VoxReadEntry, PackedAssets) {

@@ -31,7 +31,7 @@ std::vector<std::int32_t> FragmentBuilder::GetFragments() {
 }
 
 void FragmentBuilder::Dispose() {
-    handle.Complete();
+    handle.Wait();
     fragmentJob.outputIndex.Dispose();
     fragmentJob.positions.Dispose();
 }

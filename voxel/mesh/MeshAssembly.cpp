@@ -317,6 +317,17 @@ MeshAssembly::Arrays MeshAssembly::FromQuads(std::span<const MeshQuad> quads) {
     return a;
 }
 
+std::exception_ptr MeshAssembly::CompleteJob(engine::JobHandle& handle) {
+    try {
+        handle.Complete();
+        return nullptr;
+    } catch (const std::exception&) {
+        return std::current_exception();
+    } catch (...) {
+        return std::make_exception_ptr(std::runtime_error("the mesher job failed with an unknown exception"));
+    }
+}
+
 std::shared_ptr<engine::Mesh> MeshAssembly::CreateMesh(Arrays arrays, bool use32BitInt,
                                                        const engine::Object* context) {
     auto mesh = std::make_shared<engine::Mesh>();

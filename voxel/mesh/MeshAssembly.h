@@ -6,6 +6,7 @@
 //   Trelvik::MeshAssembly::CullVoxels(grid, cells);
 //   auto mesh = Trelvik::MeshAssembly::CreateMesh(std::move(arrays), use32BitInt, context);
 #include "engine/core/Object.h"
+#include "engine/jobs/Jobs.h"
 #include "engine/jobs/NativeContainers.h"
 #include "engine/render/Mesh.h"
 #include "voxel/mesh/MeshQuad.h"
@@ -14,6 +15,7 @@
 #include "voxel/grid/VoxelData.h"
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <span>
 #include <vector>
@@ -67,6 +69,8 @@ public:
     /// so that a job can do it off the main thread. Nothing is set for arrays that are not separate
     /// quads; CreateMesh then computes them itself.
     static void Finish(Arrays& arrays);
+    /// Waits for a mesher job; the failure of a job whose code threw, or null when it ran through.
+    static std::exception_ptr CompleteJob(engine::JobHandle& handle);
     /// A new mesh from the arrays: index format, vertices, indices, colours, UVs, then bounds and
     /// normals (handed over when the arrays are finished, computed otherwise). Without `use32BitInt` the
     /// format is 16-bit, unless the mesh has more than 65535 vertices: then it gets 32-bit indices and one

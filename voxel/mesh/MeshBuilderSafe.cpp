@@ -25,7 +25,7 @@ void MeshBuilderSafe::StartMeshDrawing(const VoxelData& chunk, engine::Allocator
 }
 
 std::shared_ptr<engine::Mesh> MeshBuilderSafe::GetVoxelObject(bool use32BitInt) {
-    handle.Complete();
+    std::exception_ptr jobFailure = MeshAssembly::CompleteJob(handle);
     greedyJob.blocks.Dispose();
     greedyJob.prepared.reset();
     if (!greedyJob.vertices.IsCreated()) {
@@ -34,6 +34,7 @@ std::shared_ptr<engine::Mesh> MeshBuilderSafe::GetVoxelObject(bool use32BitInt) 
         return nullptr;
     }
     try {
+        if (jobFailure) std::rethrow_exception(jobFailure);
         MeshAssembly::Arrays arrays;
         if (greedyJob.meshArrays) arrays = std::move(*greedyJob.meshArrays);
         greedyJob.meshArrays.reset();
@@ -54,7 +55,7 @@ void MeshBuilderSafe::ReleaseOutputs() {
 }
 
 void MeshBuilderSafe::Dispose() {
-    handle.Complete();
+    handle.Wait();
     greedyJob.blocks.Dispose();
     greedyJob.prepared.reset();
     ReleaseOutputs();

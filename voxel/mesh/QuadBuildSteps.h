@@ -97,7 +97,8 @@ public:
     static std::shared_ptr<engine::Mesh> TakeMesh(Job& job, engine::JobHandle& handle,
                                                   std::shared_ptr<QuadLayout>& layout, bool use32BitInt,
                                                   const engine::Object* context) {
-        handle.Complete();
+        // A job that threw (out of memory on a huge grid) has ended; its failure is this build's.
+        std::exception_ptr jobFailure = MeshAssembly::CompleteJob(handle);
         const std::shared_ptr<QuadLayout> laidOut = std::move(layout);
         job.blocks.Dispose();
         job.prepared.reset();
@@ -107,6 +108,7 @@ public:
             return nullptr;
         }
         try {
+            if (jobFailure) std::rethrow_exception(jobFailure);
             const int count = job.quadIndex[0];
             if (count < 0 || count > job.quads.Length())
                 throw std::length_error("The mesher emitted " + std::to_string(count) +
@@ -126,7 +128,7 @@ public:
 
     template <class Job>
     static void Release(Job& job, engine::JobHandle& handle, std::shared_ptr<QuadLayout>& layout) {
-        handle.Complete();
+        handle.Wait();
         layout.reset();
         job.blocks.Dispose();
         job.prepared.reset();

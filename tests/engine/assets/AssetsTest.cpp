@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -119,6 +122,43 @@ TEST_F(AssetsTest, FailedMountKeepsThePreviousRootAndRemountReplacesIt) {
     engine::Assets::Mount(zip.string());
     EXPECT_EQ(engine::Assets::ReadText("readme.txt"), "rebuilt");
     EXPECT_FALSE(engine::Assets::Exists("models/tower.vox"));
+}
+
+TEST_F(AssetsTest, DamagedZipSaysWhatIsWrongWithIt) {
+    std::ifstream in(zip, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A zip at both ends whose central directory is damaged.
+    const std::size_t entry = bytes.find("PK\x01\x02");
+    ASSERT_NE(entry, std::string::npos);
+    bytes[entry + 2] = 'X';
+    WriteFile(temp.Path() / "damaged.zip", bytes);
+    std::string message = ErrorOf([&] { engine::Assets::Mount((temp.Path() / "damaged.zip").string()); });
+    EXPECT_NE(message.find("damaged.zip\": corrupted"), std::string::npos) << message;
+    EXPECT_EQ(message.find("no error"), std::string::npos) << message;
+    EXPECT_EQ(message.find("unknown error"), std::string::npos) << message;
+}
+
+TEST_F(AssetsTest, PipesDevicesAndHugeFilesAreRefusedUnread) {
+    // As the mounted root: opening a pipe would wait for a writer forever.
+    ASSERT_EQ(::mkfifo((temp.Path() / "pipe.zip").c_str(), 0600), 0);
+    for (const char* bad : {"pipe.zip", "/dev/zero"}) {
+        const std::string path = bad[0] == '/' ? std::string(bad) : (temp.Path() / bad).string();
+        std::string message = ErrorOf([&] { engine::Assets::Mount(path); });
+        EXPECT_NE(message.find("not a folder or a regular file"), std::string::npos) << message;
+    }
+    // Inside a mounted folder: a scene that is a pipe, a model past the size cap (sparse, so the
+    // test uses no disk space).
+    fs::create_directories(root / "scenes");
+    ASSERT_EQ(::mkfifo((root / "scenes" / "Pipe.json").c_str(), 0600), 0);
+    WriteFile(root / "models" / "huge.vox", "VOX ");
+    fs::resize_file(root / "models" / "huge.vox", engine::Assets::kMaxReadBytes + 1);
+    engine::Assets::Mount(root.string());
+    EXPECT_FALSE(engine::Assets::Exists("scenes/Pipe.json"));
+    std::string pipe = ErrorOf([] { engine::Assets::ReadText("scenes/Pipe.json"); });
+    EXPECT_NE(pipe.find("not a regular file"), std::string::npos) << pipe;
+    std::string huge = ErrorOf([] { engine::Assets::ReadBytes("models/huge.vox"); });
+    EXPECT_NE(huge.find("268435457 bytes, more than the 268435456"), std::string::npos) << huge;
+    EXPECT_EQ(engine::Assets::List("scenes"), std::vector<std::string>{});
 }
 
 TEST(AssetPaths, NormalisesRelativePaths) {

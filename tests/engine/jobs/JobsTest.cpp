@@ -111,4 +111,31 @@ TEST(JobsTest, ScratchIsZeroedAndReusedAcrossExecutions) {
     ok.Dispose();
 }
 
+TEST(JobsTest, AJobThatThrowsEndsAndItsExceptionReachesTheWaitingThread) {
+    for (bool parallel : {false, true}) {
+        SCOPED_TRACE(parallel ? "parallel" : "one worker");
+        std::atomic<int> ran{0};
+        auto job = [&ran](int i) {
+            ran.fetch_add(1, std::memory_order_relaxed);
+            if (i == 3) throw std::bad_alloc();
+        };
+        auto handle = parallel ? jobs::ScheduleParallel(job, 10000, 1) : jobs::Schedule(job, 10000);
+        EXPECT_THROW(handle.Complete(), std::bad_alloc);
+        EXPECT_TRUE(handle.IsCompleted());
+        EXPECT_TRUE(handle.Failed());
+        EXPECT_THROW(handle.Complete(), std::bad_alloc) << "the failure stays with the handle";
+        handle.Wait(); // release paths wait without throwing
+        if (!parallel) {
+            EXPECT_EQ(ran.load(), 4) << "the rest of a failed job is skipped";
+        }
+
+        // The workers are free for the next job.
+        std::atomic<int> next{0};
+        auto after = jobs::ScheduleParallel([&next](int) { next.fetch_add(1); }, 500, 7);
+        after.Complete();
+        EXPECT_EQ(next.load(), 500);
+        EXPECT_FALSE(after.Failed());
+    }
+}
+
 } // namespace

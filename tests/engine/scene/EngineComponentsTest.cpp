@@ -65,11 +65,13 @@ TEST_F(SceneFixture, PrimitiveCubeHasSharedMeshRendererAndUnitBoxAndFilesNameIt)
         engine::CreatePrimitive(engine::PrimitiveType::Cube).GetComponent<engine::MeshFilter>()->sharedMesh,
         filter->sharedMesh)
         << "debris cubes share one mesh";
+    // The cube goes with its scene below; its mesh lives on in the built-in cache.
+    const auto cubeMesh = filter->sharedMesh;
 
     Write("scenes/Floor.json", R"({"objects": [{"name": "Floor", "components": [
       {"type": "engine::MeshFilter", "sharedMesh": "builtin/Cube"}]}]})");
     ASSERT_TRUE(engine::SceneManager::LoadSceneNow("Floor")) << testing::PrintToString(Errors());
-    EXPECT_EQ(Find<engine::MeshFilter>("Floor")->sharedMesh, filter->sharedMesh);
+    EXPECT_EQ(Find<engine::MeshFilter>("Floor")->sharedMesh, cubeMesh);
     std::string saved = engine::SceneSerializer::Save(h.world().ActiveScene());
     EXPECT_NE(saved.find("\"sharedMesh\": \"builtin/Cube\""), std::string::npos) << saved;
 }

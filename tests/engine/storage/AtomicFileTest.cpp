@@ -54,4 +54,30 @@ TEST(AtomicFile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
     EXPECT_NE(missing->find("cannot create"), std::string::npos) << *missing;
 }
 
+TEST(AtomicFile, ALinkedFileKeepsItsLinkAndItsTargetIsReplaced) {
+    testing_support::TempFolder folder;
+    folder.Write("store/tower.vox", "old");
+    fs::create_directories(folder.Path() / "work");
+    // Two links, the first one relative: the write lands in the final target's folder.
+    fs::create_symlink(folder.Path() / "store" / "tower.vox", folder.Path() / "store" / "latest.vox");
+    fs::create_symlink(fs::path("..") / "store" / "latest.vox", folder.Path() / "work" / "tower.vox");
+
+    EXPECT_EQ(engine::AtomicFile::Target(folder.Path() / "work" / "tower.vox"),
+              folder.Path() / "store" / "tower.vox");
+    EXPECT_EQ(engine::AtomicFile::Write(folder.Path() / "work" / "tower.vox", std::string_view("new")),
+              std::nullopt);
+    EXPECT_TRUE(fs::is_symlink(folder.Path() / "work" / "tower.vox"));
+    EXPECT_TRUE(fs::is_symlink(folder.Path() / "store" / "latest.vox"));
+    EXPECT_EQ(ReadFile(folder.Path() / "store" / "tower.vox"), "new");
+    EXPECT_EQ(EntriesIn(folder.Path() / "store"), 2u) << "no temporary left";
+    EXPECT_EQ(EntriesIn(folder.Path() / "work"), 1u);
+
+    // A link that leads nowhere yet: the write creates its target.
+    fs::create_symlink("fresh.vox", folder.Path() / "work" / "pending.vox");
+    EXPECT_EQ(engine::AtomicFile::Write(folder.Path() / "work" / "pending.vox", std::string_view("x")),
+              std::nullopt);
+    EXPECT_TRUE(fs::is_symlink(folder.Path() / "work" / "pending.vox"));
+    EXPECT_EQ(ReadFile(folder.Path() / "work" / "fresh.vox"), "x");
+}
+
 } // namespace

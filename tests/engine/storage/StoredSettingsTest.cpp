@@ -152,6 +152,8 @@ TEST_F(StoredSettingsTest, CorruptFileIsSetAsideWithOneWarningAndDefaultsApply) 
         {"int out of range", R"({"ints": {"playerGold": 4294967296}})"},
         {"float as text", R"({"floats": {"MasterVolume": "loud"}})"},
         {"key of both types", R"({"ints": {"k": 1}, "floats": {"k": 1.5}})"},
+        {"unknown format version", R"({"format": 2, "ints": {"playerGold": 5}})"},
+        {"format as text", R"({"format": "1", "ints": {"playerGold": 5}})"},
     };
     for (const auto& [name, contents] : cases) {
         SCOPED_TRACE(name);
@@ -211,6 +213,47 @@ TEST_F(StoredSettingsTest, NonFiniteFloatsAreRefused) {
     StoredSettings::Close();
     ASSERT_TRUE(StoredSettings::Open(dir));
     EXPECT_EQ(StoredSettings::GetFloat("MasterVolume"), 0.5f);
+}
+
+TEST_F(StoredSettingsTest, TheWriterNeverWritesAFileItsReaderRefuses) {
+    // 200,000 keys: about 2.6 MB written compactly, past the 4 MiB the reader takes if indented.
+    std::string text = R"({"format": 1, "ints": {)";
+    for (int i = 0; i < 200000; ++i) text += (i ? ",\"key" : "\"key") + std::to_string(i) + "\":1";
+    text += "}}";
+    fs::create_directories(dir);
+    WriteFile(file, text);
+    ASSERT_TRUE(StoredSettings::Open(dir));
+    StoredSettings::SetInt("playerGold", 5);
+
+    // A change that would take the file past the limit, or that JSON cannot hold, is refused.
+    engine::LogCapture capture;
+    StoredSettings::SetInt(std::string(2 * 1024 * 1024, 'k'), 1);
+    StoredSettings::SetFloat(std::string("bad\xff", 4), 1.0f);
+    EXPECT_EQ(capture.Count(engine::LogLevel::Warning, "not changed"), 2);
+    EXPECT_TRUE(capture.Contains(engine::LogLevel::Warning, "more than the 4194304"));
+    EXPECT_TRUE(capture.Contains(engine::LogLevel::Warning, "not valid UTF-8"));
+    EXPECT_FALSE(StoredSettings::HasKey(std::string("bad\xff", 4))) << "the refused change is undone";
+
+    StoredSettings::Close();
+    capture.Clear();
+    ASSERT_TRUE(StoredSettings::Open(dir));
+    EXPECT_EQ(capture.Count(engine::LogLevel::Warning), 0) << "the file written is one the reader takes";
+    EXPECT_EQ(StoredSettings::GetInt("playerGold"), 5);
+    EXPECT_EQ(StoredSettings::GetInt("key199999"), 1);
+}
+
+TEST_F(StoredSettingsTest, ASymlinkedSettingsFileStaysALink) {
+    fs::create_directories(dir);
+    fs::create_directories(temp.Path() / "synced");
+    WriteFile(temp.Path() / "synced" / "real.json", R"({"format": 1, "ints": {"playerGold": 1}})");
+    fs::create_symlink(fs::path("..") / ".." / "synced" / "real.json", file);
+
+    ASSERT_TRUE(StoredSettings::Open(dir));
+    EXPECT_EQ(StoredSettings::GetInt("playerGold"), 1);
+    StoredSettings::SetInt("playerGold", 2);
+    EXPECT_TRUE(fs::is_symlink(file)) << "the link is kept";
+    EXPECT_EQ(nlohmann::json::parse(ReadFile(temp.Path() / "synced" / "real.json"))["ints"]["playerGold"], 2);
+    EXPECT_EQ(FilesIn(temp.Path() / "synced"), std::vector<fs::path>{"real.json"}) << "no temporary left";
 }
 
 TEST_F(StoredSettingsTest, OpenFailsSoftlyWhenTheFolderCannotBeMade) {

@@ -7,6 +7,7 @@
 #include "voxel/mesh/MeshBuilderParallel.h"
 #include "voxel/mesh/MeshAssembly.h"
 #include "voxel/mesh/MeshBuilderSafe.h"
+#include "voxel/mesh/QuadBuildSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -488,6 +489,40 @@ TEST_F(VoxelBuilders, MisuseIsRefusedWithoutCrashOrLeak) {
         VoxelData huge(glm::ivec3(70000, 70000, 70000), grid.Blocks);
         for (Kind kind : AllKinds) EXPECT_FALSE(Build(kind, huge)) << Name(kind);
         EXPECT_EQ(capture.Count(engine::LogLevel::Error, "more than the 16777216"), 3);
+    }
+}
+
+/// A mesher job that runs out of memory part-way, as a 256³ checkerboard does under a tight limit.
+struct OutOfMemoryJob {
+    engine::NativeArray<Trelvik::MeshQuad> quads;
+    engine::NativeArray<int> quadIndex;
+    engine::NativeArray<Trelvik::TempBlock> blocks;
+    glm::ivec3 chunkSize{0};
+    std::shared_ptr<const Trelvik::PreparedGrid> prepared;
+    void Execute(int index) {
+        if (index == 1) throw std::bad_alloc();
+    }
+};
+
+TEST(MeshBuilders, AJobThatThrowsEndsTheBuildWithTheErrorAndNoMesh) {
+    const glm::ivec3 size(4, 4, 4);
+    const VoxelData grid = fixtures::ToVoxelData(Cells(size,
+                                                       [](int, int, int) {
+                                                           return Solid({1, 0, 0, 255});
+                                                       }),
+                                                 size);
+    for (bool parallel : {false, true}) {
+        engine::LogCapture capture;
+        OutOfMemoryJob job;
+        engine::JobHandle handle;
+        std::shared_ptr<Trelvik::QuadLayout> layout;
+        Trelvik::QuadBuildSteps::Start(job, handle, layout, grid, CallerIndexes(grid), Allocator::TempJob,
+                                       parallel, 3, 1, nullptr);
+        EXPECT_FALSE(Trelvik::QuadBuildSteps::TakeMesh(job, handle, layout, false, nullptr)) << "no mesh";
+        ASSERT_EQ(capture.Count(engine::LogLevel::Error), 1);
+        EXPECT_EQ(capture.Lines()[0].message, "ERROR BUILDING MESH! \nstd::bad_alloc");
+        Trelvik::QuadBuildSteps::Release(job, handle, layout);
+        EXPECT_EQ(JobAllocations::Live(Allocator::TempJob), 0);
     }
 }
 
