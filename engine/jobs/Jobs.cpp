@@ -9,6 +9,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <tbb/global_control.h>
 #include <tbb/task_arena.h>
 
@@ -106,10 +110,24 @@ struct ArenaShutdown {
     }
 } arenaShutdown;
 
+/// The cores this process may run on: the affinity mask where the system has one (a process
+/// started under `taskset -c 0,1` gets two workers, not one per core of the machine), else every
+/// core the system reports.
+int UsableCores() {
+#if defined(__linux__)
+    cpu_set_t mask;
+    if (sched_getaffinity(0, sizeof mask, &mask) == 0) {
+        int count = CPU_COUNT(&mask);
+        if (count > 0) return count;
+    }
+#endif
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
 int DefaultWorkers() {
-    // Asked once: the C library reads the online CPUs from /sys on every call, and every job launch
-    // asks for the worker count.
-    static const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    // Asked once: the system reads the CPUs from /sys on every call, and every job launch asks for
+    // the worker count.
+    static const int cores = UsableCores();
     return cores;
 }
 
