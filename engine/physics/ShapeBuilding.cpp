@@ -1,0 +1,238 @@
+#include "engine/physics/PhysicsWorldImpl.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/BulletConversions.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereCollider.h"
+
+#include <LinearMath/btConvexHullComputer.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+// The Bullet shape of each collider: a box, a sphere, a convex hull (convex mesh colliders, and every
+// mesh under a dynamic body) or a BVH over a mesh's triangles; and the collider's true bounds.
+
+namespace engine {
+
+using namespace detail;
+
+namespace {
+
+// Outer rounding of convex hulls; the hull is shrunk by the same amount first so that its surface
+// stays where the mesh is.
+constexpr float kHullMargin = 0.02f;
+
+// The triangles of `indices` less those whose three corners repeat an earlier triangle's, in either
+// winding. Bullet's triangles collide on both sides, so a repeat adds no surface, only one more
+// narrow-phase test per step for every body near it. A voxel mesh built a cube at a time has two
+// such faces wherever two voxels touch; in a hollow tower that is a third of all its triangles.
+std::vector<int> UniqueTriangles(const std::vector<glm::vec3>& positions,
+                                 const std::vector<std::uint32_t>& indices) {
+    using Corners = std::array<glm::vec3, 3>;
+    auto less = [](const glm::vec3& a, const glm::vec3& b) {
+        return a.x != b.x ? a.x < b.x : (a.y != b.y ? a.y < b.y : a.z < b.z);
+    };
+    // Equal corners must hash alike: +0 and -0 compare equal, so both hash as +0 (corners are finite).
+    auto hashOf = [](const Corners& k) {
+        std::uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (const glm::vec3& c : k)
+            for (int axis = 0; axis < 3; ++axis) {
+                const float v = c[axis] + 0.0f;
+                std::uint32_t bits;
+                std::memcpy(&bits, &v, sizeof bits);
+                h = (h ^ bits) * 0xFF51AFD7ED558CCDull;
+                h ^= h >> 29;
+            }
+        return h;
+    };
+    const std::size_t count = indices.size() / 3;
+    // Sorted corners of triangle t, or false when an index lies outside the positions.
+    auto cornersOf = [&](std::size_t t, Corners& k) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            const std::uint32_t index = indices[t * 3 + c];
+            if (index >= positions.size()) return false;
+            k[c] = positions[index];
+        }
+        std::sort(k.begin(), k.end(), less);
+        return true;
+    };
+    // Open addressing over the triangles met so far, in order: the first of equal ones stays. A slot
+    // keeps the triangle and a tag of its hash; corners are compared only when the tags agree.
+    struct Slot {
+        int triangle = -1;
+        std::uint32_t tag = 0;
+    };
+    std::size_t slots = 16;
+    while (slots < 2 * count) slots *= 2;
+    std::vector<Slot> table(slots);
+    std::vector<int> out;
+    out.reserve(count * 3);
+    Corners k, other;
+    for (std::size_t t = 0; t < count; ++t) {
+        bool repeat = false;
+        if (cornersOf(t, k)) { // others are left as they are
+            const std::uint64_t h = hashOf(k);
+            const auto tag = static_cast<std::uint32_t>(h >> 32);
+            for (std::size_t slot = h & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
+                Slot& s = table[slot];
+                if (s.triangle < 0) {
+                    s = {static_cast<int>(t), tag};
+                    break;
+                }
+                if (s.tag == tag && cornersOf(static_cast<std::size_t>(s.triangle), other) && other == k) {
+                    repeat = true;
+                    break;
+                }
+            }
+        }
+        if (!repeat)
+            out.insert(out.end(), {static_cast<int>(indices[t * 3]), static_cast<int>(indices[t * 3 + 1]),
+                                   static_cast<int>(indices[t * 3 + 2])});
+    }
+    return out;
+}
+
+} // namespace
+
+void PhysicsWorld::Impl::RetireShape(ColliderRec& rec) {
+    if (rec.shape) retiredShapes.push_back(std::move(rec.shape));
+    if (rec.triangles) retiredTriangles.push_back(std::move(rec.triangles));
+}
+
+void PhysicsWorld::Impl::BuildShape(ColliderRec& rec, int slot) {
+    Collider& c = *rec.collider;
+    RetireShape(rec);
+    rec.shapeDirty = false;
+    Vector3 scale = c.transform().lossyScale();
+    rec.builtScale = scale;
+    Vector3 absScale = glm::abs(scale);
+    rec.offset = btTransform::getIdentity();
+    if (auto* box = dynamic_cast<BoxCollider*>(&c)) {
+        Vector3 half = glm::max(glm::abs(box->size()) * absScale * 0.5f, Vector3(kSmallest));
+        auto shape = std::make_unique<btBoxShape>(ToBt(half));
+        float minHalf = std::min({half.x, half.y, half.z});
+        shape->setMargin(std::min(0.04f, 0.2f * minHalf));
+        rec.offset.setOrigin(ToBt(box->center() * scale));
+        rec.shape = std::move(shape);
+    } else if (auto* sphere = dynamic_cast<SphereCollider*>(&c)) {
+        float r = std::max(std::fabs(sphere->radius()) * std::max({absScale.x, absScale.y, absScale.z}),
+                           kSmallest);
+        rec.shape = std::make_unique<btSphereShape>(r);
+        rec.offset.setOrigin(ToBt(sphere->center() * scale));
+    } else if (rec.meshCollider) {
+        BuildMeshShape(rec, scale);
+    }
+    if (rec.shape) rec.shape->setUserIndex(slot);
+}
+
+bool PhysicsWorld::Impl::UsesHull(const ColliderRec& rec) {
+    MeshCollider& mc = *rec.meshCollider;
+    if (mc.convex()) return true;
+    if (rec.body < 0) return false;
+    BodyRec& b = *bodies[static_cast<std::size_t>(rec.body)];
+    if (b.rb->isKinematic()) return false;
+    if (!mc.warnedConvex) {
+        mc.warnedConvex = true;
+        Log::Warning("A non-convex MeshCollider under a non-kinematic Rigidbody is treated as convex",
+                     &mc);
+    }
+    return true;
+}
+
+void PhysicsWorld::Impl::BuildMeshShape(ColliderRec& rec, Vector3 scale) {
+    MeshCollider& mc = *rec.meshCollider;
+    rec.meshVersion = mc.MeshVersion();
+    std::vector<glm::vec3> positions;
+    std::vector<std::uint32_t> indices;
+    mc.CopyMesh(positions, indices);
+    if (positions.empty()) return;
+    for (auto& p : positions) {
+        if (!Finite(p)) {
+            Log::Error(
+                "MeshCollider mesh has a vertex that is not a finite number; the collider is left empty",
+                &mc);
+            return;
+        }
+        p *= scale;
+    }
+    if (UsesHull(rec)) {
+        // Centred on its own box: a body with this hull alone turns about the hull's middle.
+        glm::vec3 lo = positions[0], hi = positions[0];
+        for (auto& p : positions) {
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+        glm::vec3 middle = (lo + hi) * 0.5f;
+        for (auto& p : positions) p -= middle;
+        rec.offset.setOrigin(ToBt(middle));
+        btConvexHullComputer hull;
+        btScalar shrink = hull.compute(&positions[0].x, static_cast<int>(sizeof(glm::vec3)),
+                                       static_cast<int>(positions.size()), kHullMargin, 0.25f);
+        if (hull.vertices.size() == 0) return;
+        auto shape = std::make_unique<HullShape>(&hull.vertices[0].getX(), hull.vertices.size(),
+                                                 static_cast<int>(sizeof(btVector3)));
+        shape->setMargin(std::max<btScalar>(shrink, 0.004f));
+        shape->CacheBounds();
+        rec.shape = std::move(shape);
+        return;
+    }
+    if (indices.size() < 3) return;
+    auto data = std::make_unique<TriangleData>();
+    data->vertices.reserve(positions.size() * 3);
+    for (auto& p : positions) data->vertices.insert(data->vertices.end(), {p.x, p.y, p.z});
+    data->indices = UniqueTriangles(positions, indices);
+    btIndexedMesh part;
+    part.m_numTriangles = static_cast<int>(data->indices.size() / 3);
+    part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(data->indices.data());
+    part.m_triangleIndexStride = 3 * static_cast<int>(sizeof(int));
+    part.m_numVertices = static_cast<int>(positions.size());
+    part.m_vertexBase = reinterpret_cast<const unsigned char*>(data->vertices.data());
+    part.m_vertexStride = 3 * static_cast<int>(sizeof(btScalar));
+    part.m_indexType = PHY_INTEGER;
+    part.m_vertexType = PHY_FLOAT;
+    data->array = std::make_unique<btTriangleIndexVertexArray>();
+    data->array->addIndexedMesh(part, PHY_INTEGER);
+    // Full-precision tree nodes: a level's collider (a hundred thousand triangles and more) is
+    // built half again as fast as with quantized ones, which a load and every rebuild after a
+    // blast wait for; the nodes take 64 bytes a triangle more.
+    rec.shape = std::make_unique<btBvhTriangleMeshShape>(data->array.get(), false);
+    rec.triangles = std::move(data);
+}
+
+Bounds PhysicsWorld::ColliderBounds(const Collider& collider) const {
+    auto* rec = impl->RecOf(collider);
+    if (rec && rec->shapeDirty) {
+        // Built early so that a collider added this frame already has its box; the body or the
+        // collider's own object takes the new shape at once.
+        impl->BuildShape(*rec, collider.physicsSlot);
+        if (rec->body >= 0) impl->bodies[static_cast<std::size_t>(rec->body)]->dirty = true;
+        impl->RefreshOwnObject(*rec, collider.physicsSlot);
+    }
+    if (!rec || !rec->shape) return Bounds{collider.transform().position(), Vector3{0.0f}};
+    btVector3 lo, hi;
+    // Bullet's own boxes are padded; support points give the shape's true extent.
+    btTransform pose = impl->ColliderWorldPose(*rec);
+    if (rec->shape->isConvex()) {
+        auto* convex = static_cast<btConvexShape*>(rec->shape.get());
+        for (int axis = 0; axis < 3; ++axis) {
+            btVector3 dir(0, 0, 0);
+            dir[axis] = 1;
+            hi[axis] = pose(convex->localGetSupportingVertex(dir * pose.getBasis()))[axis];
+            lo[axis] = pose(convex->localGetSupportingVertex(-dir * pose.getBasis()))[axis];
+        }
+    } else {
+        rec->shape->getAabb(pose, lo, hi);
+    }
+    return Bounds::FromMinMax(FromBt(lo), FromBt(hi));
+}
+
+} // namespace engine
