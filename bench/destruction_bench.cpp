@@ -19,17 +19,22 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
+#include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "engine/jobs/Jobs.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshFilter.h"
-#include "game/showcase/DestructionShowcase.h"
 #include "tests/voxel/destruction/NearestVoxelReference.h"
 #include "vox_format/VoxWriter.h"
 #include "voxel/VoxelObject.h"
+#include "voxel/fragments/FragmentGrid.h"
+#include "voxel/fragments/VoxelFragment.h"
+#include "voxel/grid/GridIndex.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -38,6 +43,60 @@
 #include <thread>
 
 namespace {
+
+/// Cuts the active cells of `target` into cubes of `size` cells, each a hidden prepared fragment with
+/// its own mesh and rigid body under a "Fragments" child of the object, and hands the list to the
+/// object: a fixed number of prepared fragments of even size, whatever the model. Returns the count.
+int CutIntoFragments(Trelvik::VoxelObject& target, int size) {
+    engine::MeshFilter* mesh = target.MeshFiler();
+    if (!mesh || size < 1) return 0;
+    const Trelvik::VoxelData& data = target.Data();
+    const glm::ivec3 cells = data.Size;
+    const float perCell = target.totalMass / static_cast<float>(cells.x * cells.y * cells.z);
+
+    engine::GameObject& holder = target.gameObject().scene().CreateGameObject("Fragments");
+    holder.transform().SetParent(&target.transform(), false);
+    std::vector<engine::Ref<engine::Transform>> fragments;
+    std::vector<Pelmaro::Voxel> voxels;
+    std::vector<std::int32_t> indices;
+    for (int bz = 0; bz < cells.z; bz += size)
+        for (int by = 0; by < cells.y; by += size)
+            for (int bx = 0; bx < cells.x; bx += size) {
+                voxels.clear();
+                indices.clear();
+                for (int z = bz; z < std::min(bz + size, cells.z); ++z)
+                    for (int y = by; y < std::min(by + size, cells.y); ++y)
+                        for (int x = bx; x < std::min(bx + size, cells.x); ++x) {
+                            const int index = Trelvik::GridIndex::To1D(glm::ivec3(x, y, z), cells);
+                            const Trelvik::Voxel& cell = data.Blocks[static_cast<std::size_t>(index)];
+                            if (!cell.active) continue;
+                            voxels.emplace_back(glm::vec3(x, y, z), glm::vec3(0.0f),
+                                                glm::vec4(glm::vec3(cell.color) * 255.0f, 255.0f));
+                            indices.push_back(index);
+                        }
+                if (voxels.empty()) continue;
+                auto& piece = target.gameObject().scene().CreateGameObject(
+                    target.gameObject().GetName() + " Fragment " + std::to_string(fragments.size()));
+                // Placed like a fragment that a hit grows: at its lowest corner in the mesh's frame.
+                piece.transform().SetPosition(
+                    mesh->transform().TransformPoint(Trelvik::FragmentGrid::GetMinV3(voxels)));
+                piece.transform().SetLocalScale(glm::vec3(target.objectScale));
+                piece.transform().SetParent(&holder.transform(), true);
+                const float mass = perCell * static_cast<float>(voxels.size());
+                piece.AddComponent<Trelvik::VoxelFragment>().BuildObject(voxels, indices, target.material,
+                                                                         &target);
+                auto& body = piece.AddComponent<engine::Rigidbody>();
+                body.SetMass(mass);
+                body.SetDrag(target.drag);
+                body.SetAngularDrag(target.angularDrag);
+                body.SetInterpolation(target.interpolation);
+                fragments.emplace_back(&piece.transform());
+            }
+    const int count = static_cast<int>(fragments.size());
+    target.SetFragments(std::move(fragments), &holder.transform());
+    return count;
+}
+
 
 using Clock = std::chrono::steady_clock;
 using Type = Trelvik::VoxelObject::DestructionType;
@@ -156,7 +215,7 @@ void RunBench(benchmark::State& state, const Model& model, RunCase c) {
     vo.destructionPFS->useJobFragmentation = c.job;
     int fragments = 0;
     if (c.type == Type::PreCalculatedFragments)
-        fragments = DestructionShowcase::CutIntoFragments(vo, model.size.x == 128 ? 10 : 7);
+        fragments = CutIntoFragments(vo, model.size.x == 128 ? 10 : 7);
     stage.HoldRebuild();
     double fullScan = 0.0, run = 0.0;
     int i = 0;

@@ -1,10 +1,10 @@
 #pragma once
 // Drives the DestructionShowcase scene: strikes each structure once, at a fixed frame, with an
 // explicit AddDestruction at a point given in that structure's grid cells, so a headless run shows
-// the four destruction styles side by side. Structures of the prepared-fragments style get their
-// pieces from this driver (their grid cut into cubes) as soon as their model is built.
+// the four destruction styles side by side (the prepared-fragments structure reads its pieces from
+// the fragment file beside its model).
 //
-//   {"type": "DestructionShowcase", "prepareFragments": ["Prepared"], "fragmentSize": 3,
+//   {"type": "DestructionShowcase",
 //    "strikes": [{"frame": 40, "target": "Passive", "cell": [6, 10, 5], "normal": [0, 0.3, -1],
 //                 "strength": 1.5}]}
 #include "engine/core/Component.h"
@@ -42,29 +42,16 @@ public:
     };
 
     std::vector<Strike> strikes;
-    /// Names of the objects to cut into prepared fragments once built.
-    std::vector<std::string> prepareFragments;
-    /// Edge of the fragment cubes, in cells.
-    int fragmentSize = 3;
 
     void Update() override;
 
     void Reflect(engine::FieldVisitor& v) {
         v.Field("strikes", strikes);
-        v.Field("prepareFragments", prepareFragments);
-        v.Field("fragmentSize", fragmentSize);
     }
-
-    /// Cuts the active cells of `target` into cubes of `size` cells, each a hidden prepared fragment
-    /// with its own mesh and rigid body under a "Fragments" child of the object, and hands the list
-    /// to the object. Returns the number of fragments.
-    static int CutIntoFragments(Trelvik::VoxelObject& target, int size);
 
 private:
     static Trelvik::VoxelObject* Find(const std::string& name, const engine::Object* context);
     void Hit(const Strike& strike) const;
 
     int frame = 0;
-    std::vector<std::string> waitingForModel; ///< prepareFragments entries not cut yet
-    bool started = false;
 };
