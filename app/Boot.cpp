@@ -86,8 +86,9 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
         world.AddService(std::make_unique<engine::UiService>());
         world.AddService(std::make_unique<engine::PhysicsWorld>());
         engine::AudioService::Install(world, engine::AudioSettingsFor(options.mute, options.audioOut));
-        engine::QuorvelSdk::Install(world, options.analyticsOut.empty() ? dataDir / "analytics.jsonl"
-                                                                        : std::filesystem::path(options.analyticsOut));
+        engine::QuorvelSdk::Install(world, options.analyticsOut.empty()
+                                               ? dataDir / "analytics.jsonl"
+                                               : std::filesystem::path(options.analyticsOut));
 
         const std::string scene = options.scene.empty() ? "Boot" : options.scene;
         if (!engine::SceneManager::LoadSceneNow(scene)) {

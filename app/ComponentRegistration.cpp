@@ -49,11 +49,13 @@ void RegisterManagers() {
     ComponentRegistry::Register<Level::LevelManager>("Brindle::Managers::Level::LevelManager");
     ComponentRegistry::Register<GUI::GuiManager>("Brindle::Managers::GUI::GuiManager");
     ComponentRegistry::Register<GUI::Views::LoadingScreen>("Brindle::Managers::GUI::Views::LoadingScreen");
-    ComponentRegistry::Register<GUI::Components::JoystickDisplay>("Brindle::Managers::GUI::Components::JoystickDisplay");
+    ComponentRegistry::Register<GUI::Components::JoystickDisplay>(
+        "Brindle::Managers::GUI::Components::JoystickDisplay");
     ComponentRegistry::Register<GUI::Components::PaintBar>("Brindle::Managers::GUI::Components::PaintBar");
     ComponentRegistry::Register<Gui::Views::WinScreen>("Brindle::Managers::Gui::Views::WinScreen");
     ComponentRegistry::RegisterMethod<GUI::GuiManager>("OnClickButton", &GUI::GuiManager::OnClickButton);
-    ComponentRegistry::RegisterMethod<Level::LevelManager>("LoadNextLevel", &Level::LevelManager::LoadNextLevel);
+    ComponentRegistry::RegisterMethod<Level::LevelManager>("LoadNextLevel",
+                                                           &Level::LevelManager::LoadNextLevel);
     ComponentRegistry::RegisterMethod<Level::LevelManager>("ReloadCurrentLevel",
                                                            &Level::LevelManager::ReloadCurrentLevel);
 }

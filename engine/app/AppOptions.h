@@ -28,7 +28,8 @@ struct AppOptions {
     bool mute = false;
     std::string audioOut;   ///< render the mix to this WAV file instead of a device
     bool dumpScene = false; ///< print the loaded scene and exit
-    std::string analyticsOut; ///< level events to this JSON-lines file (default: analytics.jsonl in the data dir)
+    /// The level events go to this file (default: analytics.jsonl in the data dir).
+    std::string analyticsOut;
 };
 
 /// Fills `options` from the command line. Returns -1 to go on, or the exit status to leave with

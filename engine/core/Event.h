@@ -46,7 +46,8 @@ private:
         Callback callback;
     };
     bool IsSubscribed(Token token) const {
-        return std::any_of(subscribers.begin(), subscribers.end(), [token](const Entry& e) { return e.token == token; });
+        return std::any_of(subscribers.begin(), subscribers.end(),
+                           [token](const Entry& e) { return e.token == token; });
     }
     std::vector<Entry> subscribers;
     Token lastToken = 0;

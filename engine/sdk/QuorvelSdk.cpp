@@ -43,7 +43,7 @@ void QuorvelSdk::Start() {
 }
 
 void QuorvelSdk::BeginFrame(World&) {
-    if (!started) return;
+    if (!started || (ready && waitingListeners.empty())) return;
     if (!ready && Time::frameCount <= startFrame) return;
     ready = true;
     // Taken first: a listener may add another, which then runs at the next frame.
@@ -94,7 +94,8 @@ void QuorvelSdk::Append(const AnalyticsEvent& event) {
     file->stream.flush();
     if (!file->stream) {
         fileFailed = true;
-        Log::Warning("Analytics: cannot write " + outputPath.string() + "; level events are kept in memory only");
+        Log::Warning("Analytics: cannot write " + outputPath.string() +
+                     "; level events are kept in memory only");
     }
 }
 

@@ -27,10 +27,12 @@ namespace engine {
 
 /// One level event as it was reported.
 struct AnalyticsEvent {
-    double t = 0.0;     ///< wall-clock seconds since 1970
-    std::string event;  ///< "level_started", "level_completed" or "level_failed"
+    double t = 0.0;         ///< wall-clock seconds since 1970
+    std::string event;      ///< "level_started", "level_completed" or "level_failed"
     std::int64_t level = 0; ///< the level number the game passed
-    bool operator==(const AnalyticsEvent& other) const { return event == other.event && level == other.level; }
+    bool operator==(const AnalyticsEvent& other) const {
+        return event == other.event && level == other.level;
+    }
 };
 
 class QuorvelSdk : public WorldService {

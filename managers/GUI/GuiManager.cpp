@@ -46,8 +46,8 @@ engine::Camera* GuiManager::FlightCamera() {
 void GuiManager::StartCoinMove(engine::Vector3 _initial, std::function<void()> onComplate) {
     engine::Camera* camera = FlightCamera();
     if (!camera || !target) {
-        engine::Log::Error(std::string("GuiManager cannot fly a coin: no ") + (camera ? "target" : "camera") + ".",
-                           this);
+        engine::Log::Error(
+            std::string("GuiManager cannot fly a coin: no ") + (camera ? "target" : "camera") + ".", this);
         return;
     }
     const engine::Vector3 screen = target->transform().position();

@@ -53,8 +53,8 @@ public:
     void StartCoinMove(engine::Vector3 _initial, std::function<void()> onComplate);
     /// The flight of `obj` from `startPos` to `endPos` at `speed`, then `onComplate` and the
     /// removal of `obj`; run it with StartSequence.
-    engine::Sequence MoveCoin(engine::Ref<engine::GameObject> obj, engine::Vector3 startPos, engine::Vector3 endPos,
-                              std::function<void()> onComplate);
+    engine::Sequence MoveCoin(engine::Ref<engine::GameObject> obj, engine::Vector3 startPos,
+                              engine::Vector3 endPos, std::function<void()> onComplate);
     Components::JoystickDisplay* GetJoystickDisplay() const { return joystickDisplay.Get(); }
     /// The eased bar (spelled as the game has always called it).
     Components::PaintBar* GetPainBar() const { return paintBar.Get(); }

@@ -14,7 +14,8 @@ namespace Brindle::Managers::Game {
 void GameManager::GiveGold(std::int32_t amount) {
     // Widened so that a huge gift saturates instead of wrapping round to a negative purse.
     const std::int64_t sum = static_cast<std::int64_t>(_playerGem) + amount;
-    SetPlayerGold(static_cast<std::int32_t>(std::min<std::int64_t>(sum, std::numeric_limits<std::int32_t>::max())));
+    SetPlayerGold(
+        static_cast<std::int32_t>(std::min<std::int64_t>(sum, std::numeric_limits<std::int32_t>::max())));
 }
 
 void GameManager::SetPlayerGold(std::int32_t value) {

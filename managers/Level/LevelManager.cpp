@@ -57,7 +57,6 @@ bool LevelManager::IsLevelIndex(std::int64_t index) const {
 engine::Sequence LevelManager::LoadSceneSequence(std::string scene) {
     engine::Log::Info("Loading scene " + scene + ".", this);
     engine::AsyncOperation load = engine::SceneManager::LoadSceneAsync(scene);
-    currentLoad = load;
     while (!load.isDone()) co_await engine::NextFrame();
     // A load replaced by a later one, or one that failed, has already said so.
     if (load.succeeded()) engine::Log::Info("Scene " + scene + " loaded.", this);

@@ -36,8 +36,6 @@ public:
     const std::vector<LevelData>& GetLevelData() const { return levelData; }
     /// Replaces the level list (scenes built in code; files set it through the "levelData" field).
     void SetLevelData(std::vector<LevelData> levels) { levelData = std::move(levels); }
-    /// The scene load most recently started (empty before the first).
-    const engine::AsyncOperation& CurrentLoad() const { return currentLoad; }
 
     void Start() override;
 
@@ -56,7 +54,6 @@ private:
     bool IsLevelIndex(std::int64_t index) const;
 
     std::vector<LevelData> levelData;
-    engine::AsyncOperation currentLoad;
 };
 
 } // namespace Brindle::Managers::Level

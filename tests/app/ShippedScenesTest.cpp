@@ -13,9 +13,9 @@
 namespace {
 
 /// Every scene the game ships loads with the components the game registers, and has a main camera.
+/// Each scene gets an engine of its own, as at a launch: the managers a scene brings survive scene
+/// loads, and would meet their own copies in the next scene of the list.
 TEST(ShippedScenes, EverySceneLoadsWithAMainCamera) {
-    testing_support::EngineHarness h;
-    h.world().AddService(std::make_unique<engine::PhysicsWorld>());
     demolition::RegisterComponents();
     engine::Assets::Mount((std::filesystem::current_path() / "assets").string());
     int scenes = 0;
@@ -23,6 +23,8 @@ TEST(ShippedScenes, EverySceneLoadsWithAMainCamera) {
         if (!name.ends_with(".json")) continue;
         std::string scene = name.substr(0, name.size() - 5);
         SCOPED_TRACE(scene);
+        testing_support::EngineHarness h;
+        h.world().AddService(std::make_unique<engine::PhysicsWorld>());
         ASSERT_TRUE(engine::SceneManager::LoadSceneNow(scene));
         h.Step(3);
         EXPECT_NE(engine::Camera::main(), nullptr);

@@ -40,7 +40,9 @@ TEST_F(ManagersFixture, TheFirstManagerRegistersAndADuplicateRemovesItsObject) {
 
 TEST_F(ManagersFixture, InstanceIsNullWithOneErrorBeforeRegistrationAndAfterDestruction) {
     EXPECT_EQ(BaseManager<LightingManager>::Instance(), nullptr);
-    EXPECT_EQ(h().log.Count(engine::LogLevel::Error, "There is no LightingManager instance but is being accessed."), 1);
+    EXPECT_EQ(
+        h().log.Count(engine::LogLevel::Error, "There is no LightingManager instance but is being accessed."),
+        1);
 
     auto& object = h().Create("Game");
     object.AddComponent<GameManager>();
@@ -49,7 +51,8 @@ TEST_F(ManagersFixture, InstanceIsNullWithOneErrorBeforeRegistrationAndAfterDest
     h().Step();
     h().log.Clear();
     EXPECT_EQ(BaseManager<GameManager>::Instance(), nullptr);
-    EXPECT_EQ(h().log.Count(engine::LogLevel::Error, "There is no GameManager instance but is being accessed."), 1);
+    EXPECT_EQ(
+        h().log.Count(engine::LogLevel::Error, "There is no GameManager instance but is being accessed."), 1);
 
     // A new one may register once the old one is gone.
     auto& again = h().Create("Game again").AddComponent<GameManager>();

@@ -15,7 +15,8 @@ using Brindle::Managers::Game::GameManager;
 struct PurseBench {
     explicit PurseBench(testing_support::EngineHarness& engine)
         : manager(engine.Create("GameManager").AddComponent<GameManager>()) {
-        manager.OnPlayerGoldChangedEvent.Subscribe([this](int gold, int old) { changes.emplace_back(gold, old); });
+        manager.OnPlayerGoldChangedEvent.Subscribe(
+            [this](int gold, int old) { changes.emplace_back(gold, old); });
         engine.Step();
         changes.clear();
     }

@@ -85,8 +85,9 @@ TEST_F(ManagersFixture, LoadingProgressIsClampedAndRoundedHalfToEven) {
         float bar;
         const char* text;
     };
-    for (const Case& c : {Case{-5, 0, "Loading... 0%"}, Case{250, 100, "Loading... 100%"}, Case{2.5f, 2.5f, "Loading... 2%"},
-                          Case{3.5f, 3.5f, "Loading... 4%"}, Case{42.5f, 42.5f, "Loading... 42%"}}) {
+    for (const Case& c :
+         {Case{-5, 0, "Loading... 0%"}, Case{250, 100, "Loading... 100%"}, Case{2.5f, 2.5f, "Loading... 2%"},
+          Case{3.5f, 3.5f, "Loading... 4%"}, Case{42.5f, 42.5f, "Loading... 42%"}}) {
         SCOPED_TRACE(c.progress);
         bench.screen->SetProgress(c.progress);
         EXPECT_FLOAT_EQ(bench.bar->value, c.bar);

@@ -86,7 +86,8 @@ TEST_F(LevelManagerTest, AnEmptyListOrAnIndexOutsideItIsOneErrorAndNoLoad) {
     manager.SetLevelData(Levels());
     manager.CurrentLevelIndex = 9;
     manager.ReloadCurrentLevel();
-    EXPECT_EQ(h().log.Count(engine::LogLevel::Error, "Level index 9 is outside the level list (4 levels)."), 1);
+    EXPECT_EQ(h().log.Count(engine::LogLevel::Error, "Level index 9 is outside the level list (4 levels)."),
+              1);
     EXPECT_FALSE(engine::SceneManager::PendingAsyncLoad().valid());
     EXPECT_TRUE(Events().empty());
 }
