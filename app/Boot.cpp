@@ -1,6 +1,7 @@
 #include "app/Boot.h"
 
 #include "app/ComponentRegistration.h"
+#include "app/autoplay/AutoplayPlayer.h"
 #include "engine/app/MainLoop.h"
 #include "engine/assets/Assets.h"
 #include "engine/audio/AudioService.h"
@@ -100,6 +101,14 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
             return 0;
         }
 
+        autoplay::AutoplayPlayer* player = nullptr;
+        if (options.autoplay) {
+            auto service = std::make_unique<autoplay::AutoplayPlayer>(
+                autoplay::AutoplaySettings{.level = options.autoplayLevel, .maxAttempts = options.autoplayMaxAttempts});
+            player = service.get();
+            world.AddService(std::move(service));
+        }
+
         engine::MainLoopSettings loop;
         loop.frames = options.frames;
         if (options.dt)
@@ -108,6 +117,10 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
             loop.fixedFrameTime = 1.0 / 60.0;
         long frames = engine::MainLoop(loop).Run(world);
         engine::Log::Info("Ran " + std::to_string(frames) + " frames of scene " + world.ActiveScene().name());
+        if (player) {
+            player->Table().Print(std::cout);
+            status = player->ExitStatus();
+        }
     } // the world goes first: services flush (screenshot, audio file) as they close
     return status;
 }

@@ -37,6 +37,12 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
     app.add_option(
         "--analytics-out", o.analyticsOut,
         "Append the level events to this JSON-lines file (default: analytics.jsonl in the data dir)");
+    // The machine player.
+    app.add_flag("--autoplay", o.autoplay,
+                 "A machine player plays every level (or --level N) by touching the screen; exit 0 when all are won");
+    app.add_option("--level", o.autoplayLevel, "With --autoplay: play only this level (number from 1, or a scene name)");
+    app.add_option("--max-attempts", o.autoplayMaxAttempts, "With --autoplay: tries per level (default 3)")
+        ->check(CLI::Range(1, 1000));
 
     try {
         app.parse(argc, argv);

@@ -30,6 +30,11 @@ struct AppOptions {
     bool dumpScene = false; ///< print the loaded scene and exit
     /// The level events go to this file (default: analytics.jsonl in the data dir).
     std::string analyticsOut;
+
+    // The machine player (app/autoplay): it plays through injected pointer input only.
+    bool autoplay = false;       ///< let the machine player play the levels
+    std::string autoplayLevel;   ///< only this level: its number in the level list, or a scene name
+    int autoplayMaxAttempts = 3; ///< tries per level before it counts as lost
 };
 
 /// Fills `options` from the command line. Returns -1 to go on, or the exit status to leave with

@@ -1,0 +1,80 @@
+#include "app/autoplay/HoldPlanner.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace autoplay {
+
+namespace {
+using engine::Vector3;
+
+engine::Vector2 Flat(Vector3 v) {
+    return {v.x, v.z};
+}
+} // namespace
+
+float HoldPlanner::YawError(Vector3 camera, Vector3 structureCentre, Vector3 goalCentre, float offsetDegrees) {
+    engine::Vector2 c = Flat(camera - structureCentre);
+    engine::Vector2 g = Flat(goalCentre - structureCentre);
+    if (glm::length(c) < 1e-4f || glm::length(g) < 1e-4f) return 0.0f;
+    // Wanted: the camera on the far side from the goal, turned by the offset (about +y, right-handed).
+    const float offset = offsetDegrees * engine::Mathf::Deg2Rad;
+    engine::Vector2 away = -glm::normalize(g);
+    engine::Vector2 d{away.x * std::cos(offset) + away.y * std::sin(offset),
+                      -away.x * std::sin(offset) + away.y * std::cos(offset)};
+    c = glm::normalize(c);
+    return std::atan2(c.y * d.x - c.x * d.y, c.x * d.x + c.y * d.y) * engine::Mathf::Rad2Deg;
+}
+
+float HoldPlanner::Elevation(Vector3 camera, Vector3 structureCentre) {
+    const Vector3 v = camera - structureCentre;
+    const float length = glm::length(v);
+    if (length < 1e-4f) return 0.0f;
+    return std::asin(std::clamp(v.y / length, -1.0f, 1.0f)) * engine::Mathf::Rad2Deg;
+}
+
+float HoldPlanner::Score(const ScreenHit& hit, const engine::Bounds& structure, const engine::Bounds& goal,
+                         const HoldPreference& preference) {
+    // The blast pushes away from the bomb, which stands off the surface: into the structure, along
+    // the inverted normal. Pieces should travel that way towards the goal, seen from above.
+    engine::Vector2 push = -Flat(hit.normal);
+    engine::Vector2 toGoal = Flat(goal.center - hit.point);
+    float along = 0.0f;
+    if (glm::length(push) > 1e-3f && glm::length(toGoal) > 1e-3f)
+        along = glm::dot(glm::normalize(push), glm::normalize(toGoal)) * std::min(1.0f, glm::length(push) * 1.5f);
+    const float height = structure.size().y > 1e-3f ? (hit.point.y - structure.min().y) / structure.size().y : 0.5f;
+    float score = 2.0f * along + 1.0f - std::abs(height - preference.preferredHeight);
+    // A point that was held without a planting is not worth holding again.
+    for (Vector3 avoided : preference.avoid)
+        if (glm::distance(avoided, hit.point) < 0.75f) score -= 10.0f;
+    return score;
+}
+
+std::optional<Sample> HoldPlanner::Choose(const std::vector<Sample>& samples, const engine::Bounds& structure,
+                                          const engine::Bounds& goal, const HoldPreference& preference) {
+    std::optional<Sample> best;
+    float bestScore = -1e9f;
+    for (const Sample& s : samples) {
+        if (!s.hit.structure) continue;
+        if (preference.onlyOn && s.hit.object != preference.onlyOn) continue;
+        const float score = Score(s.hit, structure, goal, preference);
+        if (score > bestScore) {
+            bestScore = score;
+            best = s;
+        }
+    }
+    return best;
+}
+
+float HoldPlanner::OffsetFor(int attempt) {
+    static constexpr std::array<float, 6> offsets{0.0f, 35.0f, -35.0f, 70.0f, -70.0f, 15.0f};
+    return offsets[static_cast<std::size_t>(attempt) % offsets.size()];
+}
+
+float HoldPlanner::HeightFor(int attempt, int bomb) {
+    static constexpr std::array<float, 5> heights{0.55f, 0.3f, 0.8f, 0.15f, 0.45f};
+    return heights[static_cast<std::size_t>(attempt + bomb) % heights.size()];
+}
+
+} // namespace autoplay
