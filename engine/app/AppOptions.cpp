@@ -34,9 +34,13 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
     app.add_flag("--mute", o.mute, "No sound device");
     app.add_option("--audio-out", o.audioOut, "Render the sound to this WAV file instead of a device");
     app.add_flag("--dump-scene", o.dumpScene, "Print the start-up scene as loaded, then exit");
-    app.add_option(
-        "--analytics-out", o.analyticsOut,
-        "Append the level events to this JSON-lines file (default: analytics.jsonl in the data dir)");
+    app.add_option("--analytics-out", o.analyticsOut,
+                   "Append the level events to this JSON-lines file (default: analytics.jsonl in the data dir)");
+    app.add_option("--hold", o.holds,
+                   "Hold the pointer at X,Y (pixels from the bottom left) from frame FIRST to LAST: X,Y,FIRST,LAST "
+                   "(repeatable)");
+    app.add_flag("--stats", o.stats,
+                 "At the end, print frame times (p50/p99/max) and where the worst frame's time went");
     // The machine player.
     app.add_flag("--autoplay", o.autoplay,
                  "A machine player plays every level (or --level N) by touching the screen; exit 0 when all are won");

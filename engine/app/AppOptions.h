@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -28,8 +29,9 @@ struct AppOptions {
     bool mute = false;
     std::string audioOut;   ///< render the mix to this WAV file instead of a device
     bool dumpScene = false; ///< print the loaded scene and exit
-    /// The level events go to this file (default: analytics.jsonl in the data dir).
-    std::string analyticsOut;
+    std::string analyticsOut; ///< level events to this JSON-lines file (default: analytics.jsonl in the data dir)
+    std::vector<std::string> holds; ///< scripted presses of the pointer, "X,Y,FIRST,LAST" each
+    bool stats = false;             ///< print frame-time figures and where the worst frame went
 
     // The machine player (app/autoplay): it plays through injected pointer input only.
     bool autoplay = false;       ///< let the machine player play the levels
