@@ -59,6 +59,10 @@ double AutoplayPlayer::Now() const {
 }
 
 void AutoplayPlayer::Enter(Phase next) {
+    if (next == Phase::Watching && !attempt.pieceInGoal) {
+        attempt.pieceInGoal = true;
+        engine::Log::Info("Autoplay: " + LevelName() + ": a piece lies in the goal zone");
+    }
     phase = next;
     phaseStart = Now();
     calmSince = -1.0;
@@ -90,12 +94,15 @@ void AutoplayPlayer::EndFrame(engine::World& world) {
                                  " runs out of time");
             finger.Cancel();
             levelSeconds += Now() - attempt.startTime;
-            if (attemptNumber >= settings.maxAttempts || sceneOnly) {
+            if (attemptNumber >= settings.maxAttempts) {
                 FinishLevel(false, "out of time");
                 NextPlanned();
             } else {
                 retryPressed = true; // the level is opened again, like a retry
-                seam.Open(plan[static_cast<std::size_t>(planIndex)]);
+                if (sceneOnly)
+                    LevelSeam::OpenScene(planScenes[static_cast<std::size_t>(planIndex)]);
+                else
+                    seam.Open(plan[static_cast<std::size_t>(planIndex)]);
                 Enter(Phase::Opening);
             }
             return;
@@ -154,12 +161,16 @@ void AutoplayPlayer::OnSceneChanged(engine::World&) {
         Enter(Phase::Entering);
         return;
     }
-    // The game moved on by itself: the next level of the list (the first again after the last).
+    // The game moved on by itself: the next level of the list (the first again after the last). A
+    // scene played on its own has no next level; the game leaving it after a piece reached the goal
+    // is its win.
     const auto levels = seam.Scenes();
     const int index = plan[static_cast<std::size_t>(planIndex)];
-    const bool next = !levels.empty() && sceneName == levels[static_cast<std::size_t>(index + 1) % levels.size()];
+    const bool next = sceneOnly ? attempt.pieceInGoal
+                                : !levels.empty() &&
+                                      sceneName == levels[static_cast<std::size_t>(index + 1) % levels.size()];
     FinishLevel(next, next ? "" : "the game went to " + sceneName);
-    if (planIndex + 1 < static_cast<int>(plan.size()) && next &&
+    if (!sceneOnly && planIndex + 1 < static_cast<int>(plan.size()) && next &&
         plan[static_cast<std::size_t>(planIndex) + 1] == index + 1) {
         StartLevel(planIndex + 1);
         Enter(Phase::Entering);
@@ -211,18 +222,19 @@ void AutoplayPlayer::TickBooting(engine::World& world) {
         } else if (auto index = seam.IndexOf(settings.level)) {
             plan.push_back(*index);
         } else {
-            sceneOnly = true;
+            sceneOnly = true; // a scene outside the level list, played on its own
             plan.push_back(0);
-            planScenes.push_back(settings.level);
-            StartLevel(0);
-            LevelSeam::OpenScene(settings.level);
-            Enter(Phase::Opening);
-            return;
         }
-        for (int i : plan) planScenes.push_back(levels[static_cast<std::size_t>(i)]);
+        for (int i : plan) planScenes.push_back(sceneOnly ? settings.level : levels[static_cast<std::size_t>(i)]);
     }
     // The game opens the first level by itself; wait for it before going anywhere else.
     if (active != levels.front() && InPhase() < BootTimeout) return;
+    if (sceneOnly) {
+        StartLevel(0);
+        LevelSeam::OpenScene(planScenes.front());
+        Enter(Phase::Opening);
+        return;
+    }
     StartLevel(0);
     if (plan.front() == 0 && active == levels.front()) {
         Enter(Phase::Entering);
@@ -460,8 +472,7 @@ void AutoplayPlayer::TickAiming() {
     holdAt = choice->screen;
     holdHit = choice->hit;
     beforePlanting = ScreenReader::ActiveObjects();
-    attempt.bombsLeft = BombsShown();
-    holdStart = Now();
+    bombsBeforeHold = attempt.bombsLeft;
     finger.Down(holdAt);
     engine::Log::Info("Autoplay: " + LevelName() + " holds " + Format(holdHit.point) + " facing " +
                       Format(holdHit.normal) + " for bomb " + std::to_string(attempt.bombsPlanted + 1));
@@ -469,10 +480,8 @@ void AutoplayPlayer::TickAiming() {
 }
 
 void AutoplayPlayer::TickHolding() {
-    const int shown = BombsShown();
-    if (shown < attempt.bombsLeft) {
+    if (attempt.bombsLeft < bombsBeforeHold) {
         ++attempt.bombsPlanted;
-        attempt.bombsLeft = shown;
         bomb.Reset(ScreenReader::AppearedNear(holdHit.point + holdHit.normal * 0.5f, 2.0f, beforePlanting));
         finger.Up(holdAt);
         Enter(Phase::Blasting);
@@ -523,7 +532,7 @@ void AutoplayPlayer::TickWatching() {
     // The game takes a moment to show its win and move on; if it does not, play on.
     const auto goal = ScreenReader::GoalZone();
     const bool inside = goal && ScreenReader::PieceInside(*goal);
-    if (sceneOnly && InPhase() > 1.5 && inside) {
+    if (sceneOnly && !seam.Ready() && InPhase() > 1.5 && inside) {
         levelSeconds += Now() - attempt.startTime;
         FinishLevel(true);
         NextPlanned();
@@ -561,10 +570,18 @@ void AutoplayPlayer::TickRetrying() {
         }
         return;
     }
-    if (attemptNumber >= settings.maxAttempts || sceneOnly) {
+    if (attemptNumber >= settings.maxAttempts) {
         levelSeconds += Now() - attempt.startTime;
-        FinishLevel(false, sceneOnly ? "" : "out of tries");
+        FinishLevel(false, "out of tries");
         NextPlanned();
+        return;
+    }
+    if (sceneOnly) {
+        // The retry button replays the level list's level; a scene of its own is opened again instead.
+        levelSeconds += Now() - attempt.startTime;
+        retryPressed = true;
+        LevelSeam::OpenScene(planScenes[static_cast<std::size_t>(planIndex)]);
+        Enter(Phase::Opening);
         return;
     }
     const engine::Rect rect = ScreenReader::ScreenRect(*retry);

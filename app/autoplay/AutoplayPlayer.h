@@ -73,6 +73,7 @@ private:
         int pitchSwipes = 0; ///< tilting swipes for this bomb
         int failedHolds = 0;
         int retargets = 0;
+        bool pieceInGoal = false; ///< a piece of the structure was seen in the goal zone
         float yawGain = 180.0f;   ///< degrees the camera turns per screen width swiped (learned)
         float pitchGain = -180.0f; ///< degrees of elevation per screen height swiped (learned)
         std::vector<engine::Vector3> avoid;
@@ -130,7 +131,7 @@ private:
     // The bomb being planted.
     engine::Vector2 holdAt{0.0f};
     ScreenHit holdHit;
-    double holdStart = 0.0;
+    int bombsBeforeHold = 0; ///< the count the label showed when the finger went down
     std::vector<const engine::GameObject*> beforePlanting;
     engine::Ref<engine::GameObject> bomb;
     engine::Ref<engine::Text> bombLabel;
