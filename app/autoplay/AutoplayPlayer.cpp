@@ -394,6 +394,9 @@ void AutoplayPlayer::TickOrbiting() {
                 lastYawError = yawError;
                 lastYawFraction = (end.x - start.x) / size.x;
                 ++attempt.swipes;
+                engine::Log::Info("Autoplay: " + LevelName() + " swipes " +
+                                  std::to_string(static_cast<int>(end.x - start.x)) + " px to turn the camera " +
+                                  std::to_string(static_cast<int>(std::lround(yawError))) + " degrees");
                 finger.Swipe(start, end, 4);
                 return;
             }
@@ -408,6 +411,9 @@ void AutoplayPlayer::TickOrbiting() {
                 lastElevation = elevation;
                 lastPitchFraction = (end.y - start.y) / size.y;
                 ++attempt.pitchSwipes;
+                engine::Log::Info("Autoplay: " + LevelName() + " swipes " +
+                                  std::to_string(static_cast<int>(end.y - start.y)) + " px up to tilt the camera from " +
+                                  std::to_string(static_cast<int>(std::lround(elevation))) + " degrees");
                 finger.Swipe(start, end, 4);
                 return;
             }

@@ -1,0 +1,200 @@
+// The machine player: its choices from what it sees, its table, and the shipped bomb level played
+// by it through injected pointer input alone, from a camera on the wrong side and through a lost
+// try and its retry button.
+#include "app/ComponentRegistration.h"
+#include "app/autoplay/AutoplayPlayer.h"
+#include "app/autoplay/HoldPlanner.h"
+#include "app/autoplay/ResultTable.h"
+#include "engine/assets/Assets.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/input/InputService.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderService.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/sdk/QuorvelSdk.h"
+#include "engine/storage/StoredSettings.h"
+#include "engine/ui/UiService.h"
+#include "game/bombs/ObjectPlacement.h"
+#include "managers/Level/LevelManager.h"
+#include "tests/support/EngineHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using autoplay::HoldPlanner;
+using autoplay::HoldPreference;
+using autoplay::ScreenHit;
+using engine::Vector3;
+
+TEST(HoldPlanner, TheCameraIsTurnedToTheSideAwayFromTheGoal) {
+    struct Case {
+        Vector3 camera;
+        float offset;
+        float expected;
+    };
+    // Structure at the origin, goal towards +x: the wanted side is -x.
+    const Case cases[] = {
+        {{-10, 5, 0}, 0.0f, 0.0f},   // already there
+        {{0, 5, -10}, 0.0f, 90.0f}, // a quarter turn (right-handed about +y takes -z to -x)
+        {{0, 5, 10}, 0.0f, -90.0f},
+        {{-10, 5, 0}, 35.0f, 35.0f}, // the try's offset turns further
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(HoldPlanner::YawError(c.camera, {0, 0, 0}, {20, 0, 0}, c.offset), c.expected, 0.01f)
+            << "camera " << c.camera.x << "," << c.camera.z;
+    EXPECT_NEAR(std::abs(HoldPlanner::YawError({10, 5, 0}, {0, 0, 0}, {20, 0, 0}, 0.0f)), 180.0f, 0.01f)
+        << "from the goal's side: half a turn";
+    EXPECT_NEAR(HoldPlanner::Elevation({0, 10, -10}, {0, 0, 0}), 45.0f, 0.01f);
+}
+
+TEST(HoldPlanner, TheFaceWhoseBlastPushesTowardsTheGoalWinsAndAFailedPointIsAvoided) {
+    const engine::Bounds structure = engine::Bounds::FromMinMax({-2, 0, -2}, {2, 10, 2});
+    const engine::Bounds goal = engine::Bounds::FromMinMax({10, 0, -2}, {14, 2, 2});
+    auto at = [](Vector3 point, Vector3 normal) {
+        ScreenHit hit;
+        hit.hit = hit.structure = true;
+        hit.point = point;
+        hit.normal = normal;
+        return autoplay::Sample{{0, 0}, hit};
+    };
+    const auto farFace = at({-2, 6, 0}, {-1, 0, 0}); // a blast here drives the tower towards +x
+    const auto nearFace = at({2, 6, 0}, {1, 0, 0});
+    const auto roof = at({0, 10, 0}, {0, 1, 0});
+    HoldPreference preference;
+    auto best = HoldPlanner::Choose({nearFace, roof, farFace}, structure, goal, preference);
+    ASSERT_TRUE(best);
+    EXPECT_EQ(best->hit.point, farFace.hit.point);
+
+    preference.avoid.push_back(farFace.hit.point);
+    best = HoldPlanner::Choose({nearFace, roof, farFace}, structure, goal, preference);
+    ASSERT_TRUE(best);
+    EXPECT_EQ(best->hit.point, roof.hit.point) << "the far face failed before; the roof pushes no worse than sideways";
+
+    ScreenHit sky; // nothing of the structure
+    EXPECT_FALSE(HoldPlanner::Choose({{{0, 0}, sky}}, structure, goal, {}));
+}
+
+TEST(ResultTable, PrintsARowPerLevelAndIsWonOnlyWhenEveryLevelIs) {
+    autoplay::ResultTable table;
+    EXPECT_FALSE(table.AllWon()) << "nothing played is not a win";
+    table.Add({.number = 1, .scene = "Level01", .won = true, .bombsUsed = 2, .bombCount = 5, .seconds = 21.25, .attempts = 1});
+    EXPECT_TRUE(table.AllWon());
+    table.Add({.number = 2, .scene = "Level02", .won = false, .bombsUsed = 3, .bombCount = 3, .seconds = 80.0, .attempts = 3,
+               .note = "out of tries"});
+    EXPECT_FALSE(table.AllWon());
+    std::ostringstream out;
+    table.Print(out);
+    EXPECT_NE(out.str().find("    1  Level01          won        2/5      21.2         1\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("lost       3/3      80.0         3  (out of tries)"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("autoplay: 1 of 2 level(s) won"), std::string::npos);
+}
+
+/// The game as it runs for the player (null renderer, input, UI, physics, analytics in memory) with
+/// a level manager whose list is the shipped bomb level, and the machine player on top.
+class AutoplayRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::StoredSettings::Close();
+        engine::RenderOptions render;
+        render.backend = engine::RenderBackend::Null;
+        render.width = 540;
+        render.height = 960;
+        h.world().AddService(engine::CreateRenderService(render));
+        h.world().AddService(std::make_unique<engine::InputService>());
+        h.world().AddService(std::make_unique<engine::UiService>());
+        h.world().AddService(std::make_unique<engine::PhysicsWorld>());
+        sdk = &engine::QuorvelSdk::Install(h.world(), {});
+        demolition::RegisterComponents();
+        engine::Assets::Mount((std::filesystem::current_path() / "assets").string());
+    }
+    void TearDown() override { engine::Assets::Unmount(); }
+
+    autoplay::AutoplayPlayer& Play(int maxAttempts) {
+        auto& levels = h.Create("LevelManager").AddComponent<Brindle::Managers::Level::LevelManager>();
+        levels.SetLevelData({{1, "BombLevel"}});
+        auto service = std::make_unique<autoplay::AutoplayPlayer>(autoplay::AutoplaySettings{.maxAttempts = maxAttempts});
+        auto& player = *service;
+        h.world().AddService(std::move(service));
+        return player;
+    }
+    /// Runs frames until the player is done; `onLevel` runs on the first frame of every level load.
+    bool RunUntilDone(autoplay::AutoplayPlayer& player, const std::function<void()>& onLevel, int maxFrames) {
+        engine::Scene* seen = nullptr;
+        return h.StepUntil(
+            [&] {
+                if (engine::SceneManager::PendingAsyncLoad().valid())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the loader's worker
+                engine::Scene* active = &h.world().ActiveScene();
+                if (active != seen && active->name() == "BombLevel") {
+                    seen = active;
+                    onLevel();
+                }
+                return player.Done();
+            },
+            maxFrames);
+    }
+
+    testing_support::EngineHarness h;
+    engine::QuorvelSdk* sdk = nullptr;
+};
+
+TEST_F(AutoplayRun, FromTheGoalsSideItSwipesRoundPlantsAndWins) {
+    auto& player = Play(2);
+    auto turnCamera = [] {
+        // Stand the camera on the goal's side of the tower, looking at it.
+        auto* cam = engine::Camera::main();
+        auto* goal = engine::GameObject::Find("GoalZone");
+        auto* tower = engine::GameObject::Find("Structure");
+        ASSERT_TRUE(cam && goal && tower);
+        const Vector3 centre = tower->transform().position() + Vector3(0, 15, 0);
+        Vector3 toGoal = goal->transform().position() - centre;
+        toGoal.y = 0;
+        const Vector3 eye = centre + glm::normalize(toGoal) * 60.0f + Vector3(0, 20, 0);
+        cam->transform().SetPosition(eye);
+        cam->transform().LookAt(centre);
+    };
+    ASSERT_TRUE(RunUntilDone(player, turnCamera, 8000));
+    ASSERT_EQ(player.Table().Rows().size(), 1u);
+    const auto& row = player.Table().Rows()[0];
+    EXPECT_TRUE(row.won) << row.note;
+    EXPECT_GE(row.bombsUsed, 1);
+    EXPECT_EQ(row.bombCount, 3);
+    EXPECT_EQ(player.ExitStatus(), 0);
+    EXPECT_GE(h.log.Count(engine::LogLevel::Info, "px to turn the camera"), 1) << "it orbited by swiping";
+    EXPECT_EQ(h.log.Count(engine::LogLevel::Error), 0);
+}
+
+TEST_F(AutoplayRun, ALostTryEndsWithTheRetryButtonPressedAndTheLastTryCounts) {
+    auto& player = Play(2);
+    int loads = 0;
+    auto makeUnwinnable = [&] {
+        ++loads;
+        // The goal far out of reach and one bomb: every try is lost.
+        engine::GameObject::Find("GoalZone")->transform().SetPosition({0, 500, 0});
+        engine::GameObject::Find("Placer")->GetComponent<ObjectPlacement>()->bombCount = 1;
+    };
+    ASSERT_TRUE(RunUntilDone(player, makeUnwinnable, 12000));
+    EXPECT_EQ(loads, 2) << "the retry button replayed the level once";
+    ASSERT_EQ(player.Table().Rows().size(), 1u);
+    const auto& row = player.Table().Rows()[0];
+    EXPECT_FALSE(row.won);
+    EXPECT_EQ(row.attempts, 2);
+    EXPECT_EQ(row.bombsUsed, 1);
+    EXPECT_EQ(row.bombCount, 1);
+    EXPECT_GT(row.seconds, 30.0) << "two tries of a bomb and the 15 s before the lose screen";
+    EXPECT_EQ(player.ExitStatus(), 1);
+    int failed = 0;
+    for (const auto& e : sdk->SentEvents()) failed += e.event == "level_failed" ? 1 : 0;
+    EXPECT_EQ(failed, 1) << "the retry reported the lost try";
+}
+
+} // namespace
