@@ -103,9 +103,21 @@ std::vector<GameObject*> ScreenReader::StructurePieces() {
 }
 
 std::optional<Bounds> ScreenReader::StructureBounds() {
-    std::optional<Bounds> box;
+    // The standing structure, not the small pieces a blast has scattered: every piece of at least a
+    // twentieth of the largest one's volume.
+    std::vector<Bounds> boxes;
+    float largest = 0.0f;
     for (GameObject* piece : StructurePieces())
-        if (auto b = PieceBounds(*piece)) Grow(box, *b);
+        if (auto b = PieceBounds(*piece)) {
+            boxes.push_back(*b);
+            const Vector3 size = b->size();
+            largest = std::max(largest, size.x * size.y * size.z);
+        }
+    std::optional<Bounds> box;
+    for (const Bounds& b : boxes) {
+        const Vector3 size = b.size();
+        if (size.x * size.y * size.z >= largest * 0.05f) Grow(box, b);
+    }
     return box;
 }
 

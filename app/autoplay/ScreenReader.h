@@ -50,7 +50,8 @@ public:
 
     /// Active pieces of the structure in the level (objects tagged "OrbitObj" with a collider).
     static std::vector<engine::GameObject*> StructurePieces();
-    /// The box around every active piece of the structure; none while there are none.
+    /// The box around the standing structure (its pieces of at least a twentieth of the largest
+    /// one's volume, so that scattered pieces do not count); none while there are no pieces.
     static std::optional<engine::Bounds> StructureBounds();
     /// The goal zone's box: the level's trigger volume named like a goal ("Goal…"), else the trigger
     /// volume that carries the goal's outcome component, else the first trigger volume that is not
