@@ -5,7 +5,7 @@
 #
 #   scripts/play-all.sh                      # all levels, headless, a frame every 30
 #   scripts/play-all.sh --every 15 --out /tmp/play --max-attempts 5
-#   scripts/play-all.sh --levels "1 2"       # only these levels
+#   scripts/play-all.sh --levels "1 2"       # only these levels (numbers from 1, or scene names)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -54,7 +54,7 @@ while :; do
         shift "$played"
         n="$1"
     fi
-    name=$(printf "Level%02d" "$n")
+    if [[ "$n" =~ ^[0-9]+$ ]]; then name=$(printf "Level%02d" "$n"); else name="$n"; fi
     frames="$out/frames/$name"
     rm -rf "$frames"
     log="$out/$name.log"
