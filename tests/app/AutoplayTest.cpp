@@ -147,10 +147,10 @@ protected:
     engine::QuorvelSdk* sdk = nullptr;
 };
 
-TEST_F(AutoplayRun, FromTheGoalsSideItSwipesRoundPlantsAndWins) {
+TEST_F(AutoplayRun, FromTheGoalsSideAndLevelWithTheTowerItSwipesRoundTiltsPlantsAndWins) {
     auto& player = Play(2);
     auto turnCamera = [] {
-        // Stand the camera on the goal's side of the tower, looking at it.
+        // Stand the camera on the goal's side of the tower, level with its middle, looking at it.
         auto* cam = engine::Camera::main();
         auto* goal = engine::GameObject::Find("GoalZone");
         auto* tower = engine::GameObject::Find("Structure");
@@ -158,7 +158,7 @@ TEST_F(AutoplayRun, FromTheGoalsSideItSwipesRoundPlantsAndWins) {
         const Vector3 centre = tower->transform().position() + Vector3(0, 15, 0);
         Vector3 toGoal = goal->transform().position() - centre;
         toGoal.y = 0;
-        const Vector3 eye = centre + glm::normalize(toGoal) * 60.0f + Vector3(0, 20, 0);
+        const Vector3 eye = centre + glm::normalize(toGoal) * 60.0f;
         cam->transform().SetPosition(eye);
         cam->transform().LookAt(centre);
     };
@@ -170,6 +170,7 @@ TEST_F(AutoplayRun, FromTheGoalsSideItSwipesRoundPlantsAndWins) {
     EXPECT_EQ(row.bombCount, 3);
     EXPECT_EQ(player.ExitStatus(), 0);
     EXPECT_GE(h.log.Count(engine::LogLevel::Info, "px to turn the camera"), 1) << "it orbited by swiping";
+    EXPECT_GE(h.log.Count(engine::LogLevel::Info, "px up to tilt the camera"), 1) << "and tilted to look down";
     EXPECT_EQ(h.log.Count(engine::LogLevel::Error), 0);
 }
 
