@@ -118,10 +118,12 @@ protected:
     }
     void TearDown() override { engine::Assets::Unmount(); }
 
-    autoplay::AutoplayPlayer& Play(int maxAttempts) {
+    autoplay::AutoplayPlayer& Play(int maxAttempts, int levelCount = 1, std::string level = {}) {
         auto& levels = h.Create("LevelManager").AddComponent<Brindle::Managers::Level::LevelManager>();
-        levels.SetLevelData({{1, "BombLevel"}});
-        auto service = std::make_unique<autoplay::AutoplayPlayer>(autoplay::AutoplaySettings{.maxAttempts = maxAttempts});
+        std::vector<Brindle::Managers::Level::LevelData> list;
+        for (int i = 1; i <= levelCount; ++i) list.push_back({i, "BombLevel"});
+        levels.SetLevelData(std::move(list));
+        auto service = std::make_unique<autoplay::AutoplayPlayer>(autoplay::AutoplaySettings{.level = std::move(level), .maxAttempts = maxAttempts});
         auto& player = *service;
         h.world().AddService(std::move(service));
         return player;
@@ -172,6 +174,34 @@ TEST_F(AutoplayRun, FromTheGoalsSideAndLevelWithTheTowerItSwipesRoundTiltsPlants
     EXPECT_GE(h.log.Count(engine::LogLevel::Info, "px to turn the camera"), 1) << "it orbited by swiping";
     EXPECT_GE(h.log.Count(engine::LogLevel::Info, "px up to tilt the camera"), 1) << "and tilted to look down";
     EXPECT_EQ(h.log.Count(engine::LogLevel::Error), 0);
+}
+
+TEST_F(AutoplayRun, EveryLevelOfTheListIsPlayedInTurnAndTheRunEndsAfterTheLast) {
+    auto& player = Play(2, 2);
+    ASSERT_TRUE(RunUntilDone(player, [] {}, 8000));
+    ASSERT_EQ(player.Table().Rows().size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        const auto& row = player.Table().Rows()[static_cast<std::size_t>(i)];
+        EXPECT_EQ(row.number, i + 1);
+        EXPECT_TRUE(row.won) << "level " << i + 1 << ": " << row.note;
+        EXPECT_EQ(row.attempts, 1);
+    }
+    EXPECT_EQ(player.ExitStatus(), 0);
+    EXPECT_TRUE(h.world().QuitRequested()) << "the player ends the run";
+}
+
+TEST_F(AutoplayRun, OneLevelAskedForIsOpenedAfterTheGameOpensTheFirst) {
+    auto& player = Play(2, 3, "3");
+    ASSERT_TRUE(RunUntilDone(player, [] {}, 8000));
+    ASSERT_EQ(player.Table().Rows().size(), 1u);
+    EXPECT_EQ(player.Table().Rows()[0].number, 3);
+    EXPECT_TRUE(player.Table().Rows()[0].won);
+    std::vector<int> started;
+    for (const auto& e : sdk->SentEvents())
+        if (e.event == "level_started") started.push_back(e.level);
+    // The first level as the game opens it, the one asked for, then the win's move to the next one
+    // (the first again), which the level manager reports as started twice.
+    EXPECT_EQ(started, (std::vector<int>{0, 2, 0, 0}));
 }
 
 TEST_F(AutoplayRun, ALostTryEndsWithTheRetryButtonPressedAndTheLastTryCounts) {
