@@ -36,6 +36,7 @@ constexpr double WatchTimeout = 8.0;
 constexpr double RetryTimeout = 25.0;
 constexpr double BootTimeout = 10.0;
 constexpr int MaxFailedHolds = 8;
+constexpr int RowsPerFrame = 16;        ///< rows of screen samples looked at per frame while aiming
 
 std::optional<int> ParseNumber(const std::string& text) {
     int value = 0;
@@ -59,6 +60,7 @@ double AutoplayPlayer::Now() const {
 }
 
 void AutoplayPlayer::Enter(Phase next) {
+    sampleY = -1.0f;
     if (next == Phase::Watching && !attempt.pieceInGoal) {
         attempt.pieceInGoal = true;
         engine::Log::Info("Autoplay: " + LevelName() + ": a piece lies in the goal zone");
@@ -435,12 +437,19 @@ void AutoplayPlayer::TickAiming() {
         Enter(Phase::Watching);
         return;
     }
-    // Look over the whole screen, a little in from its edges.
+    // Look over the whole screen, a little in from its edges, a band of rows per frame so that no
+    // single frame carries thousands of ray casts (the camera stays still meanwhile).
     const Vector2 size = ScreenReader::ScreenSize();
     const float step = std::max(size.x, size.y) / 64.0f;
-    std::vector<Sample> samples;
-    for (float y = size.y * 0.04f; y < size.y * 0.96f; y += step)
-        for (float x = size.x * 0.04f; x < size.x * 0.96f; x += step) samples.push_back({{x, y}, ScreenReader::Look({x, y})});
+    if (sampleY < 0.0f) {
+        samples.clear();
+        sampleY = size.y * 0.04f;
+    }
+    for (int row = 0; row < RowsPerFrame && sampleY < size.y * 0.96f; ++row, sampleY += step)
+        for (float x = size.x * 0.04f; x < size.x * 0.96f; x += step)
+            samples.push_back({{x, sampleY}, ScreenReader::Look({x, sampleY})});
+    if (sampleY < size.y * 0.96f) return;
+    sampleY = -1.0f; // the next look starts afresh
 
     HoldPreference preference;
     preference.preferredHeight = HoldPlanner::HeightFor(attemptNumber - 1, attempt.bombsPlanted);

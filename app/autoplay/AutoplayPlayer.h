@@ -128,6 +128,10 @@ private:
     bool retryPressed = false;
     Attempt attempt;
 
+    // The look over the screen while aiming, gathered over a few frames.
+    std::vector<Sample> samples;
+    float sampleY = -1.0f; ///< the next row to look at (-1: none begun)
+
     // The bomb being planted.
     engine::Vector2 holdAt{0.0f};
     ScreenHit holdHit;
