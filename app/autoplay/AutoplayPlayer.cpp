@@ -10,6 +10,7 @@
 #include "engine/ui/Text.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -92,21 +93,7 @@ void AutoplayPlayer::EndFrame(engine::World& world) {
     if (phase != Phase::Booting && phase != Phase::Opening && phase != Phase::Entering && phase != Phase::Done) {
         attempt.bombsLeft = BombsShown();
         if (Now() - attempt.startTime > settings.attemptSeconds) {
-            engine::Log::Warning("Autoplay: " + LevelName() + " try " + std::to_string(attemptNumber) +
-                                 " runs out of time");
-            finger.Cancel();
-            levelSeconds += Now() - attempt.startTime;
-            if (attemptNumber >= settings.maxAttempts) {
-                FinishLevel(false, "out of time");
-                NextPlanned();
-            } else {
-                retryPressed = true; // the level is opened again, like a retry
-                if (sceneOnly)
-                    LevelSeam::OpenScene(planScenes[static_cast<std::size_t>(planIndex)]);
-                else
-                    seam.Open(plan[static_cast<std::size_t>(planIndex)]);
-                Enter(Phase::Opening);
-            }
+            GiveUpTry("out of time");
             return;
         }
     }
@@ -288,6 +275,24 @@ void AutoplayPlayer::NextPlanned() {
     Enter(Phase::Opening);
 }
 
+void AutoplayPlayer::GiveUpTry(const std::string& reason) {
+    engine::Log::Warning("Autoplay: " + LevelName() + " gives up try " + std::to_string(attemptNumber) + ": " + reason);
+    finger.Cancel();
+    levelSeconds += Now() - attempt.startTime;
+    if (attemptNumber >= settings.maxAttempts) {
+        FinishLevel(false, reason);
+        NextPlanned();
+        return;
+    }
+    // The level is opened again, as its retry button would.
+    retryPressed = true;
+    if (sceneOnly)
+        LevelSeam::OpenScene(planScenes[static_cast<std::size_t>(planIndex)]);
+    else
+        seam.Open(plan[static_cast<std::size_t>(planIndex)]);
+    Enter(Phase::Opening);
+}
+
 void AutoplayPlayer::BeginAttempt() {
     const int bombs = attempt.bombsLeft;
     attempt = Attempt{};
@@ -296,8 +301,13 @@ void AutoplayPlayer::BeginAttempt() {
     for (engine::Button* b : ScreenReader::PressableButtons()) attempt.buttonsAtStart.push_back(b);
     cameraTarget.Reset(engine::GameObject::FindWithTag(ScreenReader::StructureTag));
     bomb.Reset();
+    const auto structure = ScreenReader::StructureBounds();
+    const auto goal = ScreenReader::GoalZone();
     engine::Log::Info("Autoplay: " + LevelName() + " try " + std::to_string(attemptNumber) + ": " +
-                      std::to_string(bombs) + " bombs");
+                      std::to_string(bombs) + " bombs, the structure at " +
+                      (structure ? Format(structure->center) + " size " + Format(structure->size()) : "?") +
+                      ", the goal at " + (goal ? Format(goal->center) : "?") + ", the camera at " +
+                      (ScreenReader::Camera() ? Format(ScreenReader::Camera()->transform().position()) : "?"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -329,10 +339,12 @@ void AutoplayPlayer::TickEntering() {
 }
 
 std::optional<Vector2> AutoplayPlayer::EmptySpot(bool leftEdge) const {
+    static constexpr std::array<float, 7> rows{0.93f, 0.85f, 0.75f, 0.15f, 0.07f, 0.6f, 0.4f};
+    static const std::vector<float> edgeColumns{0.06f, 0.94f};
+    static const std::vector<float> columns{0.5f, 0.25f, 0.75f, 0.1f, 0.9f};
     const Vector2 size = ScreenReader::ScreenSize();
-    for (float fy : {0.93f, 0.85f, 0.75f, 0.15f, 0.07f, 0.6f, 0.4f})
-        for (float fx : leftEdge ? std::initializer_list<float>{0.06f, 0.94f}
-                                 : std::initializer_list<float>{0.5f, 0.25f, 0.75f, 0.1f, 0.9f}) {
+    for (float fy : rows)
+        for (float fx : leftEdge ? edgeColumns : columns) {
             const Vector2 at{size.x * fx, size.y * fy};
             const ScreenHit hit = ScreenReader::Look(at);
             if (!hit.structure && !hit.draggable) return at;
@@ -359,7 +371,7 @@ void AutoplayPlayer::TickOrbiting() {
     const Vector3 eye = cam->transform().position();
     const Vector2 size = ScreenReader::ScreenSize();
     const float yawError = HoldPlanner::YawError(eye, structure->center, goal->center,
-                                                 HoldPlanner::OffsetFor(attemptNumber - 1));
+                                                 HoldPlanner::OffsetFor(attemptNumber - 1) + attempt.extraTurn);
     const float elevation = HoldPlanner::Elevation(eye, structure->center);
     if (attempt.swipes > 0 && lastYawFraction != 0.0f) {
         // Learn how far and which way a swipe turns this camera from what the last one did.
@@ -476,10 +488,11 @@ void AutoplayPlayer::TickAiming() {
     if (!choice) {
         // Nothing of the structure on the screen: turn the camera a little and look again.
         if (++attempt.failedHolds > MaxFailedHolds) {
-            Enter(Phase::Retrying);
+            GiveUpTry("the structure is out of sight");
             return;
         }
         attempt.avoid.clear();
+        attempt.extraTurn += 45.0f;
         Enter(Phase::Orbiting);
         return;
     }
@@ -509,7 +522,7 @@ void AutoplayPlayer::TickHolding() {
         ++attempt.failedHolds;
         finger.Up(holdAt);
         if (attempt.failedHolds > MaxFailedHolds) {
-            Enter(Phase::Retrying);
+            GiveUpTry("no bomb came from holding the structure");
             return;
         }
         Recentre();
@@ -578,11 +591,7 @@ void AutoplayPlayer::TickRetrying() {
         if (!retry || names.find("retry") != std::string::npos || names.find("again") != std::string::npos) retry = b;
     }
     if (!retry) {
-        if (InPhase() > RetryTimeout) {
-            levelSeconds += Now() - attempt.startTime;
-            FinishLevel(false, "no retry button came up");
-            NextPlanned();
-        }
+        if (InPhase() > RetryTimeout) GiveUpTry("no retry button came up");
         return;
     }
     if (attemptNumber >= settings.maxAttempts) {

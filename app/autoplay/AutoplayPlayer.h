@@ -74,6 +74,7 @@ private:
         int failedHolds = 0;
         int retargets = 0;
         bool pieceInGoal = false; ///< a piece of the structure was seen in the goal zone
+        float extraTurn = 0.0f;   ///< degrees added to the camera's side when nothing was in sight
         float yawGain = 180.0f;   ///< degrees the camera turns per screen width swiped (learned)
         float pitchGain = -180.0f; ///< degrees of elevation per screen height swiped (learned)
         std::vector<engine::Vector3> avoid;
@@ -84,6 +85,9 @@ private:
     void StartLevel(int planIndex);
     void BeginAttempt();
     void FinishLevel(bool won, const std::string& note = {});
+    /// Ends a try that cannot go on (stuck, out of time): the level is opened again while tries
+    /// are left, else it is lost.
+    void GiveUpTry(const std::string& reason);
     /// Moves on to the next level asked for, or ends the run.
     void NextPlanned();
 

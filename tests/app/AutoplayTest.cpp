@@ -116,7 +116,11 @@ protected:
         demolition::RegisterComponents();
         engine::Assets::Mount((std::filesystem::current_path() / "assets").string());
     }
-    void TearDown() override { engine::Assets::Unmount(); }
+    void TearDown() override {
+        if (HasFailure() && getenv("AUTOPLAY_LOG"))
+            for (const auto& l : h.log.Lines()) printf("%s\n", l.message.c_str());
+        engine::Assets::Unmount();
+    }
 
     autoplay::AutoplayPlayer& Play(int maxAttempts, int levelCount = 1, std::string level = {}) {
         auto& levels = h.Create("LevelManager").AddComponent<Brindle::Managers::Level::LevelManager>();
