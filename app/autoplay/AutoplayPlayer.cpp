@@ -364,7 +364,7 @@ void AutoplayPlayer::TickOrbiting() {
         Enter(Phase::Settling);
         return;
     }
-    if (ScreenReader::PieceInside(*goal)) {
+    if (PieceNewlyInGoal(*goal)) {
         Enter(Phase::Watching);
         return;
     }
@@ -445,7 +445,7 @@ void AutoplayPlayer::TickAiming() {
         Enter(Phase::Settling);
         return;
     }
-    if (ScreenReader::PieceInside(*goal)) {
+    if (PieceNewlyInGoal(*goal)) {
         Enter(Phase::Watching);
         return;
     }
@@ -537,7 +537,7 @@ void AutoplayPlayer::TickBlasting() {
 }
 
 void AutoplayPlayer::TickSettling() {
-    if (const auto goal = ScreenReader::GoalZone(); goal && ScreenReader::PieceInside(*goal)) {
+    if (const auto goal = ScreenReader::GoalZone(); goal && PieceNewlyInGoal(*goal)) {
         Enter(Phase::Watching);
         return;
     }
@@ -554,6 +554,14 @@ void AutoplayPlayer::TickSettling() {
         engine::Log::Info("Autoplay: " + LevelName() + " has no bombs left; waiting for the retry button");
         Enter(Phase::Retrying);
     }
+}
+
+bool AutoplayPlayer::PieceNewlyInGoal(const engine::Bounds& goal) {
+    // A piece whose box touches the goal's without the game calling it a win (a leaning tower's
+    // loose box) is watched once per bomb, not after every look.
+    if (attempt.watchedAtBomb == attempt.bombsPlanted || !ScreenReader::PieceInside(goal)) return false;
+    attempt.watchedAtBomb = attempt.bombsPlanted;
+    return true;
 }
 
 void AutoplayPlayer::TickWatching() {
@@ -578,7 +586,7 @@ void AutoplayPlayer::TickRetrying() {
         }
         return;
     }
-    if (const auto goal = ScreenReader::GoalZone(); goal && ScreenReader::PieceInside(*goal)) {
+    if (const auto goal = ScreenReader::GoalZone(); goal && PieceNewlyInGoal(*goal)) {
         Enter(Phase::Watching); // a late piece may still win
         return;
     }

@@ -74,6 +74,7 @@ private:
         int failedHolds = 0;
         int retargets = 0;
         bool pieceInGoal = false; ///< a piece of the structure was seen in the goal zone
+        int watchedAtBomb = -1;   ///< plantings when a piece was last watched in the goal zone
         float extraTurn = 0.0f;   ///< degrees added to the camera's side when nothing was in sight
         float yawGain = 180.0f;   ///< degrees the camera turns per screen width swiped (learned)
         float pitchGain = -180.0f; ///< degrees of elevation per screen height swiped (learned)
@@ -102,6 +103,8 @@ private:
     void TickBlasting();
     void TickSettling();
     void TickWatching();
+    /// True the first time since the last planting that a piece is seen in the goal zone.
+    bool PieceNewlyInGoal(const engine::Bounds& goal);
     void TickRetrying();
 
     /// A point of the screen where the finger touches neither the structure nor a draggable object.
