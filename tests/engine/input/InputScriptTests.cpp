@@ -47,3 +47,23 @@ TEST(InputScript, PressesOnTheFirstFrameAndLiftsAfterTheLast) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Keyboard, KeysGoDownAreHeldAndComeUpInEitherCase) {
+    testing_support::EngineHarness h;
+    h.world().AddService(std::make_unique<engine::InputService>());
+    engine::Input::InjectKeyDown('W');
+    h.Step();
+    EXPECT_TRUE(engine::Input::GetKeyDown('w'));
+    EXPECT_TRUE(engine::Input::GetKey('W'));
+    h.Step();
+    EXPECT_FALSE(engine::Input::GetKeyDown('w')) << "down only in its frame";
+    EXPECT_TRUE(engine::Input::GetKey('w'));
+    engine::Input::InjectKeyUp('w');
+    h.Step();
+    EXPECT_FALSE(engine::Input::GetKey('w'));
+    EXPECT_FALSE(engine::Input::GetKey('\x80')) << "keys outside the table are never held";
+}
+
+} // namespace
