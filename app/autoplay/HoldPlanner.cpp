@@ -73,7 +73,7 @@ float HoldPlanner::OffsetFor(int attempt) {
 }
 
 float HoldPlanner::HeightFor(int attempt, int bomb) {
-    static constexpr std::array<float, 5> heights{0.55f, 0.3f, 0.8f, 0.15f, 0.45f};
+    static constexpr std::array<float, 5> heights{0.55f, 0.3f, 0.15f, 0.8f, 0.45f};
     return heights[static_cast<std::size_t>(attempt + bomb) % heights.size()];
 }
 

@@ -9,6 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/input/InputService.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderService.h"
@@ -231,5 +232,32 @@ TEST_F(AutoplayRun, ALostTryEndsWithTheRetryButtonPressedAndTheLastTryCounts) {
     for (const auto& e : sdk->SentEvents()) failed += e.event == "level_failed" ? 1 : 0;
     EXPECT_EQ(failed, 1) << "the retry reported the lost try";
 }
+
+/// The bomb level with its goal zone moved round the tower to another side (the same distance from
+/// the tower's middle, its long side along the tower).
+class AutoplayGoalSide : public AutoplayRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AutoplayGoalSide, TheGoalIsReachedOnEverySide) {
+    auto& player = Play(3);
+    const int side = GetParam();
+    auto moveGoal = [side] {
+        auto* goal = engine::GameObject::Find("GoalZone");
+        engine::Physics::SyncTransforms();
+        const Vector3 centre = autoplay::ScreenReader::StructureBounds()->center;
+        Vector3 offset = goal->transform().position() - centre;
+        offset.y = 0;
+        const Vector3 sides[] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
+        Vector3 at = centre + sides[side] * glm::length(offset);
+        at.y = goal->transform().position().y;
+        goal->transform().SetPosition(at);
+        if (side >= 2) goal->transform().SetEulerAngles({0, 90, 0});
+    };
+    ASSERT_TRUE(RunUntilDone(player, moveGoal, 30000));
+    ASSERT_EQ(player.Table().Rows().size(), 1u);
+    const auto& row = player.Table().Rows()[0];
+    EXPECT_TRUE(row.won) << row.note;
+    EXPECT_GE(row.bombsUsed, 1) << "won by a blast, not by the zone overlapping the tower";
+}
+INSTANTIATE_TEST_SUITE_P(Sides, AutoplayGoalSide, ::testing::Values(0, 1, 2, 3));
 
 } // namespace
