@@ -375,7 +375,9 @@ void AutoplayPlayer::TickOrbiting() {
     const float elevation = HoldPlanner::Elevation(eye, structure->center);
     if (attempt.swipes > 0 && lastYawFraction != 0.0f) {
         // Learn how far and which way a swipe turns this camera from what the last one did.
-        const float turned = lastYawError - yawError;
+        float turned = lastYawError - yawError;
+        if (turned > 180.0f) turned -= 360.0f; // an overshoot past the far side wraps the error
+        if (turned < -180.0f) turned += 360.0f;
         if (std::abs(turned) >= 1.0f) {
             attempt.yawGain = std::clamp(std::abs(turned / lastYawFraction), 45.0f, 720.0f) *
                               ((turned / lastYawFraction) < 0.0f ? -1.0f : 1.0f);
@@ -426,7 +428,7 @@ void AutoplayPlayer::TickOrbiting() {
                 lastPitchFraction = (end.y - start.y) / size.y;
                 ++attempt.pitchSwipes;
                 engine::Log::Info("Autoplay: " + LevelName() + " swipes " +
-                                  std::to_string(static_cast<int>(end.y - start.y)) + " px up to tilt the camera from " +
+                                  std::to_string(static_cast<int>(end.y - start.y)) + " px upwards to tilt the camera from " +
                                   std::to_string(static_cast<int>(std::lround(elevation))) + " degrees");
                 finger.Swipe(start, end, 4);
                 return;

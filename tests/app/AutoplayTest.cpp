@@ -177,7 +177,7 @@ TEST_F(AutoplayRun, FromTheGoalsSideAndLevelWithTheTowerItSwipesRoundTiltsPlants
     EXPECT_EQ(row.bombCount, 3);
     EXPECT_EQ(player.ExitStatus(), 0);
     EXPECT_GE(h.log.Count(engine::LogLevel::Info, "px to turn the camera"), 1) << "it orbited by swiping";
-    EXPECT_GE(h.log.Count(engine::LogLevel::Info, "px up to tilt the camera"), 1) << "and tilted to look down";
+    EXPECT_GE(h.log.Count(engine::LogLevel::Info, "px upwards to tilt the camera"), 1) << "and tilted to look down";
     EXPECT_EQ(h.log.Count(engine::LogLevel::Error), 0);
 }
 
