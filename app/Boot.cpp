@@ -132,7 +132,7 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
         long frames = engine::MainLoop(loop).Run(world);
         engine::Log::Info("Ran " + std::to_string(frames) + " frames of scene " + world.ActiveScene().name());
         if (player) {
-            player->Table().Print(std::cout);
+            player->Report().Print(std::cout);
             status = player->ExitStatus();
         }
     } // the world goes first: services flush (screenshot, audio file) as they close

@@ -83,6 +83,27 @@ int AutoplayPlayer::BombsShown() const {
     return attempt.bombsLeft;
 }
 
+ResultTable AutoplayPlayer::Report() const {
+    ResultTable report = table;
+    if (phase == Phase::Done) return report;
+    const int first = std::max(planIndex, 0);
+    for (int i = first; i < static_cast<int>(plan.size()); ++i) {
+        LevelResult r;
+        r.number = sceneOnly ? 0 : plan[static_cast<std::size_t>(i)] + 1;
+        r.scene = planScenes[static_cast<std::size_t>(i)];
+        r.note = i == planIndex ? "not finished" : "not played";
+        if (i == planIndex) {
+            r.attempts = attemptNumber;
+            r.bombCount = attempt.bombsAtStart;
+            r.bombsUsed = attempt.bombsPlanted;
+            r.seconds = levelSeconds + (Now() - attempt.startTime);
+        }
+        report.Add(std::move(r));
+    }
+    if (plan.empty()) report.Add({.scene = settings.level.empty() ? "(every level)" : settings.level, .note = "not started"});
+    return report;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The frame
 

@@ -44,6 +44,10 @@ public:
 
     /// The levels played so far (every level asked for once the player is done).
     const ResultTable& Table() const { return table; }
+    /// The table for the end of the run: the levels played, then a lost row for the one in play
+    /// ("not finished") and for each one asked for that was not reached ("not played"), as when the
+    /// frame budget ran out or the run was interrupted.
+    ResultTable Report() const;
     /// True once every level asked for has been played (or cannot be).
     bool Done() const { return phase == Phase::Done; }
     /// Exit status of the run: 0 when every level asked for was played and won.
