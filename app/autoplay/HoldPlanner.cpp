@@ -45,6 +45,10 @@ float HoldPlanner::Score(const ScreenHit& hit, const engine::Bounds& structure, 
         along = glm::dot(glm::normalize(push), glm::normalize(toGoal)) * std::min(1.0f, glm::length(push) * 1.5f);
     const float height = structure.size().y > 1e-3f ? (hit.point.y - structure.min().y) / structure.size().y : 0.5f;
     float score = 2.0f * along + 1.0f - std::abs(height - preference.preferredHeight);
+    // Among loose pieces, the ones nearer the goal need the shorter flight.
+    const float span = std::max(glm::length(Flat(structure.size())), 1.0f);
+    const float gap = glm::length(Flat(goal.ClosestPoint(hit.point) - hit.point));
+    score -= 0.3f * std::min(gap / span, 2.0f);
     // A point that was held without a planting is not worth holding again.
     for (Vector3 avoided : preference.avoid)
         if (glm::distance(avoided, hit.point) < 0.75f) score -= 10.0f;

@@ -36,7 +36,8 @@ public:
     static float Elevation(engine::Vector3 camera, engine::Vector3 structureCentre);
 
     /// How good holding at `hit` is: high when the blast, pushing into the surface, drives pieces
-    /// towards the goal, and when the point lies near the preferred height.
+    /// towards the goal, when the point lies near the preferred height, and (a little) when it lies
+    /// near the goal.
     static float Score(const ScreenHit& hit, const engine::Bounds& structure, const engine::Bounds& goal,
                        const HoldPreference& preference);
     /// The best sample on the structure, if any.

@@ -57,7 +57,7 @@ TEST(HoldPlanner, TheCameraIsTurnedToTheSideAwayFromTheGoal) {
     EXPECT_NEAR(HoldPlanner::Elevation({0, 10, -10}, {0, 0, 0}), 45.0f, 0.01f);
 }
 
-TEST(HoldPlanner, TheFaceWhoseBlastPushesTowardsTheGoalWinsAndAFailedPointIsAvoided) {
+TEST(HoldPlanner, TheFaceWhoseBlastPushesTowardsTheGoalWinsThenThePieceNearerTheGoalAndAFailedPointIsAvoided) {
     const engine::Bounds structure = engine::Bounds::FromMinMax({-2, 0, -2}, {2, 10, 2});
     const engine::Bounds goal = engine::Bounds::FromMinMax({10, 0, -2}, {14, 2, 2});
     auto at = [](Vector3 point, Vector3 normal) {
@@ -79,6 +79,13 @@ TEST(HoldPlanner, TheFaceWhoseBlastPushesTowardsTheGoalWinsAndAFailedPointIsAvoi
     best = HoldPlanner::Choose({nearFace, roof, farFace}, structure, goal, preference);
     ASSERT_TRUE(best);
     EXPECT_EQ(best->hit.point, roof.hit.point) << "the far face failed before; the roof pushes no worse than sideways";
+
+    // Two loose crates' far faces at the same height: the one nearer the goal.
+    const auto nearCrate = at({6, 6, 0}, {-1, 0, 0});
+    const auto farCrate = at({-6, 6, 0}, {-1, 0, 0});
+    best = HoldPlanner::Choose({farCrate, nearCrate}, structure, goal, {});
+    ASSERT_TRUE(best);
+    EXPECT_EQ(best->hit.point, nearCrate.hit.point);
 
     ScreenHit sky; // nothing of the structure
     EXPECT_FALSE(HoldPlanner::Choose({{{0, 0}, sky}}, structure, goal, {}));
