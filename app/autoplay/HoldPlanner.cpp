@@ -36,13 +36,19 @@ float HoldPlanner::Elevation(Vector3 camera, Vector3 structureCentre) {
 
 float HoldPlanner::Score(const ScreenHit& hit, const engine::Bounds& structure, const engine::Bounds& goal,
                          const HoldPreference& preference) {
-    // The blast pushes away from the bomb, which stands off the surface: into the structure, along
-    // the inverted normal. Pieces should travel that way towards the goal, seen from above.
-    engine::Vector2 push = -Flat(hit.normal);
-    engine::Vector2 toGoal = Flat(goal.center - hit.point);
+    // The blast drives the piece, and what it breaks off, from the bomb (half a unit off the
+    // surface) towards the point the piece hangs from. Seen from above that way should lead to the
+    // goal; a push mostly downwards counts for less. A piece hanging from the bomb's own spot
+    // gives no direction; then the push into the surface (the inverted normal) stands in.
+    const Vector3 bomb = hit.point + hit.normal * 0.5f;
+    Vector3 push = hit.pivot - bomb;
+    if (glm::length(push) < 0.5f) push = -hit.normal;
+    push = glm::normalize(push);
+    const engine::Vector2 flatPush = Flat(push);
+    const engine::Vector2 toGoal = Flat(goal.center - bomb);
     float along = 0.0f;
-    if (glm::length(push) > 1e-3f && glm::length(toGoal) > 1e-3f)
-        along = glm::dot(glm::normalize(push), glm::normalize(toGoal)) * std::min(1.0f, glm::length(push) * 1.5f);
+    if (glm::length(flatPush) > 1e-3f && glm::length(toGoal) > 1e-3f)
+        along = glm::dot(glm::normalize(flatPush), glm::normalize(toGoal)) * std::min(1.0f, glm::length(flatPush) * 1.5f);
     const float height = structure.size().y > 1e-3f ? (hit.point.y - structure.min().y) / structure.size().y : 0.5f;
     float score = 2.0f * along + 1.0f - std::abs(height - preference.preferredHeight);
     // Among loose pieces, the ones nearer the goal need the shorter flight.

@@ -90,6 +90,7 @@ ScreenHit ScreenReader::Look(engine::Vector2 screen) {
     out.draggable = out.object->CompareTag("Draggable");
     out.point = hit.point;
     out.normal = hit.normal;
+    out.pivot = hit.collider->transform().position();
     return out;
 }
 

@@ -32,6 +32,9 @@ struct ScreenHit {
     engine::GameObject* object = nullptr;
     engine::Vector3 point{0.0f};
     engine::Vector3 normal{0.0f};
+    /// Where the piece hangs from (its collider's transform): a blast pushes the piece, and sends
+    /// what it breaks off, from the bomb towards this point.
+    engine::Vector3 pivot{0.0f};
 };
 
 class ScreenReader {

@@ -60,11 +60,13 @@ TEST(HoldPlanner, TheCameraIsTurnedToTheSideAwayFromTheGoal) {
 TEST(HoldPlanner, TheFaceWhoseBlastPushesTowardsTheGoalWinsThenThePieceNearerTheGoalAndAFailedPointIsAvoided) {
     const engine::Bounds structure = engine::Bounds::FromMinMax({-2, 0, -2}, {2, 10, 2});
     const engine::Bounds goal = engine::Bounds::FromMinMax({10, 0, -2}, {14, 2, 2});
-    auto at = [](Vector3 point, Vector3 normal) {
+    // Points of a tower hanging from its middle, unless another pivot is given.
+    auto at = [](Vector3 point, Vector3 normal, Vector3 pivot = {0, 5, 0}) {
         ScreenHit hit;
         hit.hit = hit.structure = true;
         hit.point = point;
         hit.normal = normal;
+        hit.pivot = pivot;
         return autoplay::Sample{{0, 0}, hit};
     };
     const auto farFace = at({-2, 6, 0}, {-1, 0, 0}); // a blast here drives the tower towards +x
@@ -81,11 +83,20 @@ TEST(HoldPlanner, TheFaceWhoseBlastPushesTowardsTheGoalWinsThenThePieceNearerThe
     EXPECT_EQ(best->hit.point, roof.hit.point) << "the far face failed before; the roof pushes no worse than sideways";
 
     // Two loose crates' far faces at the same height: the one nearer the goal.
-    const auto nearCrate = at({6, 6, 0}, {-1, 0, 0});
-    const auto farCrate = at({-6, 6, 0}, {-1, 0, 0});
+    const auto nearCrate = at({6, 6, 0}, {-1, 0, 0}, {7, 6, 0});
+    const auto farCrate = at({-6, 6, 0}, {-1, 0, 0}, {-5, 6, 0});
     best = HoldPlanner::Choose({farCrate, nearCrate}, structure, goal, {});
     ASSERT_TRUE(best);
     EXPECT_EQ(best->hit.point, nearCrate.hit.point);
+
+    // A piece is driven from the bomb towards the point it hangs from: on the roof of a tower that
+    // hangs from its foot on the goal's side, the far end of the roof pushes it over towards the
+    // goal, the end above the foot only pushes it down.
+    const Vector3 foot{2, 0, 0};
+    const auto roofFarEnd = at({-1.8f, 10, 0}, {0, 1, 0}, foot);
+    const auto roofAboveFoot = at({2, 10, 0}, {0, 1, 0}, foot);
+    EXPECT_GT(HoldPlanner::Score(roofFarEnd.hit, structure, goal, {}),
+              HoldPlanner::Score(roofAboveFoot.hit, structure, goal, {}) + 0.5f);
 
     ScreenHit sky; // nothing of the structure
     EXPECT_FALSE(HoldPlanner::Choose({{{0, 0}, sky}}, structure, goal, {}));
