@@ -5,6 +5,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
@@ -13,6 +14,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace autoplay {
 
@@ -75,6 +77,13 @@ std::string AutoplayPlayer::LevelName() const {
     if (planIndex < 0 || planIndex >= static_cast<int>(planScenes.size())) return sceneName;
     const int number = sceneOnly ? 0 : plan[static_cast<std::size_t>(planIndex)] + 1;
     return "level " + std::to_string(number) + " (" + planScenes[static_cast<std::size_t>(planIndex)] + ")";
+}
+
+std::optional<engine::Bounds> AutoplayPlayer::Goal() {
+    // The goal zone stays where it is; it is looked for once per try.
+    if (!goalVolume) goalVolume.Reset(ScreenReader::GoalZoneVolume());
+    if (engine::Collider* volume = goalVolume.Get()) return volume->bounds();
+    return std::nullopt;
 }
 
 int AutoplayPlayer::BombsShown() const {
@@ -322,8 +331,9 @@ void AutoplayPlayer::BeginAttempt() {
     for (engine::Button* b : ScreenReader::PressableButtons()) attempt.buttonsAtStart.push_back(b);
     cameraTarget.Reset(engine::GameObject::FindWithTag(ScreenReader::StructureTag));
     bomb.Reset();
+    goalVolume.Reset();
     const auto structure = ScreenReader::StructureBounds();
-    const auto goal = ScreenReader::GoalZone();
+    const auto goal = Goal();
     engine::Log::Info("Autoplay: " + LevelName() + " try " + std::to_string(attemptNumber) + ": " +
                       std::to_string(bombs) + " bombs, the structure at " +
                       (structure ? Format(structure->center) + " size " + Format(structure->size()) : "?") +
@@ -337,7 +347,7 @@ void AutoplayPlayer::BeginAttempt() {
 void AutoplayPlayer::TickEntering() {
     if (InPhase() < EnterSeconds) return;
     const auto structure = ScreenReader::StructureBounds();
-    const auto goal = ScreenReader::GoalZone();
+    const auto goal = Goal();
     engine::Text* label = ScreenReader::BombLabel();
     const bool ready = ScreenReader::Camera() && structure && goal && label;
     if (!ready) {
@@ -379,7 +389,7 @@ void AutoplayPlayer::Recentre() {
 
 void AutoplayPlayer::TickOrbiting() {
     const auto structure = ScreenReader::StructureBounds();
-    const auto goal = ScreenReader::GoalZone();
+    const auto goal = Goal();
     auto* cam = ScreenReader::Camera();
     if (!structure || !goal || !cam) {
         Enter(Phase::Settling);
@@ -463,7 +473,7 @@ void AutoplayPlayer::TickOrbiting() {
 
 void AutoplayPlayer::TickAiming() {
     const auto structure = ScreenReader::StructureBounds();
-    const auto goal = ScreenReader::GoalZone();
+    const auto goal = Goal();
     if (!structure || !goal) {
         Enter(Phase::Settling);
         return;
@@ -560,7 +570,7 @@ void AutoplayPlayer::TickBlasting() {
 }
 
 void AutoplayPlayer::TickSettling() {
-    if (const auto goal = ScreenReader::GoalZone(); goal && PieceNewlyInGoal(*goal)) {
+    if (const auto goal = Goal(); goal && PieceNewlyInGoal(*goal)) {
         Enter(Phase::Watching);
         return;
     }
@@ -589,7 +599,7 @@ bool AutoplayPlayer::PieceNewlyInGoal(const engine::Bounds& goal) {
 
 void AutoplayPlayer::TickWatching() {
     // The game takes a moment to show its win and move on; if it does not, play on.
-    const auto goal = ScreenReader::GoalZone();
+    const auto goal = Goal();
     const bool inside = goal && ScreenReader::PieceInside(*goal);
     if (sceneOnly && !seam.Ready() && InPhase() > 1.5 && inside) {
         levelSeconds += Now() - attempt.startTime;
@@ -609,7 +619,7 @@ void AutoplayPlayer::TickRetrying() {
         }
         return;
     }
-    if (const auto goal = ScreenReader::GoalZone(); goal && PieceNewlyInGoal(*goal)) {
+    if (const auto goal = Goal(); goal && PieceNewlyInGoal(*goal)) {
         Enter(Phase::Watching); // a late piece may still win
         return;
     }

@@ -24,6 +24,7 @@
 
 namespace engine {
 class Button;
+class Collider;
 class Scene;
 class Text;
 } // namespace engine
@@ -116,6 +117,8 @@ private:
     /// Holds the finger briefly on empty space: the camera settles on its target's current box.
     void Recentre();
     int BombsShown() const;
+    /// The goal zone's box (its volume found once per try).
+    std::optional<engine::Bounds> Goal();
     double Now() const;
     double InPhase() const { return Now() - phaseStart; }
     std::string LevelName() const;
@@ -150,6 +153,7 @@ private:
     std::vector<const engine::GameObject*> beforePlanting;
     engine::Ref<engine::GameObject> bomb;
     engine::Ref<engine::Text> bombLabel;
+    engine::Ref<engine::Collider> goalVolume;
     engine::Ref<engine::GameObject> cameraTarget; ///< the piece the camera orbits (the last one touched)
     double calmSince = -1.0;
     float lastYawError = 0.0f;      ///< before the last turning swipe

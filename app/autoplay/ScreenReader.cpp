@@ -123,18 +123,23 @@ std::optional<Bounds> ScreenReader::StructureBounds() {
 }
 
 std::optional<Bounds> ScreenReader::GoalZone() {
+    if (engine::Collider* volume = GoalZoneVolume()) return volume->bounds();
+    return std::nullopt;
+}
+
+engine::Collider* ScreenReader::GoalZoneVolume() {
     std::vector<engine::Collider*> triggers;
     for (engine::Collider* c : LevelComponents<engine::Collider>())
         if (c->isTrigger()) triggers.push_back(c);
     for (engine::Collider* c : triggers)
-        if (Lower(c->gameObject().GetName()).find("goal") != std::string::npos) return c->bounds();
+        if (Lower(c->gameObject().GetName()).find("goal") != std::string::npos) return c;
     for (engine::Collider* c : triggers)
         for (const auto& component : c->gameObject().Components())
-            if (component && component->TypeName() == "FinalSequence") return c->bounds();
+            if (component && component->TypeName() == "FinalSequence") return c;
     const auto structure = StructureBounds();
     for (engine::Collider* c : triggers)
-        if (!structure || c->bounds().max().y > structure->min().y) return c->bounds();
-    return std::nullopt;
+        if (!structure || c->bounds().max().y > structure->min().y) return c;
+    return nullptr;
 }
 
 bool ScreenReader::PieceInside(const Bounds& goal) {

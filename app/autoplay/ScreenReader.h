@@ -18,6 +18,7 @@
 
 namespace engine {
 class Button;
+class Collider;
 class Camera;
 class Text;
 } // namespace engine
@@ -60,6 +61,8 @@ public:
     /// volume that carries the goal's outcome component, else the first trigger volume that is not
     /// below the structure (a kill volume lies under the ground).
     static std::optional<engine::Bounds> GoalZone();
+    /// The goal zone's trigger volume itself (see GoalZone), or null.
+    static engine::Collider* GoalZoneVolume();
     /// True when the box of a piece of the structure overlaps `goal`.
     static bool PieceInside(const engine::Bounds& goal);
 
