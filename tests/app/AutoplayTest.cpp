@@ -11,7 +11,12 @@
 #include "engine/input/InputService.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/scene/Primitives.h"
 #include "engine/render/RenderService.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/sdk/QuorvelSdk.h"
@@ -249,6 +254,33 @@ TEST_F(AutoplayRun, ALostTryEndsWithTheRetryButtonPressedAndTheLastTryCounts) {
     int failed = 0;
     for (const auto& e : sdk->SentEvents()) failed += e.event == "level_failed" ? 1 : 0;
     EXPECT_EQ(failed, 1) << "the retry reported the lost try";
+}
+
+TEST_F(AutoplayRun, LooseCratesArePushedIntoTheGoal) {
+    // The tower gives way to a stack of loose crates (pieces of the structure with bodies of their
+    // own, nothing to break off): only a blast's push can send one into the goal zone.
+    auto& player = Play(3);
+    auto stackCrates = [this] {
+        auto* tower = engine::GameObject::Find("Structure");
+        engine::Physics::SyncTransforms();
+        const Vector3 centre = autoplay::ScreenReader::StructureBounds()->center;
+        tower->SetActive(false);
+        int n = 0;
+        for (Vector3 at : {Vector3(-2.1f, 2, 0), Vector3(2.1f, 2, 0), Vector3(0, 6.1f, 0)}) {
+            auto& crate = h.Create(("Crate" + std::to_string(n++)).c_str());
+            crate.tag = "OrbitObj";
+            crate.transform().SetPosition({centre.x + at.x, at.y, centre.z + at.z});
+            crate.transform().SetLocalScale({4, 4, 4});
+            crate.AddComponent<engine::MeshFilter>().sharedMesh = engine::BuiltinMesh("builtin/Cube");
+            crate.AddComponent<engine::MeshRenderer>();
+            crate.AddComponent<engine::BoxCollider>();
+            crate.AddComponent<engine::Rigidbody>().SetMass(40.0f);
+        }
+    };
+    ASSERT_TRUE(RunUntilDone(player, stackCrates, 30000));
+    const auto& row = player.Table().Rows()[0];
+    EXPECT_TRUE(row.won) << row.note;
+    EXPECT_GE(row.bombsUsed, 1);
 }
 
 /// The bomb level with its goal zone moved round the tower to another side (the same distance from
