@@ -495,14 +495,28 @@ void AutoplayPlayer::TickAiming() {
             samples.push_back({{x, sampleY}, ScreenReader::Look({x, sampleY})});
     if (sampleY < size.y * 0.96f) return;
     sampleY = -1.0f; // the next look starts afresh
+    // Which pieces in sight have another piece between them and the goal: one ray per piece.
+    std::vector<std::pair<const engine::GameObject*, bool>> blockedPieces;
+    for (Sample& sample : samples) {
+        if (!sample.hit.structure) continue;
+        auto known = std::find_if(blockedPieces.begin(), blockedPieces.end(),
+                                  [&](const auto& entry) { return entry.first == sample.hit.object; });
+        if (known == blockedPieces.end()) {
+            blockedPieces.emplace_back(sample.hit.object,
+                                       ScreenReader::PathBlocked(*sample.hit.object, sample.hit.pivot, goal->center));
+            known = blockedPieces.end() - 1;
+        }
+        sample.hit.blocked = known->second;
+    }
 
     HoldPreference preference;
     preference.preferredHeight = HoldPlanner::HeightFor(attemptNumber - 1, attempt.bombsPlanted);
     preference.avoid = attempt.avoid;
-    // Holding a piece the camera does not orbit makes the camera jump to it; prefer the one it orbits.
+    // Holding a piece the camera does not orbit makes the camera jump to it; prefer the one it
+    // orbits unless another is clearly better, which is touched first.
     preference.onlyOn = cameraTarget.Get();
     auto choice = HoldPlanner::Choose(samples, *structure, *goal, preference);
-    if (!choice || HoldPlanner::Score(choice->hit, *structure, *goal, preference) < 0.0f) {
+    {
         preference.onlyOn = nullptr;
         auto any = HoldPlanner::Choose(samples, *structure, *goal, preference);
         if (any && (!choice || HoldPlanner::Score(any->hit, *structure, *goal, preference) >

@@ -50,6 +50,8 @@ float HoldPlanner::Score(const ScreenHit& hit, const engine::Bounds& structure, 
     if (glm::length(flatPush) > 1e-3f && glm::length(toGoal) > 1e-3f)
         along = glm::dot(glm::normalize(flatPush), glm::normalize(toGoal)) * std::min(1.0f, glm::length(flatPush) * 1.5f);
     const float height = structure.size().y > 1e-3f ? (hit.point.y - structure.min().y) / structure.size().y : 0.5f;
+    // A piece with another one between it and the goal would only be pushed into that one.
+    if (hit.blocked && along > 0.0f) along *= 0.25f;
     float score = 2.0f * along + 1.0f - std::abs(height - preference.preferredHeight);
     // Among loose pieces, the ones nearer the goal need the shorter flight.
     const float span = std::max(glm::length(Flat(structure.size())), 1.0f);

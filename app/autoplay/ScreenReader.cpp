@@ -142,6 +142,18 @@ engine::Collider* ScreenReader::GoalZoneVolume() {
     return nullptr;
 }
 
+bool ScreenReader::PathBlocked(const GameObject& piece, Vector3 pivot, Vector3 goal) {
+    const Vector3 way = goal - pivot;
+    const float length = glm::length(way);
+    if (length < 1e-3f) return false;
+    engine::RaycastHit hit;
+    // Start a little along the way so that the piece's own surface at its pivot does not count.
+    const Vector3 direction = way / length;
+    if (!engine::Physics::Raycast({pivot + direction * 0.05f, direction}, hit, length) || !hit.collider) return false;
+    const GameObject& other = hit.collider->gameObject();
+    return &other != &piece && other.CompareTag(StructureTag);
+}
+
 bool ScreenReader::PieceInside(const Bounds& goal) {
     for (GameObject* piece : StructurePieces())
         if (auto* collider = piece->GetComponent<engine::Collider>(); collider && Overlap(collider->bounds(), goal))

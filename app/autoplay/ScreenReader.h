@@ -36,6 +36,8 @@ struct ScreenHit {
     /// Where the piece hangs from (its collider's transform): a blast pushes the piece, and sends
     /// what it breaks off, from the bomb towards this point.
     engine::Vector3 pivot{0.0f};
+    /// Another piece of the structure stands between this piece and the goal (see PathBlocked).
+    bool blocked = false;
 };
 
 class ScreenReader {
@@ -63,6 +65,9 @@ public:
     static std::optional<engine::Bounds> GoalZone();
     /// The goal zone's trigger volume itself (see GoalZone), or null.
     static engine::Collider* GoalZoneVolume();
+    /// True when a ray from `piece`'s pivot towards `goal` meets another piece of the structure
+    /// before it gets there: pushing this piece would only push it into that one.
+    static bool PathBlocked(const engine::GameObject& piece, engine::Vector3 pivot, engine::Vector3 goal);
     /// True when the box of a piece of the structure overlaps `goal`.
     static bool PieceInside(const engine::Bounds& goal);
 

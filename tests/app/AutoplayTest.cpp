@@ -93,6 +93,11 @@ TEST(HoldPlanner, TheFaceWhoseBlastPushesTowardsTheGoalWinsThenThePieceNearerThe
     best = HoldPlanner::Choose({farCrate, nearCrate}, structure, goal, {});
     ASSERT_TRUE(best);
     EXPECT_EQ(best->hit.point, nearCrate.hit.point);
+    auto blockedNearCrate = nearCrate;
+    blockedNearCrate.hit.blocked = true; // another crate stands between it and the goal
+    best = HoldPlanner::Choose({blockedNearCrate, farCrate}, structure, goal, {});
+    ASSERT_TRUE(best);
+    EXPECT_EQ(best->hit.point, farCrate.hit.point);
 
     // A piece is driven from the bomb towards the point it hangs from: on the roof of a tower that
     // hangs from its foot on the goal's side, the far end of the roof pushes it over towards the
@@ -258,7 +263,8 @@ TEST_F(AutoplayRun, ALostTryEndsWithTheRetryButtonPressedAndTheLastTryCounts) {
 
 TEST_F(AutoplayRun, LooseCratesArePushedIntoTheGoal) {
     // The tower gives way to a stack of loose crates (pieces of the structure with bodies of their
-    // own, nothing to break off): only a blast's push can send one into the goal zone.
+    // own, nothing to break off): only a blast's push can send one into the goal zone, and pushing
+    // the crate with another one between it and the goal does not.
     auto& player = Play(3);
     auto stackCrates = [this] {
         auto* tower = engine::GameObject::Find("Structure");
@@ -281,6 +287,7 @@ TEST_F(AutoplayRun, LooseCratesArePushedIntoTheGoal) {
     const auto& row = player.Table().Rows()[0];
     EXPECT_TRUE(row.won) << row.note;
     EXPECT_GE(row.bombsUsed, 1);
+    EXPECT_EQ(row.attempts, 1) << "the unblocked crate (on top) is pushed first";
 }
 
 /// The bomb level with its goal zone moved round the tower to another side (the same distance from
