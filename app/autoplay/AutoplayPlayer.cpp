@@ -23,14 +23,14 @@ namespace {
 using engine::Vector2;
 using engine::Vector3;
 
-constexpr float YawTolerance = 10.0f;   ///< degrees off the wanted side that are good enough
-constexpr int MaxSwipes = 8;            ///< camera swipes per bomb before aiming anyway
+constexpr float YawTolerance = 10.0f;    ///< degrees off the wanted side that are good enough
+constexpr int MaxSwipes = 8;             ///< camera swipes per bomb before aiming anyway
 constexpr float LowestElevation = 12.0f; ///< the camera looks down on the structure at least this much
 constexpr float HighestElevation = 55.0f;
 constexpr float WantedElevation = 28.0f;
-constexpr float CalmSpeed = 0.5f;       ///< pieces slower than this (m/s) count as at rest
+constexpr float CalmSpeed = 0.5f; ///< pieces slower than this (m/s) count as at rest
 constexpr double CalmSeconds = 0.6;
-constexpr double EnterSeconds = 0.6;    ///< a new level stands this long before the first look
+constexpr double EnterSeconds = 0.6; ///< a new level stands this long before the first look
 constexpr double EnterTimeout = 20.0;
 constexpr double HoldTimeout = 6.0;
 constexpr double BlastTimeout = 15.0;
@@ -39,7 +39,7 @@ constexpr double WatchTimeout = 8.0;
 constexpr double RetryTimeout = 25.0;
 constexpr double BootTimeout = 10.0;
 constexpr int MaxFailedHolds = 8;
-constexpr int RowsPerFrame = 16;        ///< rows of screen samples looked at per frame while aiming
+constexpr int RowsPerFrame = 16; ///< rows of screen samples looked at per frame while aiming
 
 std::optional<int> ParseNumber(const std::string& text) {
     int value = 0;
@@ -109,7 +109,9 @@ ResultTable AutoplayPlayer::Report() const {
         }
         report.Add(std::move(r));
     }
-    if (plan.empty()) report.Add({.scene = settings.level.empty() ? "(every level)" : settings.level, .note = "not started"});
+    if (plan.empty())
+        report.Add(
+            {.scene = settings.level.empty() ? "(every level)" : settings.level, .note = "not started"});
     return report;
 }
 
@@ -120,7 +122,8 @@ void AutoplayPlayer::EndFrame(engine::World& world) {
     if (phase == Phase::Done) return;
     if (SceneChanged(world)) OnSceneChanged(world);
     if (phase == Phase::Done) return;
-    if (phase != Phase::Booting && phase != Phase::Opening && phase != Phase::Entering && phase != Phase::Done) {
+    if (phase != Phase::Booting && phase != Phase::Opening && phase != Phase::Entering &&
+        phase != Phase::Done) {
         attempt.bombsLeft = BombsShown();
         if (Now() - attempt.startTime > settings.attemptSeconds) {
             GiveUpTry("out of time");
@@ -129,22 +132,41 @@ void AutoplayPlayer::EndFrame(engine::World& world) {
     }
     if (finger.Next()) return; // a gesture in progress: one step per frame
     switch (phase) {
-    case Phase::Booting: TickBooting(world); break;
+    case Phase::Booting:
+        TickBooting(world);
+        break;
     case Phase::Opening:
         if (InPhase() > EnterTimeout) {
             FinishLevel(false, "the level did not open");
             NextPlanned();
         }
         break;
-    case Phase::Entering: TickEntering(); break;
-    case Phase::Orbiting: TickOrbiting(); break;
-    case Phase::Aiming: TickAiming(); break;
-    case Phase::Holding: TickHolding(); break;
-    case Phase::Blasting: TickBlasting(); break;
-    case Phase::Settling: TickSettling(); break;
-    case Phase::Watching: TickWatching(); break;
-    case Phase::Retrying: TickRetrying(); break;
-    case Phase::Done: break;
+    case Phase::Entering:
+        TickEntering();
+        break;
+    case Phase::Orbiting:
+        TickOrbiting();
+        break;
+    case Phase::Aiming:
+        TickAiming();
+        break;
+    case Phase::Holding:
+        TickHolding();
+        break;
+    case Phase::Blasting:
+        TickBlasting();
+        break;
+    case Phase::Settling:
+        TickSettling();
+        break;
+    case Phase::Watching:
+        TickWatching();
+        break;
+    case Phase::Retrying:
+        TickRetrying();
+        break;
+    case Phase::Done:
+        break;
     }
 }
 
@@ -161,7 +183,8 @@ void AutoplayPlayer::OnSceneChanged(engine::World&) {
     if (finger.Held() || !finger.Empty()) finger.Cancel();
     switch (phase) {
     case Phase::Booting:
-    case Phase::Done: return;
+    case Phase::Done:
+        return;
     case Phase::Opening:
         if (sceneName == planScenes[static_cast<std::size_t>(planIndex)]) {
             if (retryPressed) ++attemptNumber;
@@ -169,7 +192,8 @@ void AutoplayPlayer::OnSceneChanged(engine::World&) {
             Enter(Phase::Entering);
         }
         return;
-    default: break;
+    default:
+        break;
     }
     const std::string& current = planScenes[static_cast<std::size_t>(planIndex)];
     levelSeconds += Now() - attempt.startTime;
@@ -185,9 +209,10 @@ void AutoplayPlayer::OnSceneChanged(engine::World&) {
     // is its win.
     const auto levels = seam.Scenes();
     const int index = plan[static_cast<std::size_t>(planIndex)];
-    const bool next = sceneOnly ? attempt.pieceInGoal
-                                : !levels.empty() &&
-                                      sceneName == levels[static_cast<std::size_t>(index + 1) % levels.size()];
+    const bool next =
+        sceneOnly
+            ? attempt.pieceInGoal
+            : !levels.empty() && sceneName == levels[static_cast<std::size_t>(index + 1) % levels.size()];
     FinishLevel(next, next ? "" : "the game went to " + sceneName);
     if (!sceneOnly && planIndex + 1 < static_cast<int>(plan.size()) && next &&
         plan[static_cast<std::size_t>(planIndex) + 1] == index + 1) {
@@ -244,7 +269,8 @@ void AutoplayPlayer::TickBooting(engine::World& world) {
             sceneOnly = true; // a scene outside the level list, played on its own
             plan.push_back(0);
         }
-        for (int i : plan) planScenes.push_back(sceneOnly ? settings.level : levels[static_cast<std::size_t>(i)]);
+        for (int i : plan)
+            planScenes.push_back(sceneOnly ? settings.level : levels[static_cast<std::size_t>(i)]);
     }
     // The game opens the first level by itself; wait for it before going anywhere else.
     if (active != levels.front() && InPhase() < BootTimeout) return;
@@ -306,7 +332,8 @@ void AutoplayPlayer::NextPlanned() {
 }
 
 void AutoplayPlayer::GiveUpTry(const std::string& reason) {
-    engine::Log::Warning("Autoplay: " + LevelName() + " gives up try " + std::to_string(attemptNumber) + ": " + reason);
+    engine::Log::Warning("Autoplay: " + LevelName() + " gives up try " + std::to_string(attemptNumber) +
+                         ": " + reason);
     finger.Cancel();
     levelSeconds += Now() - attempt.startTime;
     if (attemptNumber >= settings.maxAttempts) {
@@ -334,11 +361,12 @@ void AutoplayPlayer::BeginAttempt() {
     goalVolume.Reset();
     const auto structure = ScreenReader::StructureBounds();
     const auto goal = Goal();
-    engine::Log::Info("Autoplay: " + LevelName() + " try " + std::to_string(attemptNumber) + ": " +
-                      std::to_string(bombs) + " bombs, the structure at " +
-                      (structure ? Format(structure->center) + " size " + Format(structure->size()) : "?") +
-                      ", the goal at " + (goal ? Format(goal->center) : "?") + ", the camera at " +
-                      (ScreenReader::Camera() ? Format(ScreenReader::Camera()->transform().position()) : "?"));
+    engine::Log::Info(
+        "Autoplay: " + LevelName() + " try " + std::to_string(attemptNumber) + ": " + std::to_string(bombs) +
+        " bombs, the structure at " +
+        (structure ? Format(structure->center) + " size " + Format(structure->size()) : "?") +
+        ", the goal at " + (goal ? Format(goal->center) : "?") + ", the camera at " +
+        (ScreenReader::Camera() ? Format(ScreenReader::Camera()->transform().position()) : "?"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -401,8 +429,8 @@ void AutoplayPlayer::TickOrbiting() {
     }
     const Vector3 eye = cam->transform().position();
     const Vector2 size = ScreenReader::ScreenSize();
-    const float yawError = HoldPlanner::YawError(eye, structure->center, goal->center,
-                                                 HoldPlanner::OffsetFor(attemptNumber - 1) + attempt.extraTurn);
+    const float yawError = HoldPlanner::YawError(
+        eye, structure->center, goal->center, HoldPlanner::OffsetFor(attemptNumber - 1) + attempt.extraTurn);
     const float elevation = HoldPlanner::Elevation(eye, structure->center);
     if (attempt.swipes > 0 && lastYawFraction != 0.0f) {
         // Learn how far and which way a swipe turns this camera from what the last one did.
@@ -442,24 +470,28 @@ void AutoplayPlayer::TickOrbiting() {
                 lastYawFraction = (end.x - start.x) / size.x;
                 ++attempt.swipes;
                 engine::Log::Info("Autoplay: " + LevelName() + " swipes " +
-                                  std::to_string(static_cast<int>(end.x - start.x)) + " px to turn the camera " +
+                                  std::to_string(static_cast<int>(end.x - start.x)) +
+                                  " px to turn the camera " +
                                   std::to_string(static_cast<int>(std::lround(yawError))) + " degrees");
                 finger.Swipe(start, end, 4);
                 return;
             }
         }
     }
-    if ((elevation < LowestElevation || elevation > HighestElevation) && attempt.pitchSwipes < MaxSwipes / 2) {
+    if ((elevation < LowestElevation || elevation > HighestElevation) &&
+        attempt.pitchSwipes < MaxSwipes / 2) {
         if (auto from = EmptySpot(true)) {
             const float fraction = std::clamp((WantedElevation - elevation) / attempt.pitchGain, -0.2f, 0.2f);
-            const Vector2 start{from->x, std::clamp(size.y * 0.5f - fraction * size.y * 0.5f, 1.0f, size.y - 1.0f)};
+            const Vector2 start{from->x,
+                                std::clamp(size.y * 0.5f - fraction * size.y * 0.5f, 1.0f, size.y - 1.0f)};
             const Vector2 end{from->x, std::clamp(start.y + fraction * size.y, 1.0f, size.y - 1.0f)};
             if (!ScreenReader::Look(start).structure && std::abs(end.y - start.y) >= 1.0f) {
                 lastElevation = elevation;
                 lastPitchFraction = (end.y - start.y) / size.y;
                 ++attempt.pitchSwipes;
                 engine::Log::Info("Autoplay: " + LevelName() + " swipes " +
-                                  std::to_string(static_cast<int>(end.y - start.y)) + " px upwards to tilt the camera from " +
+                                  std::to_string(static_cast<int>(end.y - start.y)) +
+                                  " px upwards to tilt the camera from " +
                                   std::to_string(static_cast<int>(std::lround(elevation))) + " degrees");
                 finger.Swipe(start, end, 4);
                 return;
@@ -502,8 +534,9 @@ void AutoplayPlayer::TickAiming() {
         auto known = std::find_if(blockedPieces.begin(), blockedPieces.end(),
                                   [&](const auto& entry) { return entry.first == sample.hit.object; });
         if (known == blockedPieces.end()) {
-            blockedPieces.emplace_back(sample.hit.object,
-                                       ScreenReader::PathBlocked(*sample.hit.object, sample.hit.pivot, goal->center));
+            blockedPieces.emplace_back(
+                sample.hit.object,
+                ScreenReader::PathBlocked(*sample.hit.object, sample.hit.pivot, goal->center));
             known = blockedPieces.end() - 1;
         }
         sample.hit.blocked = known->second;
@@ -640,10 +673,12 @@ void AutoplayPlayer::TickRetrying() {
     // The lose screen's button: one that came up since the try began, named for a retry if several.
     engine::Button* retry = nullptr;
     for (engine::Button* b : ScreenReader::PressableButtons()) {
-        if (std::find(attempt.buttonsAtStart.begin(), attempt.buttonsAtStart.end(), b) != attempt.buttonsAtStart.end())
+        if (std::find(attempt.buttonsAtStart.begin(), attempt.buttonsAtStart.end(), b) !=
+            attempt.buttonsAtStart.end())
             continue;
         const std::string names = ScreenReader::NamePath(b->gameObject());
-        if (!retry || names.find("retry") != std::string::npos || names.find("again") != std::string::npos) retry = b;
+        if (!retry || names.find("retry") != std::string::npos || names.find("again") != std::string::npos)
+            retry = b;
     }
     if (!retry) {
         if (InPhase() > RetryTimeout) GiveUpTry("no retry button came up");
@@ -665,8 +700,8 @@ void AutoplayPlayer::TickRetrying() {
     }
     const engine::Rect rect = ScreenReader::ScreenRect(*retry);
     const Vector2 centre{rect.x + rect.width * 0.5f, rect.y + rect.height * 0.5f};
-    engine::Log::Info("Autoplay: " + LevelName() + " lost try " + std::to_string(attemptNumber) + "; pressing " +
-                      retry->gameObject().GetName());
+    engine::Log::Info("Autoplay: " + LevelName() + " lost try " + std::to_string(attemptNumber) +
+                      "; pressing " + retry->gameObject().GetName());
     retryPressed = true;
     phaseStart = Now();
     finger.Tap(centre);

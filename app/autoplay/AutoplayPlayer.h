@@ -32,8 +32,8 @@ class Text;
 namespace autoplay {
 
 struct AutoplaySettings {
-    std::string level;   ///< empty: every level; a number from 1: that level; else a scene name
-    int maxAttempts = 3; ///< tries per level
+    std::string level;             ///< empty: every level; a number from 1: that level; else a scene name
+    int maxAttempts = 3;           ///< tries per level
     double attemptSeconds = 240.0; ///< game time after which a try is given up
 };
 
@@ -56,16 +56,16 @@ public:
 
 private:
     enum class Phase {
-        Booting,    ///< waiting for the level list and the first level
-        Opening,    ///< a level was asked for; waiting for its scene
-        Entering,   ///< the level is there; waiting until it stands and can be read
-        Orbiting,   ///< turning the camera so that the goal lies behind the structure
-        Aiming,     ///< choosing a point of the structure
-        Holding,    ///< finger down until the bomb is planted
-        Blasting,   ///< waiting for the planted bomb to go off
-        Settling,   ///< waiting for the pieces to come to rest
-        Watching,   ///< a piece lies in the goal zone; waiting for the game to move on
-        Retrying,   ///< no bombs left; waiting for the retry button, then for the level again
+        Booting,  ///< waiting for the level list and the first level
+        Opening,  ///< a level was asked for; waiting for its scene
+        Entering, ///< the level is there; waiting until it stands and can be read
+        Orbiting, ///< turning the camera so that the goal lies behind the structure
+        Aiming,   ///< choosing a point of the structure
+        Holding,  ///< finger down until the bomb is planted
+        Blasting, ///< waiting for the planted bomb to go off
+        Settling, ///< waiting for the pieces to come to rest
+        Watching, ///< a piece lies in the goal zone; waiting for the game to move on
+        Retrying, ///< no bombs left; waiting for the retry button, then for the level again
         Done,
     };
 
@@ -78,10 +78,10 @@ private:
         int pitchSwipes = 0; ///< tilting swipes for this bomb
         int failedHolds = 0;
         int retargets = 0;
-        bool pieceInGoal = false; ///< a piece of the structure was seen in the goal zone
-        int watchedAtBomb = -1;   ///< plantings when a piece was last watched in the goal zone
-        float extraTurn = 0.0f;   ///< degrees added to the camera's side when nothing was in sight
-        float yawGain = 180.0f;   ///< degrees the camera turns per screen width swiped (learned)
+        bool pieceInGoal = false;  ///< a piece of the structure was seen in the goal zone
+        int watchedAtBomb = -1;    ///< plantings when a piece was last watched in the goal zone
+        float extraTurn = 0.0f;    ///< degrees added to the camera's side when nothing was in sight
+        float yawGain = 180.0f;    ///< degrees the camera turns per screen width swiped (learned)
         float pitchGain = -180.0f; ///< degrees of elevation per screen height swiped (learned)
         std::vector<engine::Vector3> avoid;
         std::vector<const engine::Button*> buttonsAtStart;
@@ -133,12 +133,12 @@ private:
     engine::Scene* scene = nullptr;
     engine::Ref<engine::GameObject> sceneMarker;
     std::string sceneName;
-    bool sceneOnly = false;             ///< playing a scene outside the level list
-    std::vector<int> plan;              ///< level-list indices to play, in order
+    bool sceneOnly = false;              ///< playing a scene outside the level list
+    std::vector<int> plan;               ///< level-list indices to play, in order
     std::vector<std::string> planScenes; ///< their scenes
-    int planIndex = -1;                 ///< entry of `plan` being played
-    int attemptNumber = 0;              ///< tries of the current level so far
-    double levelSeconds = 0.0;          ///< game time of the finished tries of this level
+    int planIndex = -1;                  ///< entry of `plan` being played
+    int attemptNumber = 0;               ///< tries of the current level so far
+    double levelSeconds = 0.0;           ///< game time of the finished tries of this level
     bool retryPressed = false;
     Attempt attempt;
 

@@ -14,7 +14,8 @@ engine::Vector2 Flat(Vector3 v) {
 }
 } // namespace
 
-float HoldPlanner::YawError(Vector3 camera, Vector3 structureCentre, Vector3 goalCentre, float offsetDegrees) {
+float HoldPlanner::YawError(Vector3 camera, Vector3 structureCentre, Vector3 goalCentre,
+                            float offsetDegrees) {
     engine::Vector2 c = Flat(camera - structureCentre);
     engine::Vector2 g = Flat(goalCentre - structureCentre);
     if (glm::length(c) < 1e-4f || glm::length(g) < 1e-4f) return 0.0f;
@@ -48,8 +49,10 @@ float HoldPlanner::Score(const ScreenHit& hit, const engine::Bounds& structure, 
     const engine::Vector2 toGoal = Flat(goal.center - bomb);
     float along = 0.0f;
     if (glm::length(flatPush) > 1e-3f && glm::length(toGoal) > 1e-3f)
-        along = glm::dot(glm::normalize(flatPush), glm::normalize(toGoal)) * std::min(1.0f, glm::length(flatPush) * 1.5f);
-    const float height = structure.size().y > 1e-3f ? (hit.point.y - structure.min().y) / structure.size().y : 0.5f;
+        along = glm::dot(glm::normalize(flatPush), glm::normalize(toGoal)) *
+                std::min(1.0f, glm::length(flatPush) * 1.5f);
+    const float height =
+        structure.size().y > 1e-3f ? (hit.point.y - structure.min().y) / structure.size().y : 0.5f;
     // A piece with another one between it and the goal would only be pushed into that one.
     if (hit.blocked && along > 0.0f) along *= 0.25f;
     float score = 2.0f * along + 1.0f - std::abs(height - preference.preferredHeight);

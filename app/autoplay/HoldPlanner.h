@@ -21,9 +21,9 @@ struct Sample {
 
 /// What a choice should lean towards; varied from try to try so that a failed plan is not repeated.
 struct HoldPreference {
-    float preferredHeight = 0.6f;  ///< 0 = bottom of the structure, 1 = top
+    float preferredHeight = 0.6f;               ///< 0 = bottom of the structure, 1 = top
     const engine::GameObject* onlyOn = nullptr; ///< when set, only points on this piece qualify
-    std::vector<engine::Vector3> avoid; ///< points held before without a planting
+    std::vector<engine::Vector3> avoid;         ///< points held before without a planting
 };
 
 class HoldPlanner {

@@ -44,7 +44,8 @@ public:
     /// Down at `from`, `moves` even steps to `to`, up there.
     void Swipe(engine::Vector2 from, engine::Vector2 to, int moves) {
         Down(from);
-        for (int i = 1; i <= moves; ++i) Move(from + (to - from) * (static_cast<float>(i) / static_cast<float>(moves)));
+        for (int i = 1; i <= moves; ++i)
+            Move(from + (to - from) * (static_cast<float>(i) / static_cast<float>(moves)));
         Up(to);
     }
     /// Down at `at`, held still for `frames` frames, up.

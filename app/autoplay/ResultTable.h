@@ -11,14 +11,14 @@
 namespace autoplay {
 
 struct LevelResult {
-    int number = 0;      ///< place in the level list, from 1 (0: a scene outside the list)
-    std::string scene;   ///< the level's scene
+    int number = 0;    ///< place in the level list, from 1 (0: a scene outside the list)
+    std::string scene; ///< the level's scene
     bool won = false;
-    int bombsUsed = 0;   ///< in the last try
-    int bombCount = 0;   ///< bombs the level gives
+    int bombsUsed = 0;    ///< in the last try
+    int bombCount = 0;    ///< bombs the level gives
     double seconds = 0.0; ///< game time over every try
     int attempts = 0;
-    std::string note;    ///< why a level could not be played, when it could not
+    std::string note; ///< why a level could not be played, when it could not
 };
 
 class ResultTable {

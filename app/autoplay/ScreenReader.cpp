@@ -73,7 +73,8 @@ engine::Camera* ScreenReader::Camera() {
 }
 
 engine::Vector2 ScreenReader::ScreenSize() {
-    if (auto* cam = Camera()) return {static_cast<float>(cam->pixelWidth()), static_cast<float>(cam->pixelHeight())};
+    if (auto* cam = Camera())
+        return {static_cast<float>(cam->pixelWidth()), static_cast<float>(cam->pixelHeight())};
     return engine::Camera::FallbackPixelSize();
 }
 
@@ -149,14 +150,16 @@ bool ScreenReader::PathBlocked(const GameObject& piece, Vector3 pivot, Vector3 g
     engine::RaycastHit hit;
     // Start a little along the way so that the piece's own surface at its pivot does not count.
     const Vector3 direction = way / length;
-    if (!engine::Physics::Raycast({pivot + direction * 0.05f, direction}, hit, length) || !hit.collider) return false;
+    if (!engine::Physics::Raycast({pivot + direction * 0.05f, direction}, hit, length) || !hit.collider)
+        return false;
     const GameObject& other = hit.collider->gameObject();
     return &other != &piece && other.CompareTag(StructureTag);
 }
 
 bool ScreenReader::PieceInside(const Bounds& goal) {
     for (GameObject* piece : StructurePieces())
-        if (auto* collider = piece->GetComponent<engine::Collider>(); collider && Overlap(collider->bounds(), goal))
+        if (auto* collider = piece->GetComponent<engine::Collider>();
+            collider && Overlap(collider->bounds(), goal))
             return true;
     return false;
 }
@@ -219,11 +222,13 @@ std::vector<const GameObject*> ScreenReader::ActiveObjects() {
     return out;
 }
 
-GameObject* ScreenReader::AppearedNear(Vector3 point, float radius, const std::vector<const GameObject*>& before) {
+GameObject* ScreenReader::AppearedNear(Vector3 point, float radius,
+                                       const std::vector<const GameObject*>& before) {
     GameObject* best = nullptr;
     float bestDistance = radius;
     for (const auto& object : engine::World::Current().ActiveScene().Objects()) {
-        if (!object || !object->activeInHierarchy() || std::binary_search(before.begin(), before.end(), object.get()))
+        if (!object || !object->activeInHierarchy() ||
+            std::binary_search(before.begin(), before.end(), object.get()))
             continue;
         // The new object's own root among the new ones: its parent was not in view either.
         const engine::Transform* parent = object->transform().parent();

@@ -12,7 +12,7 @@ namespace engine {
 bool ReadPng(const std::string& path, Picture& picture) {
     int width = 0, height = 0, channels = 0;
     std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load(path.c_str(), &width, &height, &channels, 4),
-                                                       stbi_image_free);
+                                                     stbi_image_free);
     if (!pixels) {
         const char* reason = stbi_failure_reason();
         Log::Error("Cannot read picture " + path + ": " + (reason ? reason : "unknown error"));

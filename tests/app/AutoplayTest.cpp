@@ -49,7 +49,7 @@ TEST(HoldPlanner, TheCameraIsTurnedToTheSideAwayFromTheGoal) {
     };
     // Structure at the origin, goal towards +x: the wanted side is -x.
     const Case cases[] = {
-        {{-10, 5, 0}, 0.0f, 0.0f},   // already there
+        {{-10, 5, 0}, 0.0f, 0.0f},  // already there
         {{0, 5, -10}, 0.0f, 90.0f}, // a quarter turn (right-handed about +y takes -z to -x)
         {{0, 5, 10}, 0.0f, -90.0f},
         {{-10, 5, 0}, 35.0f, 35.0f}, // the try's offset turns further
@@ -62,7 +62,8 @@ TEST(HoldPlanner, TheCameraIsTurnedToTheSideAwayFromTheGoal) {
     EXPECT_NEAR(HoldPlanner::Elevation({0, 10, -10}, {0, 0, 0}), 45.0f, 0.01f);
 }
 
-TEST(HoldPlanner, TheFaceWhoseBlastPushesTowardsTheGoalWinsThenThePieceNearerTheGoalAndAFailedPointIsAvoided) {
+TEST(HoldPlanner,
+     TheFaceWhoseBlastPushesTowardsTheGoalWinsThenThePieceNearerTheGoalAndAFailedPointIsAvoided) {
     const engine::Bounds structure = engine::Bounds::FromMinMax({-2, 0, -2}, {2, 10, 2});
     const engine::Bounds goal = engine::Bounds::FromMinMax({10, 0, -2}, {14, 2, 2});
     // Points of a tower hanging from its middle, unless another pivot is given.
@@ -85,7 +86,8 @@ TEST(HoldPlanner, TheFaceWhoseBlastPushesTowardsTheGoalWinsThenThePieceNearerThe
     preference.avoid.push_back(farFace.hit.point);
     best = HoldPlanner::Choose({nearFace, roof, farFace}, structure, goal, preference);
     ASSERT_TRUE(best);
-    EXPECT_EQ(best->hit.point, roof.hit.point) << "the far face failed before; the roof pushes no worse than sideways";
+    EXPECT_EQ(best->hit.point, roof.hit.point)
+        << "the far face failed before; the roof pushes no worse than sideways";
 
     // Two loose crates' far faces at the same height: the one nearer the goal.
     const auto nearCrate = at({6, 6, 0}, {-1, 0, 0}, {7, 6, 0});
@@ -115,15 +117,30 @@ TEST(HoldPlanner, TheFaceWhoseBlastPushesTowardsTheGoalWinsThenThePieceNearerThe
 TEST(ResultTable, PrintsARowPerLevelAndIsWonOnlyWhenEveryLevelIs) {
     autoplay::ResultTable table;
     EXPECT_FALSE(table.AllWon()) << "nothing played is not a win";
-    table.Add({.number = 1, .scene = "Level01", .won = true, .bombsUsed = 2, .bombCount = 5, .seconds = 21.25, .attempts = 1});
+    table.Add({.number = 1,
+               .scene = "Level01",
+               .won = true,
+               .bombsUsed = 2,
+               .bombCount = 5,
+               .seconds = 21.25,
+               .attempts = 1});
     EXPECT_TRUE(table.AllWon());
-    table.Add({.number = 2, .scene = "Level02", .won = false, .bombsUsed = 3, .bombCount = 3, .seconds = 80.0, .attempts = 3,
+    table.Add({.number = 2,
+               .scene = "Level02",
+               .won = false,
+               .bombsUsed = 3,
+               .bombCount = 3,
+               .seconds = 80.0,
+               .attempts = 3,
                .note = "out of tries"});
     EXPECT_FALSE(table.AllWon());
     std::ostringstream out;
     table.Print(out);
-    EXPECT_NE(out.str().find("    1  Level01          won        2/5      21.2         1\n"), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find("lost       3/3      80.0         3  (out of tries)"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("    1  Level01          won        2/5      21.2         1\n"),
+              std::string::npos)
+        << out.str();
+    EXPECT_NE(out.str().find("lost       3/3      80.0         3  (out of tries)"), std::string::npos)
+        << out.str();
     EXPECT_NE(out.str().find("autoplay: 1 of 2 level(s) won"), std::string::npos);
 }
 
@@ -156,7 +173,8 @@ protected:
         std::vector<Brindle::Managers::Level::LevelData> list;
         for (int i = 1; i <= levelCount; ++i) list.push_back({i, "BombLevel"});
         levels.SetLevelData(std::move(list));
-        auto service = std::make_unique<autoplay::AutoplayPlayer>(autoplay::AutoplaySettings{.level = std::move(level), .maxAttempts = maxAttempts});
+        auto service = std::make_unique<autoplay::AutoplayPlayer>(
+            autoplay::AutoplaySettings{.level = std::move(level), .maxAttempts = maxAttempts});
         auto& player = *service;
         h.world().AddService(std::move(service));
         return player;
@@ -205,13 +223,15 @@ TEST_F(AutoplayRun, FromTheGoalsSideAndLevelWithTheTowerItSwipesRoundTiltsPlants
     EXPECT_EQ(row.bombCount, 3);
     EXPECT_EQ(player.ExitStatus(), 0);
     EXPECT_GE(h.log.Count(engine::LogLevel::Info, "px to turn the camera"), 1) << "it orbited by swiping";
-    EXPECT_GE(h.log.Count(engine::LogLevel::Info, "px upwards to tilt the camera"), 1) << "and tilted to look down";
+    EXPECT_GE(h.log.Count(engine::LogLevel::Info, "px upwards to tilt the camera"), 1)
+        << "and tilted to look down";
     EXPECT_EQ(h.log.Count(engine::LogLevel::Error), 0);
 }
 
 TEST_F(AutoplayRun, EveryLevelOfTheListIsPlayedInTurnAndTheRunEndsAfterTheLast) {
     auto& player = Play(2, 2);
-    ASSERT_TRUE(RunUntilDone(player, [] {}, 8000));
+    ASSERT_TRUE(RunUntilDone(
+        player, [] {}, 8000));
     ASSERT_EQ(player.Table().Rows().size(), 2u);
     for (int i = 0; i < 2; ++i) {
         const auto& row = player.Table().Rows()[static_cast<std::size_t>(i)];
@@ -225,7 +245,8 @@ TEST_F(AutoplayRun, EveryLevelOfTheListIsPlayedInTurnAndTheRunEndsAfterTheLast) 
 
 TEST_F(AutoplayRun, OneLevelAskedForIsOpenedAfterTheGameOpensTheFirst) {
     auto& player = Play(2, 3, "3");
-    ASSERT_TRUE(RunUntilDone(player, [] {}, 8000));
+    ASSERT_TRUE(RunUntilDone(
+        player, [] {}, 8000));
     ASSERT_EQ(player.Table().Rows().size(), 1u);
     EXPECT_EQ(player.Table().Rows()[0].number, 3);
     EXPECT_TRUE(player.Table().Rows()[0].won);

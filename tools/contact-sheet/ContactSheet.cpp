@@ -38,7 +38,7 @@ engine::Picture Tile(const std::vector<engine::Picture>& frames, const Layout& l
     const int rows = (static_cast<int>(frames.size()) + columns - 1) / columns;
     const int w = std::max(1, layout.thumbWidth);
     const int h = std::max(1, static_cast<int>(std::lround(static_cast<double>(w) * frames.front().height /
-                                                              frames.front().width)));
+                                                           frames.front().width)));
     const int gap = std::max(0, layout.gap);
     sheet.width = gap + columns * (w + gap);
     sheet.height = gap + rows * (h + gap);

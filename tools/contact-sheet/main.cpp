@@ -20,7 +20,9 @@ int main(int argc, char** argv) {
     contactsheet::Layout layout;
     std::size_t most = 36;
     app.add_option("-o,--output", output, "The sheet to write (PNG)")->required();
-    app.add_option("frames", inputs, "Frames to lay out, in order (PNG files)")->required()->check(CLI::ExistingFile);
+    app.add_option("frames", inputs, "Frames to lay out, in order (PNG files)")
+        ->required()
+        ->check(CLI::ExistingFile);
     app.add_option("--columns", layout.columns, "Thumbnails per row (default 6)")->check(CLI::Range(1, 64));
     app.add_option("--thumb-width", layout.thumbWidth, "Thumbnail width in pixels (default 180)")
         ->check(CLI::Range(8, 4096));
@@ -36,7 +38,7 @@ int main(int argc, char** argv) {
     }
     const engine::Picture sheet = contactsheet::Tile(frames, layout);
     if (!engine::WritePng(output, sheet.width, sheet.height, sheet.rgba, false)) return 1;
-    std::cout << "contact-sheet: " << frames.size() << " of " << inputs.size() << " frames on " << output << " ("
-              << sheet.width << "x" << sheet.height << ")\n";
+    std::cout << "contact-sheet: " << frames.size() << " of " << inputs.size() << " frames on " << output
+              << " (" << sheet.width << "x" << sheet.height << ")\n";
     return 0;
 }

@@ -31,8 +31,10 @@ TEST(ContactSheet, ThumbnailsGoInRowsInOrderAtTheFirstFramesAspect) {
     ASSERT_EQ(sheet.height, 2 + 2 * 22) << "two rows of 10 x 20 thumbnails";
     EXPECT_EQ(At(sheet, 2 + 5, 2 + 10), (std::array<std::uint8_t, 3>{100, 100, 100}));
     EXPECT_EQ(At(sheet, 14 + 5, 2 + 10), (std::array<std::uint8_t, 3>{255, 0, 0}));
-    EXPECT_EQ(At(sheet, 2 + 5, 24 + 10), (std::array<std::uint8_t, 3>{0, 0, 255})) << "scaled into the same box";
-    EXPECT_EQ(At(sheet, 14 + 5, 24 + 10), (std::array<std::uint8_t, 3>{24, 24, 32})) << "background where no frame is";
+    EXPECT_EQ(At(sheet, 2 + 5, 24 + 10), (std::array<std::uint8_t, 3>{0, 0, 255}))
+        << "scaled into the same box";
+    EXPECT_EQ(At(sheet, 14 + 5, 24 + 10), (std::array<std::uint8_t, 3>{24, 24, 32}))
+        << "background where no frame is";
     EXPECT_TRUE(contactsheet::Tile({}, {}).rgba.empty());
 }
 
