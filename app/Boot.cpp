@@ -116,8 +116,8 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
 
         autoplay::AutoplayPlayer* player = nullptr;
         if (options.autoplay) {
-            auto service = std::make_unique<autoplay::AutoplayPlayer>(
-                autoplay::AutoplaySettings{.level = options.autoplayLevel, .maxAttempts = options.autoplayMaxAttempts});
+            auto service = std::make_unique<autoplay::AutoplayPlayer>(autoplay::AutoplaySettings{
+                .level = options.autoplayLevel, .maxAttempts = options.autoplayMaxAttempts});
             player = service.get();
             world.AddService(std::move(service));
         }

@@ -42,9 +42,11 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
     app.add_flag("--stats", o.stats,
                  "At the end, print frame times (p50/p99/max) and where the worst frame's time went");
     // The machine player.
-    auto* autoplayFlag = app.add_flag("--autoplay", o.autoplay,
-                 "A machine player plays every level (or --level N) by touching the screen; exit 0 when all are won");
-    app.add_option("--level", o.autoplayLevel, "With --autoplay: play only this level (number from 1, or a scene name)")
+    auto* autoplayFlag = app.add_flag(
+        "--autoplay", o.autoplay,
+        "A machine player plays every level (or --level N) by touching the screen; exit 0 when all are won");
+    app.add_option("--level", o.autoplayLevel,
+                   "With --autoplay: play only this level (number from 1, or a scene name)")
         ->needs(autoplayFlag);
     app.add_option("--max-attempts", o.autoplayMaxAttempts, "With --autoplay: tries per level (default 3)")
         ->check(CLI::Range(1, 1000))
