@@ -204,23 +204,20 @@ void AutoplayPlayer::OnSceneChanged(engine::World&) {
         Enter(Phase::Entering);
         return;
     }
-    // The game moved on by itself: the next level of the list (the first again after the last). A
-    // scene played on its own has no next level; the game leaving it after a piece reached the goal
-    // is its win.
+    // The game moved on by itself, which it does only after a win: to the next level of the list
+    // (the first again after the last), or further when a second piece's win asked for the next
+    // level again before the first load was done. A scene played on its own has no next level;
+    // the game leaving it after a piece reached the goal is its win.
     const auto levels = seam.Scenes();
     const int index = plan[static_cast<std::size_t>(planIndex)];
-    const bool next =
-        sceneOnly
-            ? attempt.pieceInGoal
-            : !levels.empty() && sceneName == levels[static_cast<std::size_t>(index + 1) % levels.size()];
-    FinishLevel(next, next ? "" : "the game went to " + sceneName);
-    if (!sceneOnly && planIndex + 1 < static_cast<int>(plan.size()) && next &&
-        plan[static_cast<std::size_t>(planIndex) + 1] == index + 1) {
-        StartLevel(planIndex + 1);
-        Enter(Phase::Entering);
-        return;
+    bool won = attempt.pieceInGoal;
+    if (!sceneOnly) {
+        const auto landed = seam.IndexOf(sceneName);
+        won = (!levels.empty() && sceneName == levels[static_cast<std::size_t>(index + 1) % levels.size()]) ||
+              (landed && *landed != index);
     }
-    NextPlanned();
+    FinishLevel(won, won ? "" : "the game went to " + sceneName);
+    NextPlanned(); // plays on here when this is the next level asked for, else opens that one
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -19,12 +19,14 @@
 #include "engine/scene/Primitives.h"
 #include "engine/render/RenderService.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/scene/SceneSerializer.h"
 #include "engine/sdk/QuorvelSdk.h"
 #include "engine/storage/StoredSettings.h"
 #include "engine/ui/UiService.h"
 #include "game/bombs/ObjectPlacement.h"
 #include "managers/Level/LevelManager.h"
 #include "tests/support/EngineHarness.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -309,6 +311,45 @@ TEST_F(AutoplayRun, LooseCratesArePushedIntoTheGoal) {
     EXPECT_TRUE(row.won) << row.note;
     EXPECT_GE(row.bombsUsed, 1);
     EXPECT_EQ(row.attempts, 1) << "the unblocked crate (on top) is pushed first";
+}
+
+TEST_F(AutoplayRun, ADoubleWinThatCarriesTheGamePastTheNextLevelCountsAndTheSkippedLevelIsPlayed) {
+    // Three levels (copies of the bomb level under their own names). When the first win asks the
+    // level manager for the next level, a second piece's win asks again before the load is done,
+    // as two pieces arriving close together do: the game goes straight on to the third level.
+    testing_support::TempFolder copy;
+    std::filesystem::copy(std::filesystem::current_path() / "assets", copy.Path(),
+                          std::filesystem::copy_options::recursive);
+    for (const char* name : {"BombLevelB", "BombLevelC"})
+        std::filesystem::copy_file(copy.Path() / "scenes/BombLevel.json",
+                                   copy.Path() / "scenes" / (std::string(name) + ".json"));
+    engine::Assets::Mount(copy.Path().string());
+    engine::SceneSerializer::ClearCache();
+
+    auto& levels = h.Create("LevelManager").AddComponent<Brindle::Managers::Level::LevelManager>();
+    levels.SetLevelData({{1, "BombLevel"}, {2, "BombLevelB"}, {3, "BombLevelC"}});
+    auto service = std::make_unique<autoplay::AutoplayPlayer>(autoplay::AutoplaySettings{.maxAttempts = 2});
+    auto& player = *service;
+    h.world().AddService(std::move(service));
+    bool doubled = false;
+    ASSERT_TRUE(h.StepUntil(
+        [&] {
+            if (engine::SceneManager::PendingAsyncLoad().valid())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!doubled && levels.CurrentLevelIndex == 1) {
+                doubled = true;
+                levels.LoadNextLevel();
+            }
+            return player.Done();
+        },
+        30000));
+    ASSERT_TRUE(doubled);
+    const auto& rows = player.Table().Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_TRUE(rows[i].won) << rows[i].scene << ": " << rows[i].note;
+    EXPECT_EQ(rows[1].scene, "BombLevelB") << "the level the game went past was opened and played";
+    EXPECT_EQ(player.ExitStatus(), 0);
 }
 
 /// The bomb level with its goal zone moved round the tower to another side (the same distance from
