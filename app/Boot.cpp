@@ -1,6 +1,7 @@
 #include "app/Boot.h"
 
 #include "app/ComponentRegistration.h"
+#include "app/autoplay/AutoplayPlayer.h"
 #include "engine/app/MainLoop.h"
 #include "engine/app/RunStats.h"
 #include "engine/assets/Assets.h"
@@ -125,6 +126,14 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
             return 0;
         }
 
+        autoplay::AutoplayPlayer* player = nullptr;
+        if (options.autoplay) {
+            auto service = std::make_unique<autoplay::AutoplayPlayer>(autoplay::AutoplaySettings{
+                .level = options.autoplayLevel, .maxAttempts = options.autoplayMaxAttempts});
+            player = service.get();
+            world.AddService(std::move(service));
+        }
+
         engine::MainLoopSettings loop;
         loop.frames = options.frames;
         loop.stats = options.stats;
@@ -135,6 +144,10 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
         long frames = engine::MainLoop(loop).Run(world);
         engine::Log::Info("Ran " + std::to_string(frames) + " frames of scene " + world.ActiveScene().name());
         if (stats) stats->PrintExit(world);
+        if (player) {
+            player->Report().Print(std::cout);
+            status = player->ExitStatus();
+        }
     } // the world goes first: services flush (screenshot, audio file) as they close
     if (stats) stats->PrintAfterTeardown();
     // A run that did not write what it was asked to is a failed run, whatever else went well.

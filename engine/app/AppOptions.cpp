@@ -92,6 +92,17 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
     std::string workers;
     auto* workersOption =
         app.add_option("--workers", workers, "Job worker threads, 1..256 (default: one per core)");
+    // The machine player.
+    auto* autoplayFlag = app.add_flag(
+        "--autoplay", o.autoplay,
+        "A machine player plays every level (or --level N) by touching the screen; exit 0 when all are won");
+    app.add_option("--level", o.autoplayLevel,
+                   "With --autoplay: play only this level (number from 1, or a scene name)")
+        ->needs(autoplayFlag);
+    std::string maxAttempts;
+    auto* maxAttemptsOption =
+        app.add_option("--max-attempts", maxAttempts, "With --autoplay: tries per level, 1 to 1000 (default 3)")
+            ->needs(autoplayFlag);
 
     try {
         app.parse(argc, argv);
@@ -120,6 +131,12 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
         if (!n || *n < 1 || *n > 1'000'000)
             return Refuse("--record-every", "a whole number from 1 to 1000000", recordEvery);
         o.recordEvery = static_cast<int>(*n);
+    }
+    if (*maxAttemptsOption) {
+        auto n = WholeNumber(maxAttempts);
+        if (!n || *n < 1 || *n > 1000)
+            return Refuse("--max-attempts", "a whole number from 1 to 1000", maxAttempts);
+        o.autoplayMaxAttempts = static_cast<int>(*n);
     }
     if (*workersOption) {
         auto n = WholeNumber(workers);

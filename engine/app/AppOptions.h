@@ -33,6 +33,11 @@ struct AppOptions {
     std::vector<std::string> holds; ///< scripted presses of the pointer, "X,Y,FIRST,LAST" each
     bool stats = false;             ///< frame times, live objects, job buffers, memory, the worst frame
     int workers = 0;                ///< job worker threads (0: one per core)
+
+    // The machine player (app/autoplay): it plays through injected pointer input only.
+    bool autoplay = false;       ///< let the machine player play the levels
+    std::string autoplayLevel;   ///< only this level: its number in the level list, or a scene name
+    int autoplayMaxAttempts = 3; ///< tries per level before it counts as lost
 };
 
 /// Fills `options` from the command line. Returns -1 to go on, or the exit status to leave with

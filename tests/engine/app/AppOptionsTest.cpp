@@ -27,7 +27,7 @@ Parsed Parse(std::vector<std::string> args) {
 
 TEST(AppOptions, NumbersAreReadAsPlainDecimalWithinTheirRanges) {
     Parsed p = Parse({"--frames", "010", "--dt", "0.0166667", "--size", "16x8192", "--seed", "4294967295",
-                      "--record-every", "3"});
+                      "--record-every", "3", "--workers", "08"});
     ASSERT_EQ(p.exit, -1) << p.error;
     EXPECT_EQ(p.options.frames, 10) << "a leading zero is no octal";
     EXPECT_DOUBLE_EQ(*p.options.dt, 0.0166667);
@@ -35,6 +35,10 @@ TEST(AppOptions, NumbersAreReadAsPlainDecimalWithinTheirRanges) {
     EXPECT_EQ(p.options.height, 8192);
     EXPECT_EQ(*p.options.seed, 4294967295u);
     EXPECT_EQ(p.options.recordEvery, 3);
+    EXPECT_EQ(p.options.workers, 8);
+    Parsed autoplay = Parse({"--autoplay", "--max-attempts", "010"});
+    ASSERT_EQ(autoplay.exit, -1) << autoplay.error;
+    EXPECT_EQ(autoplay.options.autoplayMaxAttempts, 10);
 
     Parsed defaults = Parse({});
     EXPECT_EQ(defaults.exit, -1);
@@ -76,6 +80,9 @@ TEST(AppOptions, BadNumbersAreRefusedWithOneShortLine) {
         {"--seed", "4294967296", "--seed"},
         {"--seed", "1.5", "--seed"},
         {"--record-every", "0", "--record-every"},
+        {"--workers", "0", "--workers: expected a whole number from 1 to 256"},
+        {"--workers", "257", "--workers"},
+        {"--workers", "0x10", "--workers"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flag + " " + c.value);
@@ -86,6 +93,10 @@ TEST(AppOptions, BadNumbersAreRefusedWithOneShortLine) {
         EXPECT_EQ(p.error.find('\n'), p.error.size() - 1) << "one line: " << p.error;
         EXPECT_LT(p.error.size(), 160u) << p.error;
     }
+    Parsed attempts = Parse({"--autoplay", "--max-attempts", "0x3"});
+    EXPECT_EQ(attempts.exit, 2);
+    EXPECT_NE(attempts.error.find("--max-attempts: expected a whole number from 1 to 1000"), std::string::npos)
+        << attempts.error;
     // A long value is shown cut, not in full.
     Parsed longValue = Parse({"--frames", std::string(5000, '7')});
     EXPECT_EQ(longValue.exit, 2);

@@ -1,0 +1,95 @@
+#include "app/autoplay/HoldPlanner.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace autoplay {
+
+namespace {
+using engine::Vector3;
+
+engine::Vector2 Flat(Vector3 v) {
+    return {v.x, v.z};
+}
+} // namespace
+
+float HoldPlanner::YawError(Vector3 camera, Vector3 structureCentre, Vector3 goalCentre,
+                            float offsetDegrees) {
+    engine::Vector2 c = Flat(camera - structureCentre);
+    engine::Vector2 g = Flat(goalCentre - structureCentre);
+    if (glm::length(c) < 1e-4f || glm::length(g) < 1e-4f) return 0.0f;
+    // Wanted: the camera on the far side from the goal, turned by the offset (about +y, right-handed).
+    const float offset = offsetDegrees * engine::Mathf::Deg2Rad;
+    engine::Vector2 away = -glm::normalize(g);
+    engine::Vector2 d{away.x * std::cos(offset) + away.y * std::sin(offset),
+                      -away.x * std::sin(offset) + away.y * std::cos(offset)};
+    c = glm::normalize(c);
+    return std::atan2(c.y * d.x - c.x * d.y, c.x * d.x + c.y * d.y) * engine::Mathf::Rad2Deg;
+}
+
+float HoldPlanner::Elevation(Vector3 camera, Vector3 structureCentre) {
+    const Vector3 v = camera - structureCentre;
+    const float length = glm::length(v);
+    if (length < 1e-4f) return 0.0f;
+    return std::asin(std::clamp(v.y / length, -1.0f, 1.0f)) * engine::Mathf::Rad2Deg;
+}
+
+float HoldPlanner::Score(const ScreenHit& hit, const engine::Bounds& structure, const engine::Bounds& goal,
+                         const HoldPreference& preference) {
+    // The blast drives the piece, and what it breaks off, from the bomb (half a unit off the
+    // surface) towards the point the piece hangs from. Seen from above that way should lead to the
+    // goal; a push mostly downwards counts for less. A piece hanging from the bomb's own spot
+    // gives no direction; then the push into the surface (the inverted normal) stands in.
+    const Vector3 bomb = hit.point + hit.normal * 0.5f;
+    Vector3 push = hit.pivot - bomb;
+    if (glm::length(push) < 0.5f) push = -hit.normal;
+    push = glm::normalize(push);
+    const engine::Vector2 flatPush = Flat(push);
+    const engine::Vector2 toGoal = Flat(goal.center - bomb);
+    float along = 0.0f;
+    if (glm::length(flatPush) > 1e-3f && glm::length(toGoal) > 1e-3f)
+        along = glm::dot(glm::normalize(flatPush), glm::normalize(toGoal)) *
+                std::min(1.0f, glm::length(flatPush) * 1.5f);
+    const float height =
+        structure.size().y > 1e-3f ? (hit.point.y - structure.min().y) / structure.size().y : 0.5f;
+    // A piece with another one between it and the goal would only be pushed into that one.
+    if (hit.blocked && along > 0.0f) along *= 0.25f;
+    float score = 2.0f * along + 1.0f - std::abs(height - preference.preferredHeight);
+    // Among loose pieces, the ones nearer the goal need the shorter flight.
+    const float span = std::max(glm::length(Flat(structure.size())), 1.0f);
+    const float gap = glm::length(Flat(goal.ClosestPoint(hit.point) - hit.point));
+    score -= 0.3f * std::min(gap / span, 2.0f);
+    // A point that was held without a planting is not worth holding again.
+    for (Vector3 avoided : preference.avoid)
+        if (glm::distance(avoided, hit.point) < 0.75f) score -= 10.0f;
+    return score;
+}
+
+std::optional<Sample> HoldPlanner::Choose(const std::vector<Sample>& samples, const engine::Bounds& structure,
+                                          const engine::Bounds& goal, const HoldPreference& preference) {
+    std::optional<Sample> best;
+    float bestScore = -1e9f;
+    for (const Sample& s : samples) {
+        if (!s.hit.structure) continue;
+        if (preference.onlyOn && s.hit.object != preference.onlyOn) continue;
+        const float score = Score(s.hit, structure, goal, preference);
+        if (score > bestScore) {
+            bestScore = score;
+            best = s;
+        }
+    }
+    return best;
+}
+
+float HoldPlanner::OffsetFor(int attempt) {
+    static constexpr std::array<float, 6> offsets{0.0f, 35.0f, -35.0f, 70.0f, -70.0f, 15.0f};
+    return offsets[static_cast<std::size_t>(attempt) % offsets.size()];
+}
+
+float HoldPlanner::HeightFor(int attempt, int bomb) {
+    static constexpr std::array<float, 5> heights{0.55f, 0.3f, 0.15f, 0.8f, 0.45f};
+    return heights[static_cast<std::size_t>(attempt + bomb) % heights.size()];
+}
+
+} // namespace autoplay

@@ -1,0 +1,52 @@
+#pragma once
+// How the machine player decides, from what it sees: which way to turn the camera (it looks at the
+// structure from the side away from the goal zone, so that a blast on the near face pushes pieces
+// through the structure towards the goal), and which point of the structure to hold.
+//
+//   float turn = autoplay::HoldPlanner::YawError(cam, structure.center, goal.center, 0.0f);
+//   auto best = autoplay::HoldPlanner::Choose(samples, structure, goal, {.preferredHeight = 0.6f});
+#include "app/autoplay/ScreenReader.h"
+#include "engine/core/Math.h"
+
+#include <optional>
+#include <vector>
+
+namespace autoplay {
+
+/// A screen point and what lies under it.
+struct Sample {
+    engine::Vector2 screen{0.0f};
+    ScreenHit hit;
+};
+
+/// What a choice should lean towards; varied from try to try so that a failed plan is not repeated.
+struct HoldPreference {
+    float preferredHeight = 0.6f;               ///< 0 = bottom of the structure, 1 = top
+    const engine::GameObject* onlyOn = nullptr; ///< when set, only points on this piece qualify
+    std::vector<engine::Vector3> avoid;         ///< points held before without a planting
+};
+
+class HoldPlanner {
+public:
+    /// Signed degrees about the world's up axis that take the camera's direction from the structure
+    /// (seen from above) to the side opposite the goal, turned further by `offsetDegrees`.
+    static float YawError(engine::Vector3 camera, engine::Vector3 structureCentre, engine::Vector3 goalCentre,
+                          float offsetDegrees);
+    /// Degrees the camera stands above the structure's centre, as seen from it (negative below).
+    static float Elevation(engine::Vector3 camera, engine::Vector3 structureCentre);
+
+    /// How good holding at `hit` is: high when the blast, pushing into the surface, drives pieces
+    /// towards the goal, when the point lies near the preferred height, and (a little) when it lies
+    /// near the goal.
+    static float Score(const ScreenHit& hit, const engine::Bounds& structure, const engine::Bounds& goal,
+                       const HoldPreference& preference);
+    /// The best sample on the structure, if any.
+    static std::optional<Sample> Choose(const std::vector<Sample>& samples, const engine::Bounds& structure,
+                                        const engine::Bounds& goal, const HoldPreference& preference);
+
+    /// The camera turn and preferred height of try `attempt` (0-based) and bomb `bomb` within it.
+    static float OffsetFor(int attempt);
+    static float HeightFor(int attempt, int bomb);
+};
+
+} // namespace autoplay
