@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
+#include "engine/input/InputScript.h"
 #include "engine/input/InputService.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/RenderService.h"
@@ -76,6 +77,17 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
                                                             : std::filesystem::path(options.dataDir);
     engine::StoredSettings::Open(dataDir); // on failure it warns and keeps settings in memory
 
+    std::vector<engine::InputScript::Hold> holds;
+    for (const std::string& text : options.holds) {
+        engine::InputScript::Hold hold;
+        std::string error;
+        if (!engine::InputScript::ParseHold(text, hold, error)) {
+            std::cerr << "demolition: --hold: " << error << "\n";
+            return 2;
+        }
+        holds.push_back(hold);
+    }
+
     if (options.seed) engine::Random::InitState(*options.seed);
     RegisterComponents();
 
@@ -86,6 +98,7 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
         engine::World world;
         // Order matters: the renderer pumps the window's events, which input then reads.
         world.AddService(engine::CreateRenderService(RenderOptionsFor(options)));
+        if (!holds.empty()) world.AddService(std::make_unique<engine::InputScript>(std::move(holds)));
         world.AddService(std::make_unique<engine::InputService>());
         world.AddService(std::make_unique<engine::UiService>());
         world.AddService(std::make_unique<engine::PhysicsWorld>());

@@ -6,6 +6,24 @@
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/EngineComponents.h"
 #include "game/showcase/AudioShowcase.h"
+// Gameplay: bombs, the ring and overlay, the camera.
+#include "game/bombs/BasicTimer.h"
+#include "game/bombs/BombPulse.h"
+#include "game/bombs/CrushZone.h"
+#include "game/bombs/Demo_Bomb.h"
+#include "game/bombs/MainCanvas.h"
+#include "game/bombs/ObjectPlacement.h"
+#include "game/camera/CameraMovement.h"
+#include "game/camera/DragAndDrop.h"
+#include "game/camera/SnapController.h"
+#include "game/demo/Demo_Weapon.h"
+#include "game/demo/Movement.h"
+#include "game/outcome/DestroyZone.h"
+#include "game/outcome/FinalSequence.h"
+#include "game/outcome/FinishPoint.h"
+#include "game/outcome/NextLevelButton.h"
+#include "game/ui/MobileUtilsScript.h"
+#include "game/ui/UIFill.h"
 #include "managers/GUI/Components/JoystickDisplay.h"
 #include "managers/GUI/Components/PaintBar.h"
 #include "managers/GUI/GuiManager.h"
@@ -16,6 +34,7 @@
 #include "managers/Lighting/LightingManager.h"
 #include "managers/QuorvelGO.h"
 #include "voxel/VoxelObject.h"
+#include "voxel/destruction/VoxelCollider.h"
 
 namespace demolition {
 
@@ -49,6 +68,27 @@ void RegisterComponents() {
     engine::ComponentRegistry::Register<SoundManager>("SoundManager");
     engine::ComponentRegistry::Register<ParticleManager>("ParticleManager");
     engine::ComponentRegistry::Register<AudioShowcase>("AudioShowcase");
+    engine::ComponentRegistry::Register<Trelvik::VoxelCollider>("Trelvik::VoxelCollider");
+    // Gameplay.
+    engine::ComponentRegistry::Register<ObjectPlacement>("ObjectPlacement");
+    engine::ComponentRegistry::Register<UIFill>("UIFill");
+    engine::ComponentRegistry::Register<MainCanvas>("MainCanvas");
+    engine::ComponentRegistry::Register<BombPulse>("BombPulse");
+    engine::ComponentRegistry::Register<CrushZone>("CrushZone");
+    engine::ComponentRegistry::Register<Trelvik::Demo_Bomb>("Trelvik::Demo_Bomb");
+    engine::ComponentRegistry::Register<BasicTimer>("BasicTimer");
+    engine::ComponentRegistry::Register<Trelvik::Demo_Weapon>("Trelvik::Demo_Weapon");
+    engine::ComponentRegistry::Register<Trelvik::Movement>("Trelvik::Movement");
+    engine::ComponentRegistry::Register<CameraMovement>("CameraMovement");
+    engine::ComponentRegistry::Register<DragAndDrop>("DragAndDrop");
+    engine::ComponentRegistry::Register<SnapController>("SnapController");
+    engine::ComponentRegistry::Register<MobileUtilsScript>("MobileUtilsScript");
+    engine::ComponentRegistry::Register<FinalSequence>("FinalSequence");
+    engine::ComponentRegistry::Register<FinishPoint>("FinishPoint");
+    engine::ComponentRegistry::Register<DestroyZone>("DestroyZone");
+    engine::ComponentRegistry::Register<NextLevelButton>("NextLevelButton");
+    engine::ComponentRegistry::RegisterMethod<FinalSequence>("TryAgainButton", &FinalSequence::TryAgainButton);
+    engine::ComponentRegistry::RegisterMethod<NextLevelButton>("OnClickButton", &NextLevelButton::OnClickButton);
     RegisterManagers();
 }
 

@@ -4,8 +4,10 @@
 #include "engine/assets/WebRequest.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
+#include "engine/core/Random.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/physics/Collision.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
@@ -15,7 +17,10 @@
 #include "engine/scene/EngineEnums.h"
 #include "vox_format/Pelmaro.h"
 #include "voxel/grid/GridIndex.h"
+#include "voxel/destruction/DestructionRun.h"
+#include "voxel/destruction/DestructionSoundPlayer.h"
 #include "voxel/destruction/GridQueries.h"
+#include "voxel/destruction/VoxelCollider.h"
 #include "voxel/fragments/PreparedFragments.h"
 #include "voxel/grid/VoxToVoxelData.h"
 
@@ -23,6 +28,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <sstream>
 
 namespace Trelvik {
 
@@ -474,8 +480,58 @@ engine::Sequence VoxelObject::ProcessWebGLFragments(std::string fragmentPath, st
     FinishModel();
 }
 
-// The contact relay arrives with the impact intake; until then contacts reach no voxel object.
-void VoxelObject::AddContactRelay() {}
+void VoxelObject::AddContactRelay() {
+    if (!addVoxelCollider) return;
+    if (engine::MeshFilter* filter = meshFiler.Get())
+        filter->gameObject().AddComponent<VoxelCollider>().collisionScale = collisionScale;
+}
+
+void VoxelObject::OnVoxelCollision(const engine::Collision& contact, float _collisionScale) {
+    if (!destructible) return;
+    // Without a contact point there is no place to hit: nothing is reported.
+    if (contact.contacts.empty()) return;
+    const float strength = glm::length(contact.relativeVelocity) * _collisionScale;
+    const engine::ContactPoint& first = contact.contacts.front();
+    ComputeCollision(strength, first.point, first.normal, -1.0f);
+}
+
+void VoxelObject::AddDestruction(float strength, glm::vec3 point, glm::vec3 normal, float overrideMax) {
+    if (!destructible) return;
+    ComputeCollision(strength, point, normal, overrideMax);
+}
+
+void VoxelObject::AddDestruction(float strength, glm::vec3 point, glm::vec3 normal) {
+    AddDestruction(strength, point, normal, -1.0f);
+}
+
+void VoxelObject::ComputeCollision(float relativeVel, glm::vec3 point, glm::vec3 normal, float overrideMax) {
+    if (debug) {
+        std::ostringstream line;
+        line << "Destruction entering with strength: " << relativeVel << ", point: " << engine::Vec3::ToString(point)
+             << ", normal: " << engine::Vec3::ToString(normal) << ", overrideMax: " << overrideMax;
+        engine::Log::Info(line.str(), this);
+    }
+    if (!(relativeVel > destructionGS->minCollisionMag)) return;
+    StartSequence(CreateDestruction(relativeVel, point, normal, overrideMax));
+    PlayDestructionSound(relativeVel, point);
+}
+
+engine::Sequence VoxelObject::CreateDestruction(float relativeVel, glm::vec3 point, glm::vec3 normal,
+                                                float overrideMax) {
+    return DestructionRun::Run(*this, relativeVel, point, normal, overrideMax);
+}
+
+void VoxelObject::PlayDestructionSound(float strength, glm::vec3 point) const {
+    DestructionSoundPlayer* player = DestructionSoundPlayer::Current();
+    const auto& clips = destructionSS->collisionClip;
+    if (!player || clips.empty()) return;
+    const std::string& clip = clips[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(clips.size())))];
+    if (clip.empty()) return;
+    // soundVolumeScale is the loudness, in percent of the sound's own volume, of a hit of strength 1:
+    // a graze just past the gate sounds soft, a blast of strength 1 or more plays at full volume.
+    const float volume = std::clamp(strength * destructionSS->soundVolumeScale / 100.0f, 0.0f, 1.0f);
+    player->PlayDestructionSound(clip, point, volume);
+}
 void VoxelObject::DisposeFragmentBuilder() {
     // The slot keeps the builder: the run holding it empties it when it is done.
     if (fragmentBuilder) fragmentBuilder->Dispose();

@@ -14,7 +14,19 @@ void SoundManager::Awake() {
         instance = this;
     else if (instance.Get() != this)
         engine::Destroy(&gameObject());
+    if (instance.Get() == this) DestructionSoundPlayer::Register(this);
     engine::DontDestroyOnLoad(gameObject());
+}
+
+void SoundManager::OnDestroy() {
+    DestructionSoundPlayer::Unregister(this);
+}
+
+void SoundManager::PlayDestructionSound(std::string_view name, engine::Vector3 point, float volumeScale) {
+    // An impact whose sound this manager does not have stays silent, without a warning per hit.
+    auto known = std::find_if(sounds.begin(), sounds.end(), [&](const Sound& s) { return s.name == name; });
+    if (known == sounds.end() || !known->clip) return;
+    Play(name, "destruction", true, point, true, volumeScale);
 }
 
 Sound* SoundManager::Find(std::string_view name) {

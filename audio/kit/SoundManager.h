@@ -13,6 +13,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Ref.h"
+#include "voxel/destruction/DestructionSoundPlayer.h"
 
 #include <span>
 #include <string>
@@ -21,7 +22,7 @@
 
 namespace Trelvik {
 
-class SoundManager : public engine::Component {
+class SoundManager : public engine::Component, public DestructionSoundPlayer {
 public:
     /// The registered manager.
     static inline engine::Ref<SoundManager> instance;
@@ -47,6 +48,9 @@ public:
     bool IsPlayingArray(std::span<const std::string> names);
 
     void Awake() override;
+    void OnDestroy() override;
+    /// Impacts of voxel objects play here: the named sound at `point`, volume scaled, pitch spread.
+    void PlayDestructionSound(std::string_view name, engine::Vector3 point, float volumeScale) override;
 
     /// The "sounds" list.
     void Reflect(engine::FieldVisitor& v) { v.Field("sounds", sounds); }

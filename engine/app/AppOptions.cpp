@@ -37,6 +37,9 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
     app.add_option(
         "--analytics-out", o.analyticsOut,
         "Append the level events to this JSON-lines file (default: analytics.jsonl in the data dir)");
+    app.add_option("--hold", o.holds,
+                   "Hold the pointer at X,Y (pixels from the bottom left) from frame FIRST to LAST: X,Y,FIRST,LAST "
+                   "(repeatable)");
     app.add_flag("--stats", o.stats,
                  "Print frame times (p50/p99/max), live objects, job buffers and memory at each scene change "
                  "and at exit");

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -30,6 +31,7 @@ struct AppOptions {
     bool dumpScene = false; ///< print the loaded scene and exit
     /// The level events go to this file (default: analytics.jsonl in the data dir).
     std::string analyticsOut;
+    std::vector<std::string> holds; ///< scripted presses of the pointer, "X,Y,FIRST,LAST" each
     bool stats = false;     ///< print frame times, live objects, job buffers and memory (RunStats)
 };
 

@@ -8,7 +8,8 @@
 namespace engine {
 
 void ParticleSystem::OnEnable() {
-    if (main.playOnAwake) Play();
+    // Each system of an effect wakes itself; the children are not played a second time from here.
+    if (main.playOnAwake) PlaySelf();
 }
 
 void ParticleSystem::Update() {
@@ -16,6 +17,16 @@ void ParticleSystem::Update() {
 }
 
 void ParticleSystem::Play() {
+    PlaySelf();
+    subSystems.clear();
+    for (ParticleSystem* child : gameObject().GetComponentsInChildren<ParticleSystem>()) {
+        if (child == this) continue;
+        child->PlaySelf();
+        subSystems.emplace_back(*child);
+    }
+}
+
+void ParticleSystem::PlaySelf() {
     if (particles.capacity() < static_cast<std::size_t>(std::max(main.maxParticles, 0)))
         particles.reserve(static_cast<std::size_t>(std::max(main.maxParticles, 0)));
     playTime = 0.0f;
@@ -28,6 +39,8 @@ void ParticleSystem::Play() {
 void ParticleSystem::Stop() {
     emitting = false;
     stopped = true;
+    for (auto& child : subSystems)
+        if (child) child->Stop();
 }
 
 void ParticleSystem::Clear() {
@@ -35,7 +48,10 @@ void ParticleSystem::Clear() {
 }
 
 bool ParticleSystem::IsPlaying() const {
-    return !stopped && (emitting || !particles.empty());
+    if (SelfPlaying()) return true;
+    for (const auto& child : subSystems)
+        if (child && child->isActiveAndEnabled() && child->SelfPlaying()) return true;
+    return false;
 }
 
 ParticleSystem::Particle ParticleSystem::Spawn() {
@@ -57,14 +73,15 @@ ParticleSystem::Particle ParticleSystem::Spawn() {
         float r = shape.radius * std::sqrt(unit(rng) * 0.5f + 0.5f);
         offset = {r * std::cos(phi), 0.0f, r * std::sin(phi)};
     }
+    const float speed = main.startSpeed * (1.0f - std::clamp(main.speedSpread, 0.0f, 1.0f) * (unit(rng) * 0.5f + 0.5f));
     Particle p{};
     if (main.worldSpace) {
         const Transform& t = transform();
         p.position = t.position() + t.rotation() * offset;
-        p.velocity = t.rotation() * direction * main.startSpeed;
+        p.velocity = t.rotation() * direction * speed;
     } else {
         p.position = offset;
-        p.velocity = direction * main.startSpeed;
+        p.velocity = direction * speed;
     }
     p.color = main.startColor;
     p.size = main.startSize;
@@ -86,6 +103,7 @@ void ParticleSystem::Simulate(float dt) {
         p.position += p.velocity * dt;
         float life = std::clamp(1.0f - p.age / p.lifetime, 0.0f, 1.0f);
         p.color.a = main.startColor.a * std::min(1.0f, life * 3.0f); // fade over the last third
+        p.size = main.startSize * (1.0f + (main.endSizeScale - 1.0f) * (1.0f - life));
     }
     std::erase_if(particles, [](const Particle& p) { return p.age >= p.lifetime; });
     if (!emitting) return;

@@ -9,8 +9,12 @@
 //   sparks.emission.burstCount = 40;
 //   sparks.Play();
 //   if (!sparks.IsPlaying()) ...                   // done: emission over and every particle gone
+//
+// An effect made of several systems (a flash, smoke, debris) keeps them on child objects: Play, Stop
+// and IsPlaying on the root cover the active children too, so the root stands for the whole effect.
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/Ref.h"
 
 #include <cstdint>
 #include <memory>
@@ -30,7 +34,9 @@ public:
         Color startColor{1, 1, 1, 1}; ///< colour of new particles
         float startLifetime = 1.0f;   ///< seconds a particle lives
         float startSpeed = 5.0f;      ///< initial speed along the shape's direction
+        float speedSpread = 0.0f;     ///< 0..1: each particle's speed is startSpeed × (1 − spread × random 0..1)
         float startSize = 0.2f;       ///< edge length (cube) or width (billboard)
+        float endSizeScale = 1.0f;    ///< size at the end of a life, as a multiple of startSize (smoke grows)
         float gravityModifier = 1.0f; ///< multiples of the world's gravity (9.81 down)
         float duration = 1.0f;        ///< seconds of emission per play
         bool loop = false;            ///< start again when the duration has run out
@@ -62,15 +68,17 @@ public:
     ParticleRenderMode renderMode = ParticleRenderMode::Billboard; ///< how each particle is drawn
     std::shared_ptr<Material> material;                            ///< the particle material when null
 
-    /// Starts emitting from the beginning of the duration.
+    /// Starts emitting from the beginning of the duration, with the systems on active children.
     void Play();
-    /// Stops emitting; live particles finish their life. IsPlaying() is false from now on.
+    /// Stops emitting, with the children's systems; live particles finish their life. IsPlaying()
+    /// is false from now on.
     void Stop();
     /// Removes every live particle.
     void Clear();
     /// Emits `count` particles now.
     void Emit(int count);
-    /// Playing: emitting, or particles of this play still alive.
+    /// Playing: emitting, or particles of this play still alive, here or in a child system played
+    /// with this one.
     bool IsPlaying() const;
     bool isPlaying() const { return IsPlaying(); }
     /// Live particles.
@@ -83,7 +91,11 @@ public:
     void Update() override;
 
 private:
+    void PlaySelf();
+    bool SelfPlaying() const { return !stopped && (emitting || !particles.empty()); }
     Particle Spawn();
+    /// The child systems the last Play started (kept so IsPlaying needs no search).
+    std::vector<Ref<ParticleSystem>> subSystems;
     std::vector<Particle> particles;
     std::mt19937 rng{12345u};
     float playTime = 0.0f;

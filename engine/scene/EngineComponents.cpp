@@ -13,6 +13,7 @@
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
+#include "engine/render/Animator.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
@@ -57,6 +58,8 @@ void Reflect(Camera& c, FieldVisitor& v) {
     v.Field("backgroundColor", c.backgroundColor);
 }
 
+void Reflect(Animator&, FieldVisitor&) {}
+
 void Reflect(Light& l, FieldVisitor& v) {
     v.Field("lightType", l.type); // "type" names the component in files
     v.Field("color", l.color);
@@ -80,7 +83,9 @@ void Reflect(ParticleSystem::MainModule& m, FieldVisitor& v) {
     v.Field("startColor", m.startColor);
     v.Field("startLifetime", m.startLifetime);
     v.Field("startSpeed", m.startSpeed);
+    v.Field("speedSpread", m.speedSpread);
     v.Field("startSize", m.startSize);
+    v.Field("endSizeScale", m.endSizeScale);
     v.Field("gravityModifier", m.gravityModifier);
     v.Field("duration", m.duration);
     v.Field("loop", m.loop);
@@ -154,6 +159,8 @@ void Reflect(AudioListener&, FieldVisitor&) {}
 void Reflect(Canvas& c, FieldVisitor& v) {
     v.Field("referenceResolution", c.referenceResolution);
     v.Field("sortingOrder", c.sortingOrder);
+    v.Field("renderMode", c.renderMode);
+    v.Field("worldUnitsPerCanvasUnit", c.worldUnitsPerCanvasUnit);
 }
 
 void Reflect(RectTransform& r, FieldVisitor& v) {
@@ -238,6 +245,7 @@ std::shared_ptr<AudioMixerGroup> LoadMixerGroup(const std::string& path) {
 void RegisterEngineComponents() {
     ComponentRegistry::Register<Camera>("engine::Camera");
     ComponentRegistry::Register<Light>("engine::Light");
+    ComponentRegistry::Register<Animator>("engine::Animator");
     ComponentRegistry::Register<MeshFilter>("engine::MeshFilter");
     ComponentRegistry::Register<MeshRenderer>("engine::MeshRenderer");
     ComponentRegistry::Register<ParticleSystem>("engine::ParticleSystem");

@@ -9,6 +9,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/ui/Font.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 
 namespace engine {
@@ -23,6 +24,7 @@ ENGINE_ENUM_NAMES(CollisionDetectionMode, "Discrete", "Continuous", "ContinuousD
 ENGINE_ENUM_NAMES(RigidbodyInterpolation, "None", "Interpolate", "Extrapolate")
 ENGINE_ENUM_NAMES(AudioRolloffMode, "Logarithmic", "Linear")
 ENGINE_ENUM_NAMES(FillMethod, "Horizontal", "Radial360")
+ENGINE_ENUM_NAMES(CanvasRenderMode, "ScreenSpaceOverlay", "WorldSpace")
 ENGINE_ENUM_NAMES(TextAnchor, "UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
                   "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight")
 ENGINE_ENUM_NAMES(Allocator, "Temp", "TempJob", "Persistent")

@@ -7,6 +7,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RoundMeshes.h"
 #include "engine/render/UnitCube.h"
 
 namespace engine {
@@ -21,6 +22,11 @@ const std::shared_ptr<Mesh>& SharedCube() {
     }();
     return cube;
 }
+/// A shared round shape, named for files.
+std::shared_ptr<Mesh> Named(std::shared_ptr<Mesh> mesh, const char* name) {
+    mesh->SetName(name);
+    return mesh;
+}
 } // namespace
 
 GameObject& CreatePrimitive(PrimitiveType type) {
@@ -34,7 +40,15 @@ GameObject& CreatePrimitive(PrimitiveType type) {
 
 std::shared_ptr<Mesh> BuiltinMesh(const std::string& name) {
     if (name == "builtin/Cube") return SharedCube();
-    Log::Error("Unknown built-in mesh \"" + name + "\" (known: builtin/Cube)");
+    if (name == "builtin/Sphere") {
+        static const auto sphere = Named(CreateUnitSphereMesh(), "builtin/Sphere");
+        return sphere;
+    }
+    if (name == "builtin/Cylinder") {
+        static const auto cylinder = Named(CreateUnitCylinderMesh(), "builtin/Cylinder");
+        return cylinder;
+    }
+    Log::Error("Unknown built-in mesh \"" + name + "\" (known: builtin/Cube, builtin/Sphere, builtin/Cylinder)");
     return nullptr;
 }
 

@@ -1,5 +1,6 @@
 // sfx-gen: synthesises the game's sounds into a folder (default assets/sounds): the looping
-// background tune, the win chime, the restart tone, the crumble and the explosion boom.
+// background tune, the win chime, the restart tone, the out-of-bombs knell, the crumble and the
+// explosion boom.
 // Same files on every run.
 //
 //   sfx-gen                 # writes assets/sounds/*.wav
@@ -71,6 +72,17 @@ Synth RestartLevelSound() {
     return s;
 }
 
+/// Out of bombs: three slow bell notes falling through a minor triad (E4, C4, A3), fading long.
+Synth LoseSound() {
+    Synth s(Rate, 2.2f);
+    const int notes[3] = {64, 60, 57};
+    for (int i = 0; i < 3; ++i)
+        s.Tone(Synth::Wave::Bell, Note(notes[i]), i * 0.35f, 2.2f - i * 0.35f, 0.55f, 0.01f, 0.6f);
+    s.Tone(Synth::Wave::Sine, Note(45), 0.7f, 1.5f, 0.3f, 0.05f, 0.8f);
+    s.Normalize(0.8f);
+    return s;
+}
+
 /// Crumbling: a shower of short, dark noise grains thinning out, over a low rumble.
 Synth Destruction1() {
     Synth s(Rate, 1.1f);
@@ -117,6 +129,7 @@ int main(int argc, char** argv) {
     const std::vector<Clip> clips = {{"BackgroundMusic", BackgroundMusic},
                                      {"NextLevelSound", NextLevelSound},
                                      {"RestartLevelSound", RestartLevelSound},
+                                     {"LoseSound", LoseSound},
                                      {"Destruction1", Destruction1},
                                      {"Explode", Explode}};
     int index = 0;

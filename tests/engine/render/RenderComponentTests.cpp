@@ -168,4 +168,59 @@ TEST(RenderParticles, ConeEmitsAroundTheObjectsUpAndRespectsTheCap) {
                   std::cos(glm::radians(20.0f)) - 1e-4f);
 }
 
+TEST(RenderParticles, RootPlaysStopsAndWaitsForItsChildSystems) {
+    testing_support::EngineHarness h(0.1f);
+    auto& root = h.Create("Explode");
+    auto& smokeObject = h.Create("Smoke");
+    smokeObject.transform().SetParent(&root.transform());
+    auto& flash = root.AddComponent<engine::ParticleSystem>();
+    auto& smoke = smokeObject.AddComponent<engine::ParticleSystem>();
+    for (auto* ps : {&flash, &smoke}) {
+        ps->Stop();
+        ps->Clear();
+        ps->main.playOnAwake = false;
+        ps->main.duration = 0.1f;
+        ps->main.startSpeed = 0.0f;
+        ps->emission.burstCount = 3;
+    }
+    flash.main.startLifetime = 0.2f;
+    smoke.main.startLifetime = 1.0f;
+    smoke.main.endSizeScale = 3.0f;
+    smoke.main.gravityModifier = 0.0f;
+
+    root.transform().SetPosition({4, 0, 0});
+    flash.Play();
+    ASSERT_EQ(smoke.particleCount(), 3) << "the child bursts with the root";
+    EXPECT_NEAR(smoke.Particles()[0].position.x, 4.0f, 0.6f) << "where the root stands now";
+    h.Step(5);
+    EXPECT_EQ(flash.particleCount(), 0);
+    EXPECT_TRUE(flash.IsPlaying()) << "the smoke still lives";
+    EXPECT_NEAR(smoke.Particles()[0].size, smoke.main.startSize * 2.0f, 1e-3f) << "half way, the smoke has grown";
+    h.Step(6);
+    EXPECT_FALSE(flash.IsPlaying());
+
+    flash.Play();
+    flash.Stop();
+    EXPECT_FALSE(smoke.IsPlaying()) << "stopping the root stops its children";
+}
+
+TEST(RenderParticles, SpeedSpreadSlowsSomeParticles) {
+    testing_support::EngineHarness h;
+    auto& ps = h.Create("Debris").AddComponent<engine::ParticleSystem>();
+    ps.Clear();
+    ps.main.startSpeed = 10.0f;
+    ps.main.speedSpread = 0.5f;
+    ps.emission.burstCount = 200;
+    ps.Play();
+    float slowest = 1e9f, fastest = 0.0f;
+    for (const auto& p : ps.Particles()) {
+        slowest = std::min(slowest, glm::length(p.velocity));
+        fastest = std::max(fastest, glm::length(p.velocity));
+    }
+    EXPECT_GE(slowest, 5.0f - 1e-3f);
+    EXPECT_LE(fastest, 10.0f + 1e-3f);
+    EXPECT_LT(slowest, 6.0f);
+    EXPECT_GT(fastest, 9.0f);
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 // Canvas layout (works without a GPU), buttons, and what the UI draws on the offscreen backend.
 #include "engine/input/Input.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/GUI.h"
@@ -80,6 +81,38 @@ TEST_F(UiLayout, ChildrenLayOutInTheirParentAndPositionIsTheScreenPivot) {
     EXPECT_NEAR(knob.anchoredPosition.x, -100, 1e-3f) << "in canvas units";
     h.Step();
     EXPECT_NEAR(knob.transform().position().x, 300, 1e-3f) << "the transform holds the screen point";
+}
+
+TEST_F(UiLayout, WorldSpaceCanvasStandsAtItsObjectAndShrinksWithDistance) {
+    auto& camObject = h.Create("Camera");
+    camObject.tag = "MainCamera";
+    auto& cam = camObject.AddComponent<engine::Camera>(); // at the origin, looking along +z, 60 degrees
+    auto& marker = h.Create("Marker");
+    auto& world = marker.AddComponent<engine::Canvas>();
+    world.renderMode = engine::CanvasRenderMode::WorldSpace;
+    world.referenceResolution = {100, 100};
+    world.worldUnitsPerCanvasUnit = 0.02f; // 2 × 2 scene units
+    auto& child = h.Create("Fill");
+    child.transform().SetParent(&marker.transform());
+    auto& rt = child.AddComponent<engine::RectTransform>();
+    rt.anchorMin = {0, 0};
+    rt.anchorMax = {1, 1};
+    rt.sizeDelta = {0, 0};
+
+    struct Case {
+        engine::Vector3 position;
+        float expectedWidth; // 2 units at that depth: 1920 / (2 · z · tan 30°) pixels per unit
+    } cases[] = {{{0, 0, 10}, 332.55f}, {{0, 0, 20}, 166.28f}};
+    for (const Case& c : cases) {
+        marker.transform().SetPosition(c.position);
+        const Rect r = rt.ScreenRect();
+        EXPECT_NEAR(r.width, c.expectedWidth, 0.05f);
+        EXPECT_NEAR(r.x + r.width * 0.5f, 540.0f, 1e-2f) << "centred on the object's screen point";
+        EXPECT_NEAR(r.y + r.height * 0.5f, 960.0f, 1e-2f);
+    }
+    marker.transform().SetPosition({0, 0, -5});
+    EXPECT_EQ(rt.ScreenRect().width, 0.0f) << "behind the camera it covers nothing";
+    (void)cam;
 }
 
 TEST_F(UiLayout, ButtonClicksOnPressAndReleaseInsideWhileInteractable) {

@@ -44,6 +44,7 @@ TEST_F(FragmentBuilderTest, KeepsTheNearestInOrderWithTiesByIndex) {
         EXPECT_EQ(selection.GetFragments(), c.expected);
         selection.Dispose();
         selection.Dispose();
+        selection.Dispose(); // a second call finds nothing to free
         EXPECT_EQ(engine::JobAllocations::LiveTotal(), before);
     }
 }
@@ -55,6 +56,7 @@ TEST_F(FragmentBuilderTest, DisposeWithoutResultFreesBothBuffersOnce) {
         FragmentBuilder selection(candidates, 2, {0, 0, 0});
         EXPECT_EQ(engine::JobAllocations::Live(engine::Allocator::Persistent) - before, 2);
         selection.Dispose();
+        selection.Dispose(); // a second call finds nothing to free
         EXPECT_EQ(engine::JobAllocations::LiveTotal(), before);
         EXPECT_EQ(selection.GetFragments(), (std::vector<int>{-1, -1})) << "nothing left to read";
     }

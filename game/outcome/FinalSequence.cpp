@@ -1,0 +1,51 @@
+#include "game/outcome/FinalSequence.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/physics/Collider.h"
+#include "game/bombs/ObjectPlacement.h"
+#include "managers/Level/LevelManager.h"
+
+using Brindle::Managers::BaseManager;
+using Brindle::Managers::Level::LevelManager;
+
+void FinalSequence::Reflect(engine::FieldVisitor& v) {
+    v.Field("objectPlacement", objectPlacement);
+    v.Field("winFlag", winFlag);
+    v.Field("winImg", winImg);
+    v.Field("loseImg", loseImg);
+}
+
+void FinalSequence::Start() {
+    objectPlacement = engine::FindObjectOfType<ObjectPlacement>();
+}
+
+void FinalSequence::Update() {
+    if (objectPlacement && objectPlacement->loseSequenceFlag && !winFlag) {
+        winFlag = true;
+        StartSequence(LoseSequence());
+    }
+}
+
+void FinalSequence::OnTriggerEnter(engine::Collider& other) {
+    // Not guarded by winFlag: each piece that arrives starts a win of its own.
+    if (!other.gameObject().CompareTag("OrbitObj")) return;
+    winFlag = true;
+    StartSequence(WinSequence());
+}
+
+engine::Sequence FinalSequence::LoseSequence() {
+    co_await engine::WaitSeconds(LoseDelay);
+    if (loseImg) loseImg->SetActive(true);
+}
+
+engine::Sequence FinalSequence::WinSequence() {
+    co_await engine::WaitSeconds(WinImageDelay);
+    if (winImg) winImg->SetActive(true);
+    co_await engine::WaitSeconds(NextLevelDelay);
+    if (auto* levels = BaseManager<LevelManager>::Instance()) levels->LoadNextLevel();
+}
+
+void FinalSequence::TryAgainButton() {
+    if (auto* levels = BaseManager<LevelManager>::Instance()) levels->ReloadCurrentLevel();
+}

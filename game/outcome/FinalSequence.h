@@ -1,0 +1,46 @@
+#pragma once
+// The outcome of a bomb level, on the goal zone's trigger volume. A piece of the structure
+// ("OrbitObj") that enters the zone wins: a second later the win image shows, three more and the
+// next level loads. Every entering piece starts its own win sequence. Once the bombs have run out
+// (ObjectPlacement's lose flag) the lose image, with its retry button, shows 15 seconds later,
+// unless an outcome has already started. A win during those 15 seconds does not stop the lose
+// countdown; the scene change of the win does.
+//
+//   {"type": "FinalSequence", "winImg": "Canvas/WinImage", "loseImg": "Canvas/LoseImage"}
+//   retry button: {"type": "engine::Button", "onClick": [{"target": "GoalZone", "method": "TryAgainButton"}]}
+#include "engine/core/Component.h"
+#include "engine/core/Reflect.h"
+#include "engine/sequence/Sequence.h"
+
+class ObjectPlacement;
+
+class FinalSequence : public engine::Component {
+public:
+    /// Seconds from the last bomb's planting to the lose image.
+    static constexpr float LoseDelay = 15.0f;
+    /// Seconds from a piece's entry to the win image, and from the image to the next level.
+    static constexpr float WinImageDelay = 1.0f;
+    static constexpr float NextLevelDelay = 3.0f;
+
+    /// The scene's bomb planting (the first found); none makes a level that can only be won.
+    engine::Ref<ObjectPlacement> objectPlacement;
+    /// Set when an outcome sequence starts; holds the lose sequence back.
+    bool winFlag = false;
+    /// Shown by the win sequence.
+    engine::Ref<engine::GameObject> winImg;
+    /// Shown by the lose sequence (it carries the retry button).
+    engine::Ref<engine::GameObject> loseImg;
+
+    /// The retry button: plays the level again.
+    void TryAgainButton();
+
+    void Start() override;
+    void Update() override;
+    void OnTriggerEnter(engine::Collider& other) override;
+
+    void Reflect(engine::FieldVisitor& v);
+
+private:
+    engine::Sequence LoseSequence();
+    engine::Sequence WinSequence();
+};

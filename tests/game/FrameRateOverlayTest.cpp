@@ -1,0 +1,32 @@
+// The frame-rate overlay's value and text.
+#include "engine/core/Time.h"
+#include "game/ui/MobileUtilsScript.h"
+#include "tests/support/EngineHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FrameRateOverlay, ShowsZeroUntilTheFirstIntervalThenTheMeanRate) {
+    testing_support::EngineHarness h(1.0f / 60.0f);
+    auto& overlay = h.Create("Overlay").AddComponent<MobileUtilsScript>();
+    h.Step();
+    EXPECT_EQ(overlay.Label(), "0.00FPS");
+    h.Step(28);
+    EXPECT_EQ(overlay.Label(), "0.00FPS") << "the first interval has not ended";
+    h.Step(2);
+    EXPECT_EQ(overlay.Label(), "60.00FPS");
+}
+
+TEST(FrameRateOverlay, CountsScaledTimeAndSkipsPausedFrames) {
+    testing_support::EngineHarness h(1.0f / 60.0f);
+    auto& overlay = h.Create("Overlay").AddComponent<MobileUtilsScript>();
+    engine::Time::timeScale = 0.0f;
+    h.Step(40); // a paused frame has no rate: the value must not become NaN
+    engine::Time::timeScale = 0.5f;
+    h.Step(61); // s / dt = 0.5 / (0.5 / 60) = 60 per frame; 0.5 s of scaled time is 60 frames
+    EXPECT_EQ(overlay.Label(), "60.00FPS");
+    engine::Time::timeScale = 1.0f;
+}
+
+} // namespace

@@ -1,0 +1,191 @@
+// How a level ends: the goal zone's win and lose sequences, the finish point, the kill volume and the
+// win screen's button, against the real level manager over a few small level scenes.
+#include "engine/core/Time.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "game/bombs/ObjectPlacement.h"
+#include "game/outcome/DestroyZone.h"
+#include "game/outcome/FinalSequence.h"
+#include "game/outcome/FinishPoint.h"
+#include "game/outcome/NextLevelButton.h"
+#include "managers/GUI/GuiManager.h"
+#include "managers/Level/LevelManager.h"
+#include "tests/managers/ManagersFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Brindle::Managers::GUI::GuiManager;
+using Brindle::Managers::Level::LevelManager;
+
+class LevelOutcome : public managers_test::ManagersFixture {
+protected:
+    void SetUp() override {
+        ManagersFixture::SetUp();
+        h().world().AddService(std::make_unique<engine::PhysicsWorld>());
+        levels = &h().Create("LevelManager").AddComponent<LevelManager>();
+        levels->SetLevelData(Levels());
+        h().Step();
+        ASSERT_TRUE(StepUntilLoaded()) << "the first level is in place";
+        h().dt = 0.05f;
+    }
+    void TearDown() override {
+        engine::Time::timeScale = 1.0f;
+        ManagersFixture::TearDown();
+    }
+
+    /// A trigger box of size 4 around the origin with `T` on it.
+    template <class T> T& Zone(const char* name) {
+        auto& zone = h().Create(name);
+        auto& box = zone.AddComponent<engine::BoxCollider>();
+        box.SetSize({4, 4, 4});
+        box.SetIsTrigger(true);
+        return zone.AddComponent<T>();
+    }
+    /// A falling box at `position` with `tag`: it enters a zone around the origin in the first step.
+    engine::GameObject& Piece(const char* name, const char* tag, engine::Vector3 position = {0, 0, 0}) {
+        auto& piece = h().Create(name);
+        piece.tag = tag;
+        piece.transform().SetPosition(position);
+        piece.AddComponent<engine::BoxCollider>().SetSize({0.5f, 0.5f, 0.5f});
+        piece.AddComponent<engine::Rigidbody>();
+        return piece;
+    }
+    engine::GameObject& Hidden(const char* name) {
+        auto& image = h().Create(name);
+        image.SetActive(false);
+        return image;
+    }
+    FinalSequence& GoalZone() {
+        auto& goal = Zone<FinalSequence>("GoalZone");
+        goal.winImg = Hidden("WinImage");
+        goal.loseImg = Hidden("LoseImage");
+        return goal;
+    }
+    /// A bomb planting with `bombs` left.
+    ObjectPlacement& Placement(int bombs) {
+        auto& placement = h().Create("Placer").AddComponent<ObjectPlacement>();
+        placement.objectToPlace = Hidden("Bomb");
+        placement.bombCount = bombs;
+        return placement;
+    }
+
+    /// The last level events are a replay of level 0: failed, then started again.
+    static bool EndsWithReplay() {
+        const auto events = Events();
+        return events.size() >= 2 && events[events.size() - 2] == "failed(0)" && events.back() == "started(0)";
+    }
+
+    LevelManager* levels = nullptr;
+};
+
+TEST_F(LevelOutcome, APieceInTheGoalZoneShowsTheWinImageAfterOneSecondAndLoadsTheNextLevelAfterFour) {
+    FinalSequence& goal = GoalZone();
+    engine::GameObject& winImage = *goal.winImg;
+    Piece("Chunk", "OrbitObj");
+    h().Step(); // the piece enters at this frame's fixed step
+    EXPECT_TRUE(goal.winFlag);
+    h().StepSeconds(0.9f);
+    EXPECT_FALSE(winImage.activeSelf());
+    h().StepSeconds(0.2f);
+    EXPECT_TRUE(winImage.activeSelf());
+    h().StepSeconds(2.8f);
+    EXPECT_EQ(levels->CurrentLevelIndex, 0) << "3.9 s: still this level";
+    h().StepSeconds(0.2f);
+    EXPECT_EQ(levels->CurrentLevelIndex, 1);
+    ASSERT_TRUE(StepUntilLoaded());
+    EXPECT_EQ(ActiveScene(), "Level1");
+}
+
+TEST_F(LevelOutcome, OnlyStructurePiecesWinAndEachOneStartsItsOwnWin) {
+    GoalZone();
+    Piece("Crate", "Untagged");
+    h().StepSeconds(5.0f);
+    EXPECT_EQ(levels->CurrentLevelIndex, 0) << "an untagged object does not win";
+
+    Piece("Chunk", "OrbitObj");
+    h().StepSeconds(1.0f);
+    Piece("Chunk2", "OrbitObj");
+    h().StepSeconds(3.1f);
+    EXPECT_EQ(levels->CurrentLevelIndex, 1);
+    h().StepSeconds(1.0f);
+    EXPECT_EQ(levels->CurrentLevelIndex, 2) << "the second piece's win, a second later, before the load ends it";
+}
+
+TEST_F(LevelOutcome, TheLoseImageShowsFifteenSecondsAfterTheLastBomb) {
+    FinalSequence& goal = GoalZone();
+    engine::GameObject& loseImage = *goal.loseImg;
+    Placement(0);
+    h().Step(); // the planting sets its flag, the goal zone starts the countdown
+    h().Step();
+    EXPECT_TRUE(goal.winFlag);
+    h().StepSeconds(14.8f);
+    EXPECT_FALSE(loseImage.activeSelf());
+    h().StepSeconds(0.2f);
+    EXPECT_TRUE(loseImage.activeSelf());
+
+    goal.TryAgainButton();
+    EXPECT_TRUE(EndsWithReplay());
+    ASSERT_TRUE(StepUntilLoaded());
+    EXPECT_EQ(ActiveScene(), "Level0") << "the retry plays the level again";
+}
+
+TEST_F(LevelOutcome, AWinAfterTheLoseImageStillWinsAndALevelWithoutBombsIsNeverLost) {
+    FinalSequence& goal = GoalZone();
+    engine::GameObject& loseImage = *goal.loseImg;
+    Placement(0);
+    h().StepSeconds(15.2f);
+    ASSERT_TRUE(loseImage.activeSelf());
+    Piece("Chunk", "OrbitObj");
+    h().StepSeconds(4.1f);
+    EXPECT_EQ(levels->CurrentLevelIndex, 1);
+    ASSERT_TRUE(StepUntilLoaded());
+
+    FinalSequence& next = GoalZone(); // no ObjectPlacement in this level
+    h().StepSeconds(16.0f);
+    EXPECT_FALSE(next.winFlag);
+    EXPECT_FALSE(next.loseImg->activeSelf());
+}
+
+TEST_F(LevelOutcome, TheKillVolumeRemovesFallenObjectsAndReplaysTheLevelForTheCharacter) {
+    Zone<DestroyZone>("KillVolume");
+    engine::Ref<engine::GameObject> rubble = Piece("Rubble", "OrbitObj");
+    h().Step(2);
+    EXPECT_FALSE(rubble) << "destroyed";
+    EXPECT_EQ(Events().back(), "started(0)") << "and nothing else happens";
+
+    Piece("Character", "Player");
+    h().Step();
+    EXPECT_TRUE(EndsWithReplay());
+    ASSERT_TRUE(StepUntilLoaded());
+    EXPECT_EQ(ActiveScene(), "Level0");
+}
+
+TEST_F(LevelOutcome, TheFinishPointSlowsTheGameShowsTheWinScreenAndTheButtonMovesOn) {
+    auto& overlay = h().Create("Overlay");
+    auto& winScreen = h().Create("WinScreen");
+    winScreen.transform().SetParent(&overlay.transform());
+    winScreen.SetActive(false);
+    auto& gui = overlay.AddComponent<GuiManager>();
+    gui.winScreenUI = winScreen;
+    auto& button = winScreen.AddComponent<NextLevelButton>();
+    button.winScreen = winScreen;
+
+    Zone<FinishPoint>("Finish");
+    Piece("Box", "Untagged", {0, 0, 0});
+    h().Step(2);
+    EXPECT_EQ(engine::Time::timeScale, 1.0f) << "only a ball finishes";
+    Piece("Ball", "Ball", {0, 0, 0});
+    h().Step();
+    EXPECT_FLOAT_EQ(engine::Time::timeScale, FinishPoint::WinTimeScale);
+    EXPECT_TRUE(winScreen.activeSelf());
+
+    button.OnClickButton();
+    EXPECT_FALSE(winScreen.activeSelf());
+    EXPECT_EQ(engine::Time::timeScale, 1.0f);
+    EXPECT_EQ(levels->CurrentLevelIndex, 1);
+}
+
+} // namespace

@@ -1,0 +1,372 @@
+#include "engine/core/Scene.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/MeshRenderer.h"
+#include "tests/voxel/destruction/DestructionFixture.h"
+#include "tests/voxel/destruction/NearestVoxelReference.h"
+#include "voxel/fragments/VoxelFragment.h"
+#include "voxel/fragments/VoxelStruct.h"
+#include "voxel/grid/GridIndex.h"
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+using Trelvik::VoxelObject;
+using Type = Trelvik::VoxelObject::DestructionType;
+
+class DestructionRunTest : public testing_support::DestructionFixture {
+protected:
+    std::vector<engine::GameObject*> Named(const std::string& name) {
+        std::vector<engine::GameObject*> out;
+        for (auto& object : h.world().ActiveScene().Objects())
+            if (object && object->GetName() == name && !object->IsDestroyPending()) out.push_back(object.get());
+        return out;
+    }
+    /// Rigid-body masses of the fragment objects, in cells.
+    std::vector<int> FragmentSizes(const VoxelObject& vo) {
+        const float perCell = vo.totalMass / 512.0f;
+        std::vector<int> sizes;
+        for (auto* piece : Named("Tower Fragment"))
+            sizes.push_back(static_cast<int>(std::lround(piece->GetComponent<engine::Rigidbody>()->mass() / perCell)));
+        return sizes;
+    }
+};
+
+TEST_F(DestructionRunTest, PassiveRemovalTakesTheNearestCellsTiesByIndex) {
+    auto& vo = Place(Type::PassiveVoxelRemoval);
+    vo.delayRecalculation = false;
+    Build();
+    // Half way between two cells on the block's face: ties everywhere.
+    const glm::vec3 gridPoint(3.5f, -1.0f, 4.0f);
+    Trelvik::VoxelData expected(vo.Data().Size, vo.Data().Blocks.Clone());
+    std::vector<int> order;
+    for (int n = 0; n < 15; ++n) {
+        int v = testing_support::NearestVoxelFullScan(expected, gridPoint, 10.0f);
+        ASSERT_NE(v, -1);
+        order.push_back(v);
+        expected.Blocks[static_cast<std::size_t>(v)].active = false;
+    }
+    vo.AddDestruction(0.5f, World(vo, gridPoint), {0, 0, 1}); // 0.5 x 30 = 15 voxels
+    for (int i = 0; i < vo.Data().Blocks.Length(); ++i)
+        EXPECT_EQ(vo.Data().Blocks[static_cast<std::size_t>(i)].active, expected.Blocks[static_cast<std::size_t>(i)].active)
+            << "cell " << i;
+    const auto& emptied = vo.Data().Blocks[static_cast<std::size_t>(order[0])];
+    EXPECT_EQ(emptied.color, glm::vec4(0, 0, 0, 255)) << "a removed voxel is black, alpha 255";
+    EXPECT_EQ(vo.ActiveCellCount(), 512 - 15);
+    EXPECT_EQ(vo.DestructionCount(), 0);
+    h.Step(2);
+    EXPECT_EQ(engine::JobAllocations::LiveTotal(), baseline) << "the rebuild released its buffers";
+}
+
+TEST_F(DestructionRunTest, RemovingTheLastCellDestroysTheObjectWithoutARebuild) {
+    auto& vo = Place(Type::PassiveVoxelRemoval, "models/one.vox");
+    vo.debug = true;
+    Build();
+    engine::Ref<engine::GameObject> object = vo.gameObject();
+    h.log.Clear();
+    vo.AddDestruction(1.0f, World(vo, {0, 0, 0}), {0, 1, 0});
+    h.Step(2);
+    EXPECT_FALSE(object) << "nothing left: the object goes";
+    EXPECT_FALSE(h.log.Contains(engine::LogLevel::Info, "Finished Building Mesh"));
+    EXPECT_EQ(engine::JobAllocations::LiveTotal(), baseline);
+}
+
+TEST_F(DestructionRunTest, ActiveRemovalThrowsColouredCubesThatShowWithTheRebuiltMesh) {
+    auto& vo = Place(Type::ActiveVoxelRemoval);
+    vo.objectScale = 0.5f;
+    vo.totalMass = 64.0f;
+    Build();
+    const glm::vec3 gridPoint(0, 0, 0);
+    const int first = testing_support::NearestVoxelFullScan(vo.Data(), gridPoint, 10.0f);
+    const glm::vec4 colour = vo.Data().Blocks[static_cast<std::size_t>(first)].color;
+    vo.destructionGS->collisionStrength = 15.0f;
+    vo.AddDestruction(0.4f, World(vo, gridPoint), {0, 0, 1}); // 6 voxels
+    auto cubes = Named("Cube");
+    ASSERT_EQ(cubes.size(), 6u);
+    for (auto* cube : cubes) EXPECT_FALSE(cube->activeSelf()) << "hidden until the mesh is rebuilt";
+    engine::GameObject& cube = *cubes.front();
+    EXPECT_NEAR(cube.GetComponent<engine::Rigidbody>()->mass(), 64.0f / 512.0f, 1e-6f);
+    EXPECT_EQ(cube.transform().localScale(), glm::vec3(0.5f));
+    EXPECT_LT(glm::length(cube.transform().position() - World(vo, gridPoint)), 1e-4f);
+    auto mesh = cube.GetComponent<engine::MeshFilter>()->sharedMesh;
+    ASSERT_TRUE(mesh);
+    for (const auto& c : mesh->Colors()) EXPECT_EQ(c, colour);
+    EXPECT_EQ(cube.GetComponent<engine::MeshRenderer>()->material, vo.material);
+    h.Step(3);
+    for (auto* c : Named("Cube")) EXPECT_TRUE(c->activeSelf());
+    EXPECT_EQ(vo.DestructionCount(), 0);
+}
+
+TEST_F(DestructionRunTest, FragmentationSpendsSizePlusOnePerFragment) {
+    struct Case {
+        bool relative;
+        float strength;
+        float collisionStrength;
+        int fragments;
+        int size;
+    };
+    // 5 x 0.5 = 2.5 gives 2; 7 x 0.5 = 3.5 gives 4; 10 x 0.5 = 5 with a budget of 30 gives 5 of 5.
+    const Case cases[] = {{true, 5.0f, 6.0f, 10, 2}, {true, 7.0f, 3.0f, 5, 4}, {true, 10.0f, 3.0f, 5, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strength);
+        auto& vo = Place(Type::FragmentationRemoval);
+        vo.delayRecalculation = false;
+        vo.isResetable = true;
+        vo.relativeSize = c.relative;
+        vo.destructionGS->collisionStrength = c.collisionStrength;
+        Build();
+        vo.AddDestruction(c.strength, World(vo, {4, 4, 8}), {0, 1, 0}, 20.0f);
+        auto sizes = FragmentSizes(vo);
+        EXPECT_EQ(sizes, std::vector<int>(static_cast<std::size_t>(c.fragments), c.size));
+        EXPECT_EQ(ActiveCells(vo), 512 - c.fragments * c.size);
+        for (auto* piece : Named("Tower Fragment")) {
+            auto* built = piece->GetComponent<Trelvik::VoxelStruct>();
+            ASSERT_TRUE(built) << "resetable: the piece records its origin";
+            EXPECT_EQ(built->voxOrigin.Get(), &vo);
+            EXPECT_EQ(piece->transform().rotation(), engine::Quat::identity);
+        }
+        h.Step(2);
+        engine::Destroy(vo.gameObject());
+        for (auto* piece : Named("Tower Fragment")) engine::Destroy(*piece);
+        h.Step(1);
+    }
+    EXPECT_EQ(engine::JobAllocations::LiveTotal(), baseline);
+}
+
+TEST_F(DestructionRunTest, RandomFragmentSizesStayBelowTheMaximum) {
+    auto& vo = Place(Type::FragmentationRemoval);
+    vo.delayRecalculation = false;
+    Build();
+    vo.AddDestruction(8.0f, World(vo, {4, 4, 8}), {0, 1, 0}, 20.0f); // budget 240
+    auto sizes = FragmentSizes(vo);
+    ASSERT_GT(sizes.size(), 10u);
+    std::map<int, int> seen;
+    for (int s : sizes) ++seen[s];
+    EXPECT_LE(seen.rbegin()->first, 9) << "sizes are drawn in [2, 10)";
+    EXPECT_EQ(seen.count(10), 0u);
+}
+
+TEST_F(DestructionRunTest, DelayedFragmentsAppearWithTheRebuiltMesh) {
+    auto& vo = Place(Type::FragmentationRemoval);
+    vo.relativeSize = true;
+    Build();
+    vo.AddDestruction(5.0f, World(vo, {4, 4, 8}), {0, 1, 0}); // 2-voxel fragments, one per frame
+    h.Step(1);
+    auto early = Named("Tower Fragment");
+    ASSERT_EQ(early.size(), 1u);
+    h.Step(1);
+    EXPECT_FALSE(early.front()->activeSelf()) << "meshed and waiting for the owner's rebuild";
+    ASSERT_TRUE(h.StepUntil([&] { return vo.DestructionCount() == 0; }, 200));
+    h.Step(3);
+    auto all = Named("Tower Fragment");
+    EXPECT_EQ(all.size(), 50u) << "budget 150 in steps of 3";
+    for (auto* piece : all) EXPECT_TRUE(piece->activeSelf());
+    EXPECT_EQ(engine::JobAllocations::LiveTotal(), baseline);
+}
+
+/// Prepared fragments made by hand: one cell each, in a row along x, under a hidden parent.
+class PreparedFragmentTest : public DestructionRunTest {
+protected:
+    std::vector<engine::Ref<engine::Transform>> MakeFragments(VoxelObject& vo, int count) {
+        auto& parent = h.Create("Fragments");
+        std::vector<engine::Ref<engine::Transform>> out;
+        for (int i = 0; i < count; ++i) {
+            auto& piece = h.Create("Fragment " + std::to_string(i));
+            piece.transform().SetParent(&parent.transform(), false);
+            piece.transform().SetPosition(World(vo, {static_cast<float>(i), 0, 0}));
+            piece.AddComponent<engine::Rigidbody>();
+            auto& prepared = piece.AddComponent<Trelvik::VoxelFragment>();
+            prepared.fragment = {Trelvik::GridIndex::To1D(glm::ivec3(i, 0, 0), vo.Data().Size)};
+            piece.SetActive(false);
+            out.emplace_back(&piece.transform());
+        }
+        vo.SetFragments(out, &parent.transform());
+        return out;
+    }
+};
+
+TEST_F(PreparedFragmentTest, JobRankingSkipsWhatMovedOutOfReachAndReleasesTheRest) {
+    auto& vo = Place(Type::PreCalculatedFragments);
+    Build();
+    auto fragments = MakeFragments(vo, 6);
+    fragments.push_back(nullptr); // an empty slot is skipped
+    vo.SetFragments(fragments, fragments[0]->parent());
+    const glm::vec4 colourBefore = vo.Data().Blocks[0].color;
+    // 0.5 x 30 / 3.5 = 4 fragments: 0, 1, 2, 3 nearest to cell 0.
+    vo.AddDestruction(0.5f, World(vo, {0, 0, 0}), {0, 1, 0}, 5.0f);
+    EXPECT_TRUE(vo.HasFragmentBuilder());
+    fragments[1]->SetPosition(World(vo, {40, 0, 0})); // moves away while the job runs
+    h.Step(1);
+    EXPECT_FALSE(vo.HasFragmentBuilder());
+    for (int i : {0, 2, 3}) {
+        EXPECT_TRUE(fragments[static_cast<std::size_t>(i)]->gameObject().activeSelf()) << i;
+        EXPECT_EQ(fragments[static_cast<std::size_t>(i)]->parent(), nullptr) << "detached";
+        EXPECT_FALSE(vo.Data().Blocks[static_cast<std::size_t>(i)].active) << "its cells are cleared";
+    }
+    EXPECT_FALSE(fragments[1]->gameObject().activeSelf()) << "out of reach: skipped, not a stop";
+    EXPECT_FALSE(fragments[4]->gameObject().activeSelf());
+    EXPECT_EQ(vo.Data().Blocks[0].color, colourBefore) << "a released fragment keeps its cells' colours";
+    h.Step(3);
+    EXPECT_EQ(engine::JobAllocations::LiveTotal(), baseline);
+}
+
+TEST_F(PreparedFragmentTest, SecondJobRunWaitsForTheBuilderSlot) {
+    auto& vo = Place(Type::PreCalculatedFragments);
+    Build();
+    auto fragments = MakeFragments(vo, 8);
+    vo.destructionGS->collisionStrength = 3.5f;             // 1 fragment per unit of strength
+    vo.AddDestruction(1.0f, World(vo, {0, 0, 0}), {0, 1, 0}); // takes the slot
+    vo.AddDestruction(1.0f, World(vo, {7, 0, 0}), {0, 1, 0}); // waits for it
+    EXPECT_EQ(vo.DestructionCount(), 2);
+    h.Step(1);
+    EXPECT_TRUE(fragments[0]->gameObject().activeSelf());
+    EXPECT_FALSE(fragments[7]->gameObject().activeSelf()) << "its own job runs for a frame";
+    EXPECT_TRUE(vo.HasFragmentBuilder());
+    h.Step(1);
+    EXPECT_TRUE(fragments[7]->gameObject().activeSelf());
+    ASSERT_TRUE(h.StepUntil([&] { return vo.DestructionCount() == 0; }, 20));
+    h.Step(2);
+    EXPECT_EQ(engine::JobAllocations::LiveTotal(), baseline);
+}
+
+TEST_F(PreparedFragmentTest, AJobRunGivesUpAfterTenFramesOfAnOccupiedSlot) {
+    auto& vo = Place(Type::PreCalculatedFragments);
+    Build();
+    auto fragments = MakeFragments(vo, 8);
+    vo.destructionGS->collisionStrength = 3.5f; // 1 fragment per run
+    // Twelve runs in one frame hold the slot one frame each, in turn: the eleventh finds it free
+    // after its tenth frame of waiting, the twelfth is still waiting then and goes to the ending.
+    for (int i = 0; i < 12; ++i) vo.AddDestruction(1.0f, World(vo, {0, 0, 0}), {0, 1, 0}, 100.0f);
+    h.Step(10);
+    EXPECT_TRUE(vo.HasFragmentBuilder()) << "the eleventh run holds the slot";
+    EXPECT_EQ(vo.DestructionCount(), 1);
+    h.Step(1);
+    EXPECT_FALSE(vo.HasFragmentBuilder());
+    ASSERT_TRUE(h.StepUntil([&] { return vo.DestructionCount() == 0; }, 20));
+    h.Step(2);
+    EXPECT_EQ(engine::JobAllocations::LiveTotal(), baseline);
+}
+
+TEST_F(PreparedFragmentTest, MainThreadSelectionSpendsCellsAndStopsAtTheLimit) {
+    auto& vo = Place(Type::PreCalculatedFragments);
+    vo.destructionPFS->useJobFragmentation = false;
+    vo.delayRecalculation = false;
+    Build();
+    auto fragments = MakeFragments(vo, 8);
+    vo.destructionGS->collisionStrength = 3.0f;
+    vo.AddDestruction(1.0f, World(vo, {2, 0, 0}), {0, 1, 0}); // 3 cells: 2, then 1 and 3 (1 first)
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(fragments[static_cast<std::size_t>(i)]->gameObject().activeSelf(), i >= 1 && i <= 3) << i;
+    vo.AddDestruction(10.0f, World(vo, {2, 0, 0}), {0, 1, 0}, 2.5f); // reach 2.5: only 0 and 4 remain in it
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(fragments[static_cast<std::size_t>(i)]->gameObject().activeSelf(), i <= 4) << i;
+}
+
+TEST_F(PreparedFragmentTest, AnObjectWithoutFragmentsOnlyGoesThroughTheEnding) {
+    auto& vo = Place(Type::PreCalculatedFragments);
+    vo.debug = true;
+    Build();
+    vo.SetFragments({}, nullptr); // the build carved the block: take its fragments away again
+    h.log.Clear();
+    vo.AddDestruction(1.0f, World(vo, {0, 0, 0}), {0, 1, 0});
+    vo.destructionPFS->useJobFragmentation = false;
+    vo.AddDestruction(1.0f, World(vo, {0, 0, 0}), {0, 1, 0});
+    h.Step(3);
+    EXPECT_EQ(vo.DestructionCount(), 0);
+    EXPECT_EQ(ActiveCells(vo), 512);
+    EXPECT_TRUE(h.log.Contains(engine::LogLevel::Info, "Finished Building Mesh"));
+}
+
+TEST_F(DestructionRunTest, BurstInOneFrameEndsInOneRebuild) {
+    auto& vo = Place(Type::PassiveVoxelRemoval);
+    vo.debug = true;
+    Build();
+    h.log.Clear();
+    for (int i = 0; i < 3; ++i) vo.AddDestruction(0.5f, World(vo, {static_cast<float>(i), 0, 0}), {0, 1, 0});
+    EXPECT_EQ(vo.DestructionCount(), 3) << "the runs overlap";
+    h.Step(4);
+    EXPECT_EQ(vo.DestructionCount(), 0);
+    EXPECT_EQ(h.log.Count(engine::LogLevel::Info, "Finished Building Mesh"), 1);
+    EXPECT_EQ(engine::JobAllocations::LiveTotal(), baseline);
+}
+
+TEST_F(DestructionRunTest, PhysicsOnCollisionAddsOneBodyOnly) {
+    auto& vo = Place(Type::PassiveVoxelRemoval);
+    vo.destructionGS->physicsOnCollision = true;
+    vo.totalMass = 33.0f;
+    vo.drag = 0.25f;
+    Build();
+    engine::GameObject& mesh = vo.MeshFiler()->gameObject();
+    EXPECT_FALSE(vo.ActiveRb());
+    vo.AddDestruction(0.5f, World(vo, {0, 0, 0}), {0, 1, 0});
+    h.Step(3);
+    vo.AddDestruction(0.5f, World(vo, {7, 0, 0}), {0, 1, 0});
+    h.Step(3);
+    EXPECT_TRUE(vo.ActiveRb());
+    ASSERT_EQ(mesh.GetComponents<engine::Rigidbody>().size(), 1u);
+    EXPECT_FLOAT_EQ(mesh.GetComponent<engine::Rigidbody>()->mass(), 33.0f);
+    EXPECT_FLOAT_EQ(mesh.GetComponent<engine::Rigidbody>()->drag(), 0.25f);
+    EXPECT_TRUE(mesh.GetComponent<engine::MeshCollider>()->convex());
+}
+
+TEST_F(DestructionRunTest, UnknownTypeOnlyGoesThroughTheEnding) {
+    auto& vo = Place(static_cast<Type>(7));
+    Build();
+    vo.AddDestruction(1.0f, World(vo, {0, 0, 0}), {0, 1, 0});
+    h.Step(3);
+    EXPECT_EQ(ActiveCells(vo), 512);
+    EXPECT_EQ(vo.DestructionCount(), 0);
+}
+
+TEST_F(DestructionRunTest, NormalRebuildOfALoneCellRetriesSafe) {
+    auto& vo = Place(Type::PassiveVoxelRemoval, "models/one.vox");
+    vo.generationType = VoxelObject::GenerationType::Normal;
+    Build();
+    h.log.Clear();
+    vo.AddDestruction(1.0f, World(vo, {0, 0, 0}), {0, 1, 0}, -2.0f); // reaches nothing, still rebuilds
+    h.Step(4);
+    EXPECT_TRUE(h.log.Contains(engine::LogLevel::Error, "ERROR BUILDING MESH!"));
+    EXPECT_TRUE(h.log.Contains(engine::LogLevel::Warning, "rebuilding with the Safe builder"));
+    EXPECT_EQ(vo.MeshFiler()->sharedMesh->VertexCount(), 24);
+    EXPECT_FALSE(h.log.Contains(engine::LogLevel::Error, "the previous mesh stays"));
+    EXPECT_EQ(engine::JobAllocations::LiveTotal(), baseline);
+}
+
+TEST_F(DestructionRunTest, RebuildStartedWhileTheFirstBuildWaitsGetsItsOwnBuilder) {
+    auto& vo = Place(Type::PassiveVoxelRemoval);
+    vo.loadingTime = 4;
+    vo.delayRecalculation = false;
+    vo.debug = true;
+    h.Step(1); // the first build is under way
+    ASSERT_TRUE(vo.HasBuilderRunning());
+    vo.AddDestruction(0.5f, World(vo, {4, 4, 8}), {0, 1, 0}); // a crater; ends at once and rebuilds
+    EXPECT_EQ(vo.RunningMeshBuilds(), 2);
+    h.Step(6);
+    EXPECT_FALSE(h.log.Contains(engine::LogLevel::Error, "failed"));
+    EXPECT_EQ(h.log.Count(engine::LogLevel::Info, "Finished Building Mesh"), 2);
+    // One quad per face of the whole block: 6 x 64 faces of 4 vertices.
+    EXPECT_TRUE(h.log.Contains(engine::LogLevel::Info, "Finished Building Mesh: verts 1536,")) << "the whole block";
+    // The last mesh is the damaged block's.
+    Trelvik::MeshBuilderSafe reference;
+    reference.StartMeshDrawing(vo.Data(), engine::Allocator::Temp);
+    auto expected = reference.GetVoxelObject(false);
+    reference.Dispose();
+    EXPECT_GT(expected->VertexCount(), 1536) << "the crater has more faces than the whole block";
+    EXPECT_EQ(vo.MeshFiler()->sharedMesh->VertexCount(), expected->VertexCount());
+    EXPECT_EQ(engine::JobAllocations::LiveTotal(), baseline);
+}
+
+TEST_F(DestructionRunTest, QuitReleasesTheBuffersOfARebuildInProgress) {
+    auto& vo = Place(Type::PassiveVoxelRemoval);
+    vo.loadingTime = 50;
+    vo.delayRecalculation = false;
+    h.Step(1);
+    vo.AddDestruction(0.5f, World(vo, {0, 0, 0}), {0, 1, 0});
+    ASSERT_EQ(vo.RunningMeshBuilds(), 2);
+    vo.OnApplicationQuit();
+    EXPECT_EQ(engine::JobAllocations::LiveTotal(), baseline);
+}
+
+} // namespace

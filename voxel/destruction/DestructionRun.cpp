@@ -1,0 +1,275 @@
+#include "voxel/destruction/DestructionRun.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/scene/Instantiate.h"
+#include "engine/scene/Primitives.h"
+#include "voxel/VoxelObject.h"
+#include "voxel/fragments/VoxelFragment.h"
+#include "voxel/fragments/VoxelStruct.h"
+#include "voxel/grid/GridIndex.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace Trelvik {
+
+namespace {
+using Type = VoxelObject::DestructionType;
+}
+
+float DestructionRun::Limit(const VoxelObject& owner, float overrideMax) {
+    return overrideMax == -1.0f ? owner.destructionGS->maxVoxelDistance : overrideMax;
+}
+
+float DestructionRun::PieceMass(const VoxelObject& owner, int cells) {
+    const glm::ivec3 l = owner.length;
+    return owner.totalMass / static_cast<float>(l.x * l.y * l.z) * static_cast<float>(cells);
+}
+
+void DestructionRun::Push(engine::Rigidbody* body, const VoxelObject& owner, glm::vec3 normal) {
+    if (body) body->AddForce(normal * owner.destructionGS->collisionForce, engine::ForceMode::Impulse);
+}
+
+engine::Transform* DestructionRun::MeshTransform(const VoxelObject& owner) {
+    engine::MeshFilter* filter = owner.meshFiler.Get();
+    return filter ? &filter->transform() : nullptr;
+}
+
+engine::Sequence DestructionRun::Run(VoxelObject& owner, float relativeVel, glm::vec3 point, glm::vec3 normal,
+                                     float overrideMax) {
+    owner.destructionCount += 1;
+    const auto& general = *owner.destructionGS;
+    const Type type = owner.destructionType;
+
+    if (type == Type::PassiveVoxelRemoval || type == Type::ActiveVoxelRemoval) {
+        engine::Transform* mesh = MeshTransform(owner);
+        const glm::vec3 localPoint = mesh ? mesh->InverseTransformPoint(point) : glm::vec3(0.0f);
+        const int removalCount = engine::Mathf::FloorToInt(relativeVel * general.collisionStrength);
+        glm::vec4 col(1, 0, 1, 1);
+        for (int n = 0; mesh && n < removalCount; ++n) {
+            const int v = owner.GetNearestVoxel(localPoint, Limit(owner, overrideMax));
+            if (v == -1) break;
+            col = owner.data.Blocks[static_cast<std::size_t>(v)].color;
+            if (type == Type::ActiveVoxelRemoval) MakeDebrisCube(owner, v, col, normal);
+            owner.EmptyCell(v);
+        }
+        if (owner.delayRecalculation) co_await engine::NextFrame();
+        if (!owner.Exists()) {
+            // Nothing left to show: the object goes, and with it every run still waiting on it.
+            owner.ForceJobDispose();
+            engine::Destroy(owner.gameObject());
+            co_return;
+        }
+        if (owner.particle && removalCount >= 1) PlayHitEffect(owner, point, normal, col);
+    } else if (type == Type::FragmentationRemoval) {
+        engine::Transform* mesh = MeshTransform(owner);
+        const glm::vec3 localPoint = mesh ? mesh->InverseTransformPoint(point) : glm::vec3(0.0f);
+        const int removalCount = engine::Mathf::FloorToInt(relativeVel * general.collisionStrength);
+        for (int j = 0; mesh && j < removalCount;) {
+            int n = owner.relativeSize
+                        ? engine::Mathf::RoundToInt(relativeVel * owner.destructionFRS->relativeFragmentScale)
+                        : engine::Random::Range(owner.destructionFNRS->minFragmentSize,
+                                                owner.destructionFNRS->maxFragmentSize);
+            std::vector<Pelmaro::Voxel> fragmentArray(static_cast<std::size_t>(std::max(n, 0)));
+            int v = owner.GetNearestVoxel(localPoint, Limit(owner, overrideMax));
+            if (v == -1) break;
+            for (std::size_t k = 0; k < fragmentArray.size(); ++k) {
+                if (k > 0) v = owner.GetRandomNeighboar(v);
+                if (v == -1) {
+                    fragmentArray.resize(k); // a dead end: the fragment stops growing here
+                    break;
+                }
+                const Voxel& cell = owner.data.Blocks[static_cast<std::size_t>(v)];
+                fragmentArray[k] = Pelmaro::Voxel(GridIndex::To3D(v, owner.length.x, owner.length.y),
+                                                  glm::vec3(0.0f),
+                                                  glm::vec4(cell.color.r * 255.0f, cell.color.g * 255.0f,
+                                                            cell.color.b * 255.0f, 255.0f));
+                owner.EmptyCell(v);
+            }
+            if (owner.delayRecalculation) co_await engine::NextFrame();
+            mesh = MeshTransform(owner);
+            if (!fragmentArray.empty() && mesh) {
+                auto& piece = owner.gameObject().scene().CreateGameObject(owner.GetName() + " Fragment");
+                piece.transform().SetPosition(mesh->TransformPoint(owner.GetMinV3(fragmentArray)));
+                piece.transform().SetRotation(engine::Quat::identity);
+                piece.transform().SetLocalScale(glm::vec3(owner.objectScale));
+                piece.AddComponent<VoxelStruct>().BuildObject(fragmentArray, owner.material, owner.allocator,
+                                                              owner.delayRecalculation,
+                                                              owner.isResetable ? &owner : nullptr);
+                auto& body = piece.AddComponent<engine::Rigidbody>();
+                body.SetMass(PieceMass(owner, static_cast<int>(fragmentArray.size())));
+                body.SetDrag(owner.drag);
+                body.SetAngularDrag(owner.angularDrag);
+                body.SetInterpolation(owner.interpolation);
+                Push(&body, owner, normal);
+                j += static_cast<int>(fragmentArray.size());
+                if (owner.delayRecalculation) owner.activateOnRecalculation.emplace_back(&piece);
+            }
+            j += 1;
+        }
+    } else if (type == Type::PreCalculatedFragments && owner.destructionPFS->useJobFragmentation) {
+        const auto& prepared = *owner.destructionPFS;
+        const int removalCount = engine::Mathf::FloorToInt(
+            relativeVel * general.collisionStrength /
+            ((prepared.fragSphereRadiusMax + prepared.fragSphereRadiusMin) * 0.5f));
+        bool select = removalCount >= 1;
+        if (select && owner.fragmentBuilder) {
+            // Selections of one object take turns on its single builder slot.
+            int j = 0;
+            do {
+                co_await engine::NextFrame();
+                ++j;
+            } while (owner.fragmentBuilder && j < 10);
+            select = !owner.fragmentBuilder;
+        }
+        // The job gets the fragments that still exist; `numbers` maps its answers back to slots.
+        std::vector<engine::Transform*> candidates;
+        std::vector<int> numbers;
+        if (select)
+            for (std::size_t i = 0; i < owner.fragmentsT.size(); ++i)
+                if (engine::Transform* t = owner.fragmentsT[i].Get()) {
+                    candidates.push_back(t);
+                    numbers.push_back(static_cast<int>(i));
+                }
+        if (!candidates.empty()) {
+            owner.fragmentBuilder = std::make_unique<FragmentBuilder>(candidates, removalCount, point);
+            if (owner.delayRecalculation) co_await engine::NextFrame();
+            std::vector<std::int32_t> result;
+            if (owner.fragmentBuilder) { // a reset empties the slot (and stops this run with it)
+                result = owner.fragmentBuilder->GetFragments();
+                owner.fragmentBuilder->Dispose();
+            }
+            const float limit = Limit(owner, overrideMax);
+            for (std::int32_t entry : result) {
+                if (entry == -1) break;
+                if (entry < 0 || static_cast<std::size_t>(entry) >= numbers.size()) break;
+                const std::size_t number = static_cast<std::size_t>(numbers[static_cast<std::size_t>(entry)]);
+                if (number >= owner.fragmentsT.size()) break;
+                engine::Transform* fragment = owner.fragmentsT[number].Get();
+                if (!fragment) continue; // destroyed since the job was scheduled
+                const glm::vec3 d = fragment->position() - point;
+                if (glm::dot(d, d) > limit * limit) continue; // out of reach now: skipped, not a stop
+                ReleaseFragment(owner, *fragment, normal, false);
+            }
+            owner.fragmentBuilder.reset();
+        }
+    } else if (type == Type::PreCalculatedFragments) {
+        ReleaseNearestFragments(owner, relativeVel, point, normal, overrideMax);
+    }
+
+    // The ending.
+    SwitchToPhysics(owner);
+    if (owner.destructionCount == 1) {
+        // Alone: rebuild once for the burst, after the rebuild a run started before has ended.
+        if (owner.recalculationI.IsValid()) co_await owner.recalculationI;
+        owner.recalculationI = owner.StartSequence(owner.CreateVoxelMesh(owner.meshFiler, false));
+    }
+    owner.destructionCount -= 1;
+}
+
+void DestructionRun::MakeDebrisCube(VoxelObject& owner, int cell, glm::vec4 col, glm::vec3 normal) {
+    engine::Transform* mesh = MeshTransform(owner);
+    engine::GameObject& cube = engine::CreatePrimitive(engine::PrimitiveType::Cube);
+    cube.transform().SetRotation(engine::Quat::identity);
+    cube.transform().SetPosition(mesh->TransformPoint(GridIndex::To3D(cell, owner.data.Size.x, owner.data.Size.y)));
+    auto& body = cube.AddComponent<engine::Rigidbody>();
+    cube.transform().SetLocalScale(glm::vec3(owner.objectScale));
+    body.SetMass(PieceMass(owner, 1));
+    body.SetDrag(0.0f);
+    body.SetAngularDrag(0.05f);
+    body.SetInterpolation(owner.interpolation);
+    Push(&body, owner, normal);
+    if (auto* filter = cube.GetComponent<engine::MeshFilter>())
+        if (auto meshCopy = filter->mesh())
+            meshCopy->SetColors(std::vector<glm::vec4>(static_cast<std::size_t>(meshCopy->VertexCount()), col));
+    if (auto* renderer = cube.GetComponent<engine::MeshRenderer>()) renderer->material = owner.material;
+    if (owner.delayRecalculation) {
+        cube.SetActive(false);
+        owner.activateOnRecalculation.emplace_back(&cube);
+    }
+}
+
+void DestructionRun::PlayHitEffect(const VoxelObject& owner, glm::vec3 point, glm::vec3 normal, glm::vec4 col) {
+    engine::GameObject* effect =
+        engine::Instantiate(owner.particle, point, engine::Quat::FromToRotation(engine::Vec3::up, normal));
+    if (!effect) return; // the template could not be made; Instantiate has said why
+    if (auto* particles = effect->GetComponentInChildren<engine::ParticleSystem>()) {
+        particles->main.startColor = col;
+        // A template that plays on awake has already sent its burst in its own colour: send it again
+        // in the voxel's.
+        particles->Clear();
+        particles->Play();
+    }
+    engine::Destroy(*effect, 1.0f);
+}
+
+void DestructionRun::ReleaseFragment(VoxelObject& owner, engine::Transform& fragment, glm::vec3 normal,
+                                     bool pushFirst) {
+    engine::GameObject& piece = fragment.gameObject();
+    if (auto* prepared = piece.GetComponent<VoxelFragment>())
+        for (std::int32_t cell : prepared->fragment) owner.DeactivateCell(cell);
+    piece.SetActive(true);
+    engine::Rigidbody* body = piece.GetComponent<engine::Rigidbody>();
+    if (pushFirst) Push(body, owner, normal);
+    fragment.SetParent(nullptr, true);
+    if (!pushFirst) Push(body, owner, normal);
+}
+
+void DestructionRun::ReleaseNearestFragments(VoxelObject& owner, float relativeVel, glm::vec3 point,
+                                             glm::vec3 normal, float overrideMax) {
+    const int budget = engine::Mathf::FloorToInt(relativeVel * owner.destructionGS->collisionStrength);
+    // A fragment released here is active afterwards and so never picked twice; `taken` also covers
+    // one that stays inactive (under an inactive parent) so the search cannot pick it forever.
+    std::vector<bool> taken(owner.fragmentsT.size(), false);
+    for (int used = 0; used < budget;) {
+        int nearest = -1;
+        float nearestDistance = 0.0f;
+        for (std::size_t i = 0; i < owner.fragmentsT.size(); ++i) {
+            engine::Transform* t = owner.fragmentsT[i].Get();
+            if (!t || taken[i] || t->gameObject().activeInHierarchy()) continue;
+            const glm::vec3 d = t->position() - point;
+            const float distance = glm::dot(d, d);
+            if (nearest == -1 || distance < nearestDistance) {
+                nearest = static_cast<int>(i);
+                nearestDistance = distance;
+            }
+        }
+        if (nearest == -1) break;
+        const float limit = Limit(owner, overrideMax);
+        if (nearestDistance > limit * limit) break;
+        taken[static_cast<std::size_t>(nearest)] = true;
+        engine::Transform& fragment = *owner.fragmentsT[static_cast<std::size_t>(nearest)].Get();
+        const auto* prepared = fragment.gameObject().GetComponent<VoxelFragment>();
+        const int cells = prepared ? static_cast<int>(prepared->fragment.size()) : 0;
+        ReleaseFragment(owner, fragment, normal, true);
+        used += cells;
+    }
+}
+
+void DestructionRun::SwitchToPhysics(VoxelObject& owner) {
+    if (owner.activeRb || !owner.destructionGS->physicsOnCollision) return;
+    engine::Transform* mesh = MeshTransform(owner);
+    if (!mesh) return;
+    owner.activeRb = true;
+    if (auto* collider = mesh->gameObject().GetComponent<engine::MeshCollider>()) collider->SetConvex(true);
+    auto& body = mesh->gameObject().AddComponent<engine::Rigidbody>();
+    body.SetMass(owner.totalMass);
+    body.SetDrag(owner.drag);
+    body.SetAngularDrag(owner.angularDrag);
+    body.SetConstraints(owner.constraints);
+    body.SetInterpolation(owner.interpolation);
+    body.SetCollisionDetectionMode(owner.collisionMode);
+}
+
+} // namespace Trelvik
