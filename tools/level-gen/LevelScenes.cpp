@@ -61,11 +61,6 @@ struct Box {
     glm::vec3 lo, hi;
 };
 
-Box ModelBox(const SceneMapping& map) {
-    const glm::vec3 a = map.Corner(glm::vec3(0.0f)), b = map.Corner(glm::vec3(map.modelSize));
-    return {glm::min(a, b), glm::max(a, b)};
-}
-
 Box GoalSceneBox(const LevelDescription& level, const SceneMapping& map) {
     const GoalBox goal = GoalZoneBox(level);
     const glm::vec3 a = map.Corner(glm::vec3(goal.lo)), b = map.Corner(glm::vec3(goal.hi));
@@ -243,10 +238,15 @@ glm::vec3 SceneMapping::PieceOrigin(glm::ivec3 lo) const {
     return Origin() + glm::vec3(lo.x, lo.z, -lo.y);
 }
 
-CameraView FrameLevel(const LevelDescription& level) {
+CameraView FrameLevel(const LevelDescription& level, const LevelModel& model) {
     const SceneMapping map{level.size};
-    const Box model = ModelBox(map), goal = GoalSceneBox(level, map);
-    const Box all{glm::min(model.lo, goal.lo), glm::max(model.hi, goal.hi)};
+    // The cells the pieces hold, not the whole canvas: a spire or a statue leaves much of it empty.
+    Box all = GoalSceneBox(level, map);
+    for (const auto& part : model.parts) {
+        const glm::vec3 a = map.Corner(glm::vec3(part.lo)), b = map.Corner(glm::vec3(part.lo + part.size));
+        all.lo = glm::min(all.lo, glm::min(a, b));
+        all.hi = glm::max(all.hi, glm::max(a, b));
+    }
     const float yaw = glm::radians(level.look.cameraYaw), pitch = glm::radians(level.look.cameraPitch);
     // Looking at the model from the front (+z) turned by yaw towards +x.
     const glm::vec3 forward(-std::sin(yaw) * std::cos(pitch), -std::sin(pitch), -std::cos(yaw) * std::cos(pitch));
@@ -294,12 +294,16 @@ std::string LevelSceneText(std::string_view templateText, const LevelDescription
     for (std::size_t i = 0; i < model.parts.size(); ++i)
         objects.insert(objects.begin() + at + static_cast<std::ptrdiff_t>(i), PieceObject(level, model, i, map, tune));
 
-    const CameraView view = FrameLevel(level);
+    const CameraView view = FrameLevel(level, model);
     Json& camera = Named(objects, "Main Camera", where);
     camera["transform"] = Transform(view.position, view.euler);
     Json& lens = Component(camera, "engine::Camera", where);
     lens["fieldOfView"] = kFieldOfView;
-    lens["farClipPlane"] = Round(std::max(500.0f, view.distance + 6.0f * size));
+    // The ground reaches past the far plane all round, so the sky meets it on a level line (the far
+    // plane's) and never at the ground's own edge.
+    const float farClip = std::max(600.0f, 3.0f * view.distance + 4.0f * size);
+    const float groundSize = std::round(2.0f * (farClip + view.distance) + 100.0f);
+    lens["farClipPlane"] = Round(farClip);
     lens["backgroundColor"] = Colour(level.look.sky);
     Component(camera, "CameraMovement", where)["distanceToTarget"] = Round(view.distance);
 
@@ -313,7 +317,6 @@ std::string LevelSceneText(std::string_view templateText, const LevelDescription
     light["shadowStrength"] = Round(1.0f - level.look.ambient);
 
     Json& ground = Named(objects, "Ground", where);
-    const float groundSize = std::max(160.0f, 8.0f * size);
     ground["transform"] = Transform({0.0f, -0.5f, 0.0f}, glm::vec3(0.0f), {groundSize, 1.0f, groundSize});
     Component(ground, "engine::MeshRenderer", where)["material"] = GroundMaterialPath(level);
 

@@ -49,7 +49,7 @@ struct CameraView {
 };
 /// The closest camera at the level's yaw and pitch that shows the whole model and goal zone on a
 /// portrait screen (540 x 960, vertical field of view 60°), with room for the labels at the top.
-CameraView FrameLevel(const LevelDescription& level);
+CameraView FrameLevel(const LevelDescription& level, const LevelModel& model);
 
 /// The scene of one level, as JSON text, made from the template's text.
 std::string LevelSceneText(std::string_view templateText, const LevelDescription& level, const LevelModel& model);
