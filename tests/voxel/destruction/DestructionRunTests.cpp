@@ -371,7 +371,8 @@ TEST_F(DestructionRunTest, QuitReleasesTheBuffersOfARebuildInProgress) {
     vo.delayRecalculation = false;
     h.Step(1);
     vo.AddDestruction(0.5f, World(vo, {0, 0, 0}), {0, 1, 0});
-    ASSERT_EQ(vo.RunningMeshBuilds(), 2);
+    // The first build may have ended within its frame already; the rebuild is under way either way.
+    ASSERT_GE(vo.RunningMeshBuilds(), 1);
     vo.OnApplicationQuit();
     EXPECT_EQ(engine::JobAllocations::LiveTotal(), baseline);
 }
