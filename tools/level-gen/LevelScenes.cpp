@@ -129,6 +129,18 @@ Tuning Tune(const LevelDescription& level, const LevelModel& model) {
     return t;
 }
 
+/// The finger's ray passes through a trigger volume on the "Ignore Raycast" layer: a goal zone in
+/// front of the structure must not swallow the touch meant for the structure behind it.
+void IgnoreFingerRay(Json& object) {
+    Json named;
+    for (auto& [key, value] : object.items()) {
+        if (key == "layer") continue;
+        named[key] = value;
+        if (key == "name") named["layer"] = "Ignore Raycast";
+    }
+    object = named;
+}
+
 Json PieceObject(const LevelDescription& level, const LevelModel& model, std::size_t index, const SceneMapping& map,
                  const Tuning& tune) {
     const CanvasPart& part = model.parts[index];
@@ -323,6 +335,7 @@ std::string LevelSceneText(std::string_view templateText, const LevelDescription
     const Box goal = GoalSceneBox(level, map);
     const glm::vec3 goalSize = goal.hi - goal.lo, goalCentre = 0.5f * (goal.lo + goal.hi);
     Json& zone = Named(objects, "GoalZone", where);
+    IgnoreFingerRay(zone);
     zone["transform"] = Transform(goalCentre);
     Component(zone, "engine::BoxCollider", where)["size"] = Vec(goalSize);
     Json& children = zone["children"];
@@ -332,6 +345,7 @@ std::string LevelSceneText(std::string_view templateText, const LevelDescription
     Named(children, "Volume", where + " GoalZone")["transform"] = Transform(glm::vec3(0.0f), glm::vec3(0.0f), goalSize);
 
     Json& kill = Named(objects, "KillVolume", where);
+    IgnoreFingerRay(kill);
     Component(kill, "engine::BoxCollider", where)["size"] = Vec({4.0f * groundSize, 20.0f, 4.0f * groundSize});
 
     Json& bomb = Named(objects, "Bomb", where);
