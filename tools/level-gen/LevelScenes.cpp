@@ -147,7 +147,12 @@ Json PieceObject(const LevelDescription& level, const LevelModel& model, std::si
     const bool single = model.parts.size() == 1;
     Json object;
     object["name"] = single ? std::string("Structure") : part.name;
-    object["transform"] = Transform(map.PieceOrigin(part.lo));
+    if (TurnedHalfRound(level)) {
+        const glm::vec3 at = map.PieceOrigin(part.lo);
+        object["transform"] = Transform({-at.x, at.y, -at.z}, {0.0f, 180.0f, 0.0f});
+    } else {
+        object["transform"] = Transform(map.PieceOrigin(part.lo));
+    }
     Json components = Json::array();
     const float mass = Round(std::max(1.0f, part.voxels * kCellMass));
     if (part.loose) {
@@ -255,11 +260,14 @@ CameraView FrameLevel(const LevelDescription& level, const LevelModel& model) {
     // The cells the pieces hold, not the whole canvas: a spire or a statue leaves much of it empty.
     Box all = GoalSceneBox(level, map);
     for (const auto& part : model.parts) {
-        const glm::vec3 a = map.Corner(glm::vec3(part.lo)), b = map.Corner(glm::vec3(part.lo + part.size));
+        glm::vec3 a = map.Corner(glm::vec3(part.lo)), b = map.Corner(glm::vec3(part.lo + part.size));
+        if (TurnedHalfRound(level)) a = {-a.x, a.y, -a.z}, b = {-b.x, b.y, -b.z};
         all.lo = glm::min(all.lo, glm::min(a, b));
         all.hi = glm::max(all.hi, glm::max(a, b));
     }
-    const float yaw = glm::radians(level.look.cameraYaw), pitch = glm::radians(level.look.cameraPitch);
+    // The camera's yaw is counted from the model's front, wherever the model is turned.
+    const float yawDegrees = level.look.cameraYaw + (TurnedHalfRound(level) ? 180.0f : 0.0f);
+    const float yaw = glm::radians(yawDegrees), pitch = glm::radians(level.look.cameraPitch);
     // Looking at the model from the front (+z) turned by yaw towards +x.
     const glm::vec3 forward(-std::sin(yaw) * std::cos(pitch), -std::sin(pitch), -std::cos(yaw) * std::cos(pitch));
     const glm::vec3 right = glm::normalize(glm::cross(forward, glm::vec3(0, 1, 0)));
@@ -285,7 +293,7 @@ CameraView FrameLevel(const LevelDescription& level, const LevelModel& model) {
     CameraView view{};
     view.distance = distance;
     view.position = target - forward * distance;
-    view.euler = {level.look.cameraPitch, 180.0f + level.look.cameraYaw, 0.0f};
+    view.euler = {level.look.cameraPitch, std::fmod(180.0f + yawDegrees, 360.0f), 0.0f};
     return view;
 }
 
@@ -321,7 +329,9 @@ std::string LevelSceneText(std::string_view templateText, const LevelDescription
 
     Json& sun = Named(objects, "Directional Light", where);
     sun["transform"] = Transform(glm::vec3(0.0f, 2.0f * size, 0.0f),
-                                 {level.look.sunElevation, 180.0f + level.look.sunAzimuth, 0.0f});
+                                 {level.look.sunElevation,
+                                  std::fmod(180.0f + level.look.sunAzimuth + (TurnedHalfRound(level) ? 180.0f : 0.0f), 360.0f),
+                                  0.0f});
     Json& light = Component(sun, "engine::Light", where);
     const glm::vec3 sunColour = SunColour(level.look.sunElevation);
     light["color"] = Json::array({Round(sunColour.r), Round(sunColour.g), Round(sunColour.b), 1.0});

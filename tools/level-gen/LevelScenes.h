@@ -41,6 +41,15 @@ struct SceneMapping {
     glm::vec3 PieceOrigin(glm::ivec3 lo) const;
 };
 
+/// Whether the level stands its model turned half a turn about the up axis. A blast drives what it
+/// breaks off (and a loose piece it shoves) towards the object that carries the piece's collider,
+/// which stands at the model's first cell: its -x, front, bottom corner. A goal zone on the +x or
+/// back side of the model's box is only reached once the model is turned so that corner faces it.
+/// The goal zone itself stays where the table puts it; the sun and the camera turn with the model.
+inline bool TurnedHalfRound(const LevelDescription& level) {
+    return level.goal.side == GoalSide::Right || level.goal.side == GoalSide::Back;
+}
+
 /// How the start camera looks at the level.
 struct CameraView {
     glm::vec3 position;

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -56,17 +57,26 @@ TEST(LevelScenesGen, GoalZonesLieBesideThePiecesOnTheirSide) {
         const auto& objects = scene["objects"];
         const levelgen::SceneMapping map{level.size};
         glm::vec3 lo(1e9f), hi(-1e9f);
+        std::vector<glm::vec3> corners, centres;
         for (std::size_t i = 0; i < model.parts.size(); ++i) {
             const auto& part = model.parts[i];
             const auto* piece = Named(objects, model.parts.size() == 1 ? "Structure" : part.name);
             ASSERT_NE(piece, nullptr) << part.name;
             const glm::vec3 origin = Vec((*piece)["transform"]["position"]);
-            EXPECT_NEAR(glm::length(origin - map.PieceOrigin(part.lo)), 0.0f, 1e-3f);
+            const float yaw = (*piece)["transform"]["rotation"][1].get<float>();
+            // Turned half round, x and z change sign about the model's centre.
+            const glm::vec3 turn = levelgen::TurnedHalfRound(level) ? glm::vec3(-1, 1, -1) : glm::vec3(1);
+            EXPECT_EQ(yaw, levelgen::TurnedHalfRound(level) ? 180.0f : 0.0f);
+            EXPECT_NEAR(glm::length(origin - turn * map.PieceOrigin(part.lo)), 0.0f, 1e-3f);
             // The piece's cells, seen through the mesh child's offset, from its own corner.
-            const glm::vec3 a = origin + glm::vec3(-1.0f, 0.0f, 1.0f);
-            const glm::vec3 b = a + glm::vec3(part.size.x, part.size.z, -part.size.y);
+            const glm::vec3 a = origin + turn * glm::vec3(-1.0f, 0.0f, 1.0f);
+            const glm::vec3 b = a + turn * glm::vec3(part.size.x, part.size.z, -part.size.y);
             lo = glm::min(lo, glm::min(a, b));
             hi = glm::max(hi, glm::max(a, b));
+            // Blasts drive pieces towards the mesh child, at the piece's first cell: it must stand on
+            // the goal's side of the piece, or nothing the player breaks off flies the right way.
+            corners.push_back(origin + turn * glm::vec3(-0.5f, 0.5f, 0.5f));
+            centres.push_back(0.5f * (a + b));
         }
         EXPECT_NEAR(lo.y, 0.0f, 1e-3f) << "standing on the ground";
         const auto* zone = Named(objects, "GoalZone");
@@ -81,6 +91,12 @@ TEST(LevelScenesGen, GoalZonesLieBesideThePiecesOnTheirSide) {
         case levelgen::GoalSide::Right: EXPECT_GT(centre.x - 0.5f * size.x, hi.x); break;
         case levelgen::GoalSide::Front: EXPECT_GT(centre.z - 0.5f * size.z, hi.z); break;
         case levelgen::GoalSide::Back: EXPECT_LT(centre.z + 0.5f * size.z, lo.z); break;
+        }
+        const bool acrossX = level.goal.side == levelgen::GoalSide::Left || level.goal.side == levelgen::GoalSide::Right;
+        for (std::size_t i = 0; i < corners.size(); ++i) {
+            const float towardsGoal = acrossX ? (centre.x - centres[i].x) * (corners[i].x - centres[i].x)
+                                              : (centre.z - centres[i].z) * (corners[i].z - centres[i].z);
+            EXPECT_GT(towardsGoal, 0.0f) << model.parts[i].name << ": its blasts drive it away from the goal";
         }
     }
 }
