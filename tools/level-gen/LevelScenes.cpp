@@ -259,11 +259,16 @@ CameraView FrameLevel(const LevelDescription& level, const LevelModel& model) {
     const SceneMapping map{level.size};
     // The cells the pieces hold, not the whole canvas: a spire or a statue leaves much of it empty.
     Box all = GoalSceneBox(level, map);
+    // It looks at the middle of the biggest piece, as the orbit does once that piece is touched, so
+    // the first swipe on it turns the view without a jump.
+    glm::vec3 target(0.0f);
+    int biggest = -1;
     for (const auto& part : model.parts) {
         glm::vec3 a = map.Corner(glm::vec3(part.lo)), b = map.Corner(glm::vec3(part.lo + part.size));
         if (TurnedHalfRound(level)) a = {-a.x, a.y, -a.z}, b = {-b.x, b.y, -b.z};
         all.lo = glm::min(all.lo, glm::min(a, b));
         all.hi = glm::max(all.hi, glm::max(a, b));
+        if (part.voxels > biggest) biggest = part.voxels, target = 0.5f * (a + b);
     }
     // The camera's yaw is counted from the model's front, wherever the model is turned.
     const float yawDegrees = level.look.cameraYaw + (TurnedHalfRound(level) ? 180.0f : 0.0f);
@@ -272,7 +277,6 @@ CameraView FrameLevel(const LevelDescription& level, const LevelModel& model) {
     const glm::vec3 forward(-std::sin(yaw) * std::cos(pitch), -std::sin(pitch), -std::cos(yaw) * std::cos(pitch));
     const glm::vec3 right = glm::normalize(glm::cross(forward, glm::vec3(0, 1, 0)));
     const glm::vec3 up = glm::cross(right, forward);
-    const glm::vec3 target = 0.5f * (all.lo + all.hi);
     const float tanY = std::tan(glm::radians(kFieldOfView * 0.5f)), tanX = tanY * kAspect;
     auto fits = [&](float distance) {
         const glm::vec3 eye = target - forward * distance;
