@@ -120,6 +120,7 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
 
         engine::MainLoopSettings loop;
         loop.frames = options.frames;
+        loop.stats = options.stats;
         if (options.dt)
             loop.fixedFrameTime = *options.dt;
         else if (!windowed)

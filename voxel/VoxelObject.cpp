@@ -245,6 +245,7 @@ void VoxelObject::FinishModel() {
 }
 
 engine::Sequence VoxelObject::CreateVoxelMesh(engine::Ref<engine::MeshFilter> filter, bool forceSafe) {
+    co_await engine::ProfileAs("mesh rebuild"); // where --stats counts its steps
     // The first build is always Safe; rebuilds follow generationType.
     const GenerationType kind = forceSafe ? GenerationType::Safe : generationType;
     // This sequence owns its builder: a rebuild started while this one still waits gets a builder

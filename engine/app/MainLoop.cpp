@@ -1,12 +1,15 @@
 #include "engine/app/MainLoop.h"
 
+#include "engine/app/FrameStats.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/profile/FrameProfile.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 
 namespace engine {
 
@@ -25,6 +28,8 @@ long MainLoop::Run(World& world) {
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     long frames = 0;
+    FrameStats stats(settings.startupFrames);
+    if (settings.stats) FrameProfile::SetEnabled(true);
     while (!world.QuitRequested() && !interrupted && (settings.frames < 0 || frames < settings.frames)) {
         double dt;
         if (settings.fixedFrameTime) {
@@ -35,10 +40,21 @@ long MainLoop::Run(World& world) {
             last = now;
             dt = std::clamp(dt, 0.0, 0.25);
         }
-        world.Frame(static_cast<float>(dt));
+        if (settings.stats) {
+            FrameProfile::BeginFrame();
+            const auto start = Clock::now();
+            world.Frame(static_cast<float>(dt));
+            stats.Record(frames, std::chrono::duration<double>(Clock::now() - start).count());
+        } else {
+            world.Frame(static_cast<float>(dt));
+        }
         ++frames;
     }
     if (interrupted) Log::Info("Interrupted: quitting");
+    if (settings.stats) {
+        std::fputs(stats.Report().c_str(), stdout);
+        FrameProfile::SetEnabled(false);
+    }
     world.NotifyQuit();
 
     std::signal(SIGINT, previousInt);

@@ -14,6 +14,8 @@ class World;
 struct MainLoopSettings {
     long frames = -1;                     ///< -1: until quit
     std::optional<double> fixedFrameTime; ///< seconds per frame; unset: measured
+    bool stats = false;                   ///< profile the frames and print their figures at the end
+    long startupFrames = 30;              ///< with stats: frames counted apart as the start-up
 };
 
 class MainLoop {

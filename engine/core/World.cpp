@@ -5,8 +5,10 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/profile/FrameProfile.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 
@@ -106,9 +108,14 @@ void World::Frame(float unscaledDeltaTime) {
     Time::time += scaled;
     sequences.BeginFrame(Time::frameCount, Time::time);
 
-    for (auto& s : services) s->BeginFrame(*this);
+    {
+        FrameProfile::Scope scope("input");
+        for (auto& s : services) s->BeginFrame(*this);
+    }
 
     // Fixed steps from an accumulator of scaled time.
+    std::optional<FrameProfile::Scope> physicsScope;
+    physicsScope.emplace("physics step");
     fixedAccumulator += std::min(scaled, Time::maximumDeltaTime);
     const float fixedDt = Time::fixedDeltaTime;
     while (fixedDt > 0.0f && fixedAccumulator >= fixedDt - 1e-7) {
@@ -124,7 +131,10 @@ void World::Frame(float unscaledDeltaTime) {
         for (auto& s : services) s->FixedStep(*this, fixedDt);
     }
     Time::deltaTime = scaled;
+    physicsScope.reset();
 
+    std::optional<FrameProfile::Scope> updateScope;
+    updateScope.emplace("update");
     RunStarts();
 
     std::size_t count = updateList.size();
@@ -133,8 +143,12 @@ void World::Frame(float unscaledDeltaTime) {
         if (c && c->started && c->isEnabled && c->owner->hierarchyActive)
             Invoke(*c, "Update", [&] { c->Update(); });
     }
+    updateScope.reset();
 
-    sequences.ResumeFrame();
+    {
+        FrameProfile::Scope scope("sequences");
+        sequences.ResumeFrame();
+    }
 
     count = updateList.size();
     for (std::size_t i = 0; i < count; ++i) {
@@ -143,6 +157,8 @@ void World::Frame(float unscaledDeltaTime) {
             Invoke(*c, "LateUpdate", [&] { c->LateUpdate(); });
     }
 
+    std::optional<FrameProfile::Scope> renderScope;
+    renderScope.emplace("render");
     for (auto& s : services) s->LateFrame(*this);
     for (auto& s : services) s->Render(*this);
 
@@ -154,6 +170,7 @@ void World::Frame(float unscaledDeltaTime) {
             Invoke(*c, "OnGUI", [&] { c->OnGUI(); });
     }
     for (auto& s : services) s->EndGui(*this);
+    renderScope.reset();
 
     sequences.ResumeEndOfFrame();
     RunDestroys();
@@ -171,6 +188,7 @@ void World::Frame(float unscaledDeltaTime) {
     }
 
     CompactUpdateList();
+    FrameProfile::Scope present("present");
     for (auto& s : services) s->EndFrame(*this);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 
 namespace engine {
 
@@ -19,11 +20,18 @@ struct State {
     std::vector<Touch> touches;
     std::int64_t primaryFinger = -1; // the finger acting as mouse button 0, -1 when none
     std::vector<PlatformEvent> queued;
+    std::bitset<128> keysHeld, keysDown;
 };
 
 State& S() {
     static State state;
     return state;
+}
+
+/// The key's slot: ASCII, letters folded to lower case; -1 for anything else.
+int KeySlot(int key) {
+    if (key >= 'A' && key <= 'Z') key += 'a' - 'A';
+    return key > 0 && key < 128 ? key : -1;
 }
 
 bool ValidButton(int b) {
@@ -60,6 +68,13 @@ void Apply(const PlatformEvent& e) {
         break;
     case K::PointerMove:
         s.position = e.position;
+        break;
+    case K::KeyDown:
+    case K::KeyUp:
+        if (int slot = KeySlot(e.button); slot >= 0) {
+            if (e.kind == K::KeyDown && !s.keysHeld[static_cast<std::size_t>(slot)]) s.keysDown.set(static_cast<std::size_t>(slot));
+            s.keysHeld.set(static_cast<std::size_t>(slot), e.kind == K::KeyDown);
+        }
         break;
     case K::TouchDown: {
         s.touches.push_back({e.fingerId, e.position, {0, 0}, TouchPhase::Began});
@@ -138,6 +153,20 @@ void Input::InjectTouchDown(std::int64_t id, Vector2 p) {
 void Input::InjectTouchMove(std::int64_t id, Vector2 p) {
     InjectEvent({PlatformEvent::Kind::TouchMove, 0, p, id});
 }
+bool Input::GetKey(char key) {
+    const int slot = KeySlot(key);
+    return slot >= 0 && S().keysHeld[static_cast<std::size_t>(slot)];
+}
+bool Input::GetKeyDown(char key) {
+    const int slot = KeySlot(key);
+    return slot >= 0 && S().keysDown[static_cast<std::size_t>(slot)];
+}
+void Input::InjectKeyDown(char key) {
+    InjectEvent({PlatformEvent::Kind::KeyDown, key, {0.0f, 0.0f}, 0});
+}
+void Input::InjectKeyUp(char key) {
+    InjectEvent({PlatformEvent::Kind::KeyUp, key, {0.0f, 0.0f}, 0});
+}
 void Input::InjectTouchUp(std::int64_t id, Vector2 p) {
     InjectEvent({PlatformEvent::Kind::TouchUp, 0, p, id});
 }
@@ -149,6 +178,7 @@ void Input::Reset() {
 void Input::NewFrame(const std::vector<PlatformEvent>& platformEvents) {
     auto& s = S();
     for (ButtonState& b : s.buttons) b.down = b.up = false;
+    s.keysDown.reset();
     // Fingers lifted last frame are gone; the others start this frame without movement.
     std::erase_if(s.touches, [](const Touch& t) {
         return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;

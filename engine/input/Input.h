@@ -47,6 +47,11 @@ public:
     /// Finger `index` (0-based, in the order they went down); a default touch when out of range.
     static Touch GetTouch(int index);
 
+    /// Keyboard key `key` (a letter, digit or space; letters in either case) is held.
+    static bool GetKey(char key);
+    /// Key `key` went down in this frame.
+    static bool GetKeyDown(char key);
+
     /// Queues input for the next input stage.
     static void InjectPointerDown(Vector2 position, int button = 0);
     static void InjectPointerMove(Vector2 position);
@@ -54,6 +59,8 @@ public:
     static void InjectTouchDown(std::int64_t fingerId, Vector2 position);
     static void InjectTouchMove(std::int64_t fingerId, Vector2 position);
     static void InjectTouchUp(std::int64_t fingerId, Vector2 position);
+    static void InjectKeyDown(char key);
+    static void InjectKeyUp(char key);
     static void InjectEvent(const PlatformEvent& event);
 
     /// Forgets every state and queued event (a new world).

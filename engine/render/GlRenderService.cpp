@@ -264,6 +264,14 @@ void GlRenderService::PumpEvents() {
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
             events.push_back({PlatformEvent::Kind::PointerMove, 0, toScreen(e.motion.x, e.motion.y), 0});
             break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            // Letters, digits and space (SDL's key codes for them are their ASCII codes); held keys
+            // repeat as further downs, which the input stage ignores.
+            if (e.key.repeat == 0 && e.key.keysym.sym > 0 && e.key.keysym.sym < 128)
+                events.push_back({e.type == SDL_KEYDOWN ? PlatformEvent::Kind::KeyDown : PlatformEvent::Kind::KeyUp,
+                                  static_cast<int>(e.key.keysym.sym), {0.0f, 0.0f}, 0});
+            break;
         case SDL_FINGERDOWN:
         case SDL_FINGERUP:
         case SDL_FINGERMOTION: {

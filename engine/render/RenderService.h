@@ -37,9 +37,9 @@ struct RenderStats {
 
 /// A platform event the window backend passes on to input.
 struct PlatformEvent {
-    enum class Kind { PointerDown, PointerUp, PointerMove, TouchDown, TouchUp, TouchMove };
+    enum class Kind { PointerDown, PointerUp, PointerMove, TouchDown, TouchUp, TouchMove, KeyDown, KeyUp };
     Kind kind = Kind::PointerMove;
-    int button = 0;            ///< mouse button: 0 primary, 1 secondary, 2 middle
+    int button = 0;            ///< mouse button: 0 primary, 1 secondary, 2 middle; key events: the key (ASCII, lower case)
     Vector2 position{0.0f};    ///< pixels, origin bottom left
     std::int64_t fingerId = 0; ///< touch events: which finger
 };

@@ -1,5 +1,9 @@
 #include "engine/sequence/Sequence.h"
 
+#include "engine/profile/FrameProfile.h"
+
+#include <chrono>
+
 #include <algorithm>
 #include <vector>
 
@@ -95,7 +99,15 @@ void SequenceScheduler::Resume(const std::shared_ptr<detail::SequenceState>& sta
     state->awaited.reset();
     state->begun = true;
     state->running = true;
-    state->coroutine.resume();
+    if (FrameProfile::Enabled()) {
+        const auto start = std::chrono::steady_clock::now();
+        state->coroutine.resume();
+        if (state->profileSection)
+            FrameProfile::Add(state->profileSection,
+                              std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    } else {
+        state->coroutine.resume();
+    }
     state->running = false;
     bool ended = state->coroutine.done() || state->stopRequested;
     if (ended) {

@@ -39,6 +39,7 @@ struct SequenceState {
     bool done = false;
     bool stopRequested = false;
     std::exception_ptr error;
+    const char* profileSection = nullptr; // set by ProfileAs: where its resumes count in the frame profile
 
     /// Destroys the coroutine frame (locals included) without running further.
     void Finish();
@@ -104,6 +105,18 @@ struct WaitSeconds {
     explicit WaitSeconds(float s) : seconds(s) {}
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<Sequence::promise_type> waiting) const;
+    void await_resume() const noexcept {}
+};
+
+/// Names the frame-profile section that this sequence's steps count towards ("destruction run"),
+/// without waiting: `co_await engine::ProfileAs("mesh rebuild");` as its first statement.
+struct ProfileAs {
+    const char* section; ///< a string literal
+    bool await_ready() const noexcept { return false; }
+    bool await_suspend(std::coroutine_handle<Sequence::promise_type> self) const noexcept {
+        self.promise().state->profileSection = section;
+        return false; // go straight on
+    }
     void await_resume() const noexcept {}
 };
 

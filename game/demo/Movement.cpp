@@ -1,6 +1,7 @@
 #include "game/demo/Movement.h"
 
 #include "engine/core/Transform.h"
+#include "engine/input/Input.h"
 #include "engine/physics/Rigidbody.h"
 
 #include <glm/geometric.hpp>
@@ -28,9 +29,17 @@ void Movement::FixedUpdate() {
     if (!body) return;
     engine::Vector3 forward, right;
     GroundAxes(forward, right);
-    const engine::Vector2 input = glm::length(walkInput) > 1.0f ? glm::normalize(walkInput) : walkInput;
+    const engine::Vector2 input = Walk();
     const engine::Vector3 walk = (right * input.x + forward * input.y) * walkSpeed;
     body->SetVelocity({walk.x, body->velocity().y, walk.z});
+}
+
+engine::Vector2 Movement::Walk() const {
+    using engine::Input;
+    const engine::Vector2 keys{static_cast<float>(Input::GetKey('d')) - static_cast<float>(Input::GetKey('a')),
+                               static_cast<float>(Input::GetKey('w')) - static_cast<float>(Input::GetKey('s'))};
+    const engine::Vector2 walk = walkInput + keys;
+    return glm::length(walk) > 1.0f ? glm::normalize(walk) : walk;
 }
 
 engine::Vector3 Movement::RelativeVelocity() const {

@@ -1,8 +1,8 @@
 #pragma once
 // The first-person player of the destruction kit's demo scenes, cut down to what the held weapon
 // reads: a rigid body that walks along the look direction and the player's velocity seen from that
-// direction. The walk comes from `walkInput` (x to the right, y forwards, each -1..1), set by a
-// controller, a bot or a test; the body keeps its own fall.
+// direction. The walk comes from the keyboard (W/A/S/D) added to `walkInput` (x to the right, y
+// forwards, each -1..1), which a controller, a bot or a test may set; the body keeps its own fall.
 //
 //   Trelvik::Movement::Instance->walkInput = {0, 1};          // walk forwards
 //   engine::Vector3 v = Trelvik::Movement::Instance->RelativeVelocity();
@@ -23,8 +23,11 @@ public:
 
     /// Walking speed in units per second.
     float walkSpeed = 4.0f;
-    /// Which way to walk: x to the right, y forwards (each -1..1).
+    /// Which way to walk besides the keys: x to the right, y forwards (each -1..1).
     engine::Vector2 walkInput{0.0f};
+
+    /// The walk of this step: the keys and `walkInput` together, at most 1 long.
+    engine::Vector2 Walk() const;
     /// The look direction (the camera rig); this object when unset.
     engine::Ref<engine::GameObject> head;
 

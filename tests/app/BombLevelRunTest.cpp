@@ -20,22 +20,26 @@
 
 namespace {
 
-TEST(BombLevelRun, AHeldFingerPlantsABombThatBreaksTheTowerAndItsPiecesFall) {
-    testing_support::EngineHarness h;
+/// The game's services on the null renderer (540 × 960), the scripted finger, the shipped assets.
+void StartBombLevel(testing_support::EngineHarness& h, std::vector<engine::InputScript::Hold> holds) {
     engine::RenderOptions render;
     render.backend = engine::RenderBackend::Null;
     render.width = 540;
     render.height = 960;
     h.world().AddService(engine::CreateRenderService(render));
-    // The finger on the middle of the tower's front, from frame 10 until the bomb is surely in.
-    h.world().AddService(std::make_unique<engine::InputScript>(
-        std::vector<engine::InputScript::Hold>{{{270.0f, 420.0f}, 10, 60}}));
+    h.world().AddService(std::make_unique<engine::InputScript>(std::move(holds)));
     h.world().AddService(std::make_unique<engine::InputService>());
     h.world().AddService(std::make_unique<engine::UiService>());
     h.world().AddService(std::make_unique<engine::PhysicsWorld>());
     demolition::RegisterComponents();
     engine::Assets::Mount((std::filesystem::current_path() / "assets").string());
     ASSERT_TRUE(engine::SceneManager::LoadSceneNow("BombLevel"));
+}
+
+TEST(BombLevelRun, AHeldFingerPlantsABombThatBreaksTheTowerAndItsPiecesFall) {
+    testing_support::EngineHarness h;
+    // The finger on the middle of the tower's front, from frame 10 until the bomb is surely in.
+    StartBombLevel(h, {{{270.0f, 420.0f}, 10, 60}});
 
     h.Step(5);
     auto* tower = engine::GameObject::Find("Structure")->GetComponent<Trelvik::VoxelObject>();

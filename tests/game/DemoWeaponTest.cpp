@@ -1,5 +1,6 @@
 // The kit's first-person weapon: strikes on a held pointer, the throw and the return, the sway.
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
 #include "engine/render/Animator.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
@@ -124,6 +125,11 @@ TEST_F(DemoWeapon, TheWeaponLagsBehindTheWalkAndSettlesAtItsOffset) {
     movement.walkInput = {0, 0};
     h.StepSeconds(2.0f);
     EXPECT_NEAR(weapon->transform().localPosition().z, restZ, 1e-3f);
+
+    engine::Input::InjectKeyDown('d'); // the keyboard walks too: to the right
+    h.Step(3);
+    EXPECT_NEAR(movement.RelativeVelocity().x, 4.0f, 1e-3f);
+    EXPECT_NEAR(movement.RelativeVelocity().z, 0.0f, 1e-3f);
 }
 
 } // namespace

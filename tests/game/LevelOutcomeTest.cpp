@@ -105,13 +105,14 @@ TEST_F(LevelOutcome, OnlyStructurePiecesWinAndEachOneStartsItsOwnWin) {
     h().StepSeconds(5.0f);
     EXPECT_EQ(levels->CurrentLevelIndex, 0) << "an untagged object does not win";
 
-    Piece("Chunk", "OrbitObj");
-    h().StepSeconds(1.0f);
-    Piece("Chunk2", "OrbitObj");
-    h().StepSeconds(3.1f);
-    EXPECT_EQ(levels->CurrentLevelIndex, 1);
-    h().StepSeconds(1.0f);
-    EXPECT_EQ(levels->CurrentLevelIndex, 2) << "the second piece's win, a second later, before the load ends it";
+    // Two pieces arriving together start two wins, which both ask for the next level in the same
+    // frame (a second apart, the first call's scene change might already have ended the second).
+    Piece("Chunk", "OrbitObj", {-1, 0, 0});
+    Piece("Chunk2", "OrbitObj", {1, 0, 0});
+    h().StepSeconds(3.9f);
+    EXPECT_EQ(levels->CurrentLevelIndex, 0);
+    h().StepSeconds(0.2f);
+    EXPECT_EQ(levels->CurrentLevelIndex, 2) << "one level further per win";
 }
 
 TEST_F(LevelOutcome, TheLoseImageShowsFifteenSecondsAfterTheLastBomb) {

@@ -8,7 +8,7 @@ namespace levelmodels {
 namespace {
 
 // Palette entries (index in the file = entry + 1).
-enum Colour : std::uint8_t { Stone = 1, Trim, Roof, Wood, Glass, Plaster, Steel };
+enum Colour : std::uint8_t { Stone = 1, Trim, Roof, Wood, Glass, Plaster, Steel, Brick, Mortar };
 
 Pelmaro::VoxWriter NewWriter() {
     Pelmaro::VoxWriter writer;
@@ -19,6 +19,8 @@ Pelmaro::VoxWriter NewWriter() {
     writer.SetColor(Glass - 1, {120, 180, 210, 255});
     writer.SetColor(Plaster - 1, {232, 220, 196, 255});
     writer.SetColor(Steel - 1, {70, 90, 110, 255});
+    writer.SetColor(Brick - 1, {164, 74, 52, 255});
+    writer.SetColor(Mortar - 1, {206, 196, 180, 255});
     return writer;
 }
 
@@ -93,11 +95,23 @@ GeneratedModel Bridge() {
     });
 }
 
+GeneratedModel Wall() {
+    const glm::ivec3 size{24, 3, 14};
+    return Build("wall", size, [&](int x, int, int z) -> std::uint8_t {
+        if (z == size.z - 1) return Stone; // coping
+        // Bricks four cells long and two high, every other course shifted by half a brick.
+        if (z % 3 == 2) return Mortar;
+        const int shift = (z / 3) % 2 == 0 ? 0 : 2;
+        return (x + shift) % 4 == 3 ? Mortar : Brick;
+    });
+}
+
 std::vector<GeneratedModel> AllModels() {
     std::vector<GeneratedModel> models;
     models.push_back(Tower());
     models.push_back(House());
     models.push_back(Bridge());
+    models.push_back(Wall());
     return models;
 }
 

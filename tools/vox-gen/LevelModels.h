@@ -1,5 +1,5 @@
 #pragma once
-// The level models, described in code: a tower with windows, a small house and a bridge.
+// The level models, described in code: a tower with windows, a small house, a bridge and a brick wall.
 #include "vox_format/VoxWriter.h"
 
 #include <string>
@@ -20,6 +20,8 @@ GeneratedModel Tower();
 GeneratedModel House();
 /// Bridge 40×8×12: two piers, a deck and railings.
 GeneratedModel Bridge();
+/// Wall 24×3×14: a solid brick wall with mortar lines and a stone coping, for the weapon demo.
+GeneratedModel Wall();
 std::vector<GeneratedModel> AllModels();
 
 } // namespace levelmodels

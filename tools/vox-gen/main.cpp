@@ -1,7 +1,7 @@
 // vox-gen: writes the game's level models as VOX files, from code, with our VOX writer.
 // The output is deterministic: the same build writes the same bytes.
 //
-//   build/bin/vox-gen assets/models        # tower.vox, house.vox, bridge.vox
+//   build/bin/vox-gen assets/models        # tower.vox, house.vox, bridge.vox, wall.vox
 #include "tools/vox-gen/LevelModels.h"
 #include "vox_format/Exceptions/VoxException.h"
 
@@ -11,7 +11,7 @@
 #include <iostream>
 
 int main(int argc, char** argv) {
-    CLI::App app{"Writes the level models (tower, house, bridge) as VOX files."};
+    CLI::App app{"Writes the level models (tower, house, bridge, wall) as VOX files."};
     std::string outDir = "assets/models";
     app.add_option("folder", outDir, "Output folder (created when missing)");
     CLI11_PARSE(app, argc, argv);

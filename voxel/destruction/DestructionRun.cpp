@@ -48,6 +48,7 @@ engine::Transform* DestructionRun::MeshTransform(const VoxelObject& owner) {
 
 engine::Sequence DestructionRun::Run(VoxelObject& owner, float relativeVel, glm::vec3 point, glm::vec3 normal,
                                      float overrideMax) {
+    co_await engine::ProfileAs("destruction run"); // where --stats counts its steps
     owner.destructionCount += 1;
     const auto& general = *owner.destructionGS;
     const Type type = owner.destructionType;

@@ -24,6 +24,7 @@ void VoxelStruct::BuildObject(std::span<Pelmaro::Voxel> data, std::shared_ptr<en
 
 engine::Sequence VoxelStruct::BuildModel(std::span<Pelmaro::Voxel> data, std::shared_ptr<engine::Material> material,
                                          engine::Allocator fragAllocator, engine::Ref<VoxelObject> origin) {
+    co_await engine::ProfileAs("fragment build"); // where --stats counts its steps
     const VoxelData grid = StartBuild(data, fragAllocator);
     const FragmentGrid::Child child = FragmentGrid::CreateChild(gameObject(), std::move(material));
     co_await engine::NextFrame();

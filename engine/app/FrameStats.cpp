@@ -1,0 +1,65 @@
+#include "engine/app/FrameStats.h"
+
+#include "engine/profile/FrameProfile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace engine {
+
+void FrameStats::Keep(Worst& w, long index, double seconds) {
+    if (seconds <= w.seconds && w.index >= 0) return;
+    w.index = index;
+    w.seconds = seconds;
+    w.sections.clear();
+    for (const auto& s : FrameProfile::Sections()) w.sections.emplace_back(s.name, s.seconds);
+}
+
+void FrameStats::Record(long index, double seconds) {
+    if (index < startup) {
+        Keep(worstStartup, index, seconds);
+        return;
+    }
+    times.push_back(seconds);
+    Keep(worst, index, seconds);
+}
+
+double FrameStats::Percentile(double q) const {
+    if (times.empty()) return 0.0;
+    std::vector<double> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    const auto at = static_cast<std::size_t>(std::ceil(std::clamp(q, 0.0, 1.0) * static_cast<double>(sorted.size())));
+    return sorted[std::min(sorted.size() - 1, at == 0 ? 0 : at - 1)];
+}
+
+std::string FrameStats::Report() const {
+    auto ms = [](double s) { return s * 1000.0; };
+    char line[256];
+    std::string out;
+    std::snprintf(line, sizeof line, "Frame times over %zu frames (after %ld start-up frames): p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+                  times.size(), startup, ms(Percentile(0.5)), ms(Percentile(0.99)), ms(worst.seconds));
+    out += line;
+    auto describe = [&](const char* title, const Worst& w) {
+        if (w.index < 0) return;
+        std::snprintf(line, sizeof line, "%s: frame %ld, %.2f ms:", title, w.index, ms(w.seconds));
+        out += line;
+        double named = 0.0;
+        for (const auto& [name, seconds] : w.sections) {
+            std::snprintf(line, sizeof line, " %s %.2f ms,", name.c_str(), ms(seconds));
+            out += line;
+            // Sequences' own sections (destruction run, mesh rebuild ...) sit inside "sequences"
+            // or another phase; only the frame's phases add up to its time.
+            if (name == "input" || name == "physics step" || name == "update" || name == "sequences" || name == "render" ||
+                name == "present")
+                named += seconds;
+        }
+        std::snprintf(line, sizeof line, " other %.2f ms\n", ms(std::max(0.0, w.seconds - named)));
+        out += line;
+    };
+    describe("Worst frame", worst);
+    describe("Slowest start-up frame", worstStartup);
+    return out;
+}
+
+} // namespace engine

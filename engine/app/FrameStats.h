@@ -1,0 +1,39 @@
+#pragma once
+// The frame-time figures of a run (--stats): every frame's wall time, the percentiles over the
+// frames after start-up, and the worst frame taken apart by the frame profile's sections.
+//
+//   engine::FrameStats stats(10);                    // the first 10 frames are start-up
+//   stats.Record(frameIndex, seconds);               // after each frame, before the next BeginFrame
+//   std::cout << stats.Report();
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class FrameStats {
+public:
+    explicit FrameStats(long startupFrames) : startup(startupFrames) {}
+
+    /// Records frame `index` of `seconds`, with the sections the frame profile holds for it.
+    void Record(long index, double seconds);
+    /// p50/p99/max of the frames after start-up, the worst frame's sections, and the start-up's
+    /// slowest frame.
+    std::string Report() const;
+
+    /// Seconds at fraction `q` (0..1) of the sorted frame times after start-up; 0 without frames.
+    double Percentile(double q) const;
+
+private:
+    struct Worst {
+        long index = -1;
+        double seconds = 0.0;
+        std::vector<std::pair<std::string, double>> sections;
+    };
+    void Keep(Worst& worst, long index, double seconds);
+
+    long startup;
+    std::vector<double> times; // after start-up
+    Worst worst, worstStartup;
+};
+
+} // namespace engine

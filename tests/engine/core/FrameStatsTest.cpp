@@ -1,0 +1,50 @@
+// The --stats figures: percentiles over the frames after start-up, and the worst frame's sections.
+#include "engine/app/FrameStats.h"
+#include "engine/profile/FrameProfile.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FrameStats, PercentilesLeaveOutStartUpAndTheWorstFrameKeepsItsSections) {
+    engine::FrameProfile::SetEnabled(true);
+    engine::FrameStats stats(2);
+    stats.Record(0, 0.5); // start-up: not in the percentiles
+    stats.Record(1, 0.4);
+    for (int i = 2; i < 102; ++i) {
+        engine::FrameProfile::BeginFrame();
+        if (i == 50) {
+            engine::FrameProfile::Add("physics step", 0.020);
+            engine::FrameProfile::Add("destruction run", 0.004);
+            engine::FrameProfile::Add("physics step", 0.010);
+        }
+        stats.Record(i, i == 50 ? 0.040 : 0.001 * (i - 1));
+    }
+    engine::FrameProfile::SetEnabled(false);
+    EXPECT_DOUBLE_EQ(stats.Percentile(0.5), 0.050);
+    EXPECT_DOUBLE_EQ(stats.Percentile(0.99), 0.099);
+    EXPECT_DOUBLE_EQ(stats.Percentile(1.0), 0.100);
+    const std::string report = stats.Report();
+    EXPECT_NE(report.find("over 100 frames"), std::string::npos) << report;
+    EXPECT_NE(report.find("max 100.00 ms"), std::string::npos) << report;
+    EXPECT_NE(report.find("Slowest start-up frame: frame 0, 500.00 ms"), std::string::npos) << report;
+
+    engine::FrameStats spike(0);
+    engine::FrameProfile::SetEnabled(true);
+    engine::FrameProfile::Add("physics step", 0.020);
+    engine::FrameProfile::Add("destruction run", 0.004);
+    engine::FrameProfile::Add("physics step", 0.010);
+    spike.Record(0, 0.040);
+    engine::FrameProfile::SetEnabled(false);
+    EXPECT_NE(spike.Report().find("Worst frame: frame 0, 40.00 ms: physics step 30.00 ms, destruction run 4.00 ms, other 10.00 ms"),
+              std::string::npos)
+        << spike.Report();
+}
+
+TEST(FrameStats, ProfileScopesCostNothingWhenOff) {
+    engine::FrameProfile::SetEnabled(false);
+    { engine::FrameProfile::Scope scope("render"); }
+    EXPECT_TRUE(engine::FrameProfile::Sections().empty());
+}
+
+} // namespace
