@@ -106,7 +106,7 @@ Tuning Tune(const LevelDescription& level, const LevelModel& model) {
     case 2: {
         // Random-walk fragments of 6..18 cells (bigger on big levels), a bite of about reach³ / 2.
         const float budget = std::min(0.5f * t.reach * t.reach * t.reach, 900.0f);
-        const int grow = size >= 96 ? 2 : 1;
+        const int grow = size >= 96 ? 3 : 1; // fewer, bigger pieces on the big levels keep the blast frame short
         t.fragmentMin = 6 * grow;
         t.fragmentMax = 18 * grow;
         t.force = 600.0f;
