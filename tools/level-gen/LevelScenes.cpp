@@ -93,13 +93,19 @@ Tuning Tune(const LevelDescription& level, const LevelModel& model) {
     switch (level.destructionType) {
     case 0:
     case 1: {
-        // Loose pieces: the blast shoves the piece it hits; it should leave at about 9 m/s seen at
+        // Loose pieces: the blast shoves the piece it hits; it should leave at about 20 m/s seen at
         // half the height of the tallest loose piece, and take a bite of ~150 cells.
         float mass = 0, height = 1;
+        int smallest = 1 << 30;
         for (const auto& part : model.parts)
-            if (part.loose) mass = std::max(mass, part.voxels * kCellMass), height = std::max(height, float(part.size.z));
-        t.force = std::round(9.0f * mass * height * 0.5f);
-        t.strength = 150.0f / t.force;
+            if (part.loose) {
+                mass = std::max(mass, part.voxels * kCellMass), height = std::max(height, float(part.size.z));
+                smallest = std::min(smallest, part.voxels);
+            }
+        t.force = std::round(20.0f * mass * height * 0.5f);
+        // A bite never eats more than a fifth of the smallest loose piece: a crate has to survive
+        // the blasts that push it.
+        t.strength = std::min(150.0f, smallest / 5.0f) / t.force;
         t.pieceForce = 0.05f;
         break;
     }
@@ -154,7 +160,7 @@ Json PieceObject(const LevelDescription& level, const LevelModel& model, std::si
         object["transform"] = Transform(map.PieceOrigin(part.lo));
     }
     Json components = Json::array();
-    const float mass = Round(std::max(1.0f, part.voxels * kCellMass));
+    const double mass = Round(std::max(1.0f, part.voxels * kCellMass));
     if (part.loose) {
         // The body sits on the piece's root, where a blast finds and pushes it.
         Json body;
