@@ -15,7 +15,7 @@ using G = GoalSide;
 // kept for solid, chunky structures whose pieces read well as blocks. Goal zones lie off-centre
 // and at a distance where only a piece sent the right way arrives.
 const std::array<LevelDescription, 12> kLevels = {{
-    {1, "Crate Stack", CrateStack, {16, 16, 16}, 0, 5, {G::Front, 6, 0, {12, 10, 8}}, 0, 0, 101,
+    {1, "Crate Stack", CrateStack, {16, 16, 16}, 0, 5, {G::Front, 3, -3, {16, 10, 8}}, 0, 0, 101,
      {{150, 206, 240}, {118, 186, 92}, 50, 30, 0.45f, 20, 25}},
     {2, "Watchtower", Watchtower, {16, 16, 32}, 1, 5, {G::Right, 12, 0, {14, 14, 8}}, 0, 0, 102,
      {{160, 212, 244}, {112, 180, 86}, 45, -40, 0.45f, -20, 18}},
