@@ -6,7 +6,6 @@
 #include <glm/trigonometric.hpp>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -110,9 +109,10 @@ Tuning Tune(const LevelDescription& level, const LevelModel& model) {
         break;
     }
     case 2: {
-        // Random-walk fragments of 6..18 cells (bigger on big levels), a bite of about reach³ / 2.
+        // Random-walk fragments of 6..18 cells, a bite of about reach³ / 2. Fewer, bigger pieces on
+        // the big levels keep the frames after the blast short.
         const float budget = std::min(0.5f * t.reach * t.reach * t.reach, 900.0f);
-        const int grow = size >= 96 ? 3 : 1; // fewer, bigger pieces on the big levels keep the blast frame short
+        const int grow = size >= 96 ? 3 : 1;
         t.fragmentMin = 6 * grow;
         t.fragmentMax = 18 * grow;
         t.force = 600.0f;
