@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Soak run: plays the game over and over for a while and fails when it leaks or logs an error.
 #
-#   scripts/soak.sh                                   # 10 minutes over the shipped scenes
+#   scripts/soak.sh                                   # 10 minutes over the twelve levels
 #   scripts/soak.sh --seconds 60 --scenes "VoxelShowcase AudioShowcase"
 #   scripts/soak.sh --in-process --seconds 600 -- --scene Boot --autoplay
 #
@@ -25,7 +25,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bin="$here/build/bin/demolition"
 seconds=600
-scenes="VoxelShowcase AudioShowcase Boot"
+scenes="Level01 Level02 Level03 Level04 Level05 Level06 Level07 Level08 Level09 Level10 Level11 Level12"
 frames=600
 inProcess=0
 render="--headless"

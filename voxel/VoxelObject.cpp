@@ -265,6 +265,13 @@ engine::Sequence VoxelObject::CreateVoxelMesh(engine::Ref<engine::MeshFilter> fi
             engine::Log::Error("The mesh build of " + path + " failed; the previous mesh stays", this);
             co_return;
         }
+        // Builds can finish out of order: one that saw an older grid than the mesh on screen is dropped,
+        // or the cells removed since would come back.
+        if (build->ticket < shownMeshTicket) {
+            if (debug) engine::Log::Info("Dropped a mesh build older than the mesh shown", this);
+            co_return;
+        }
+        shownMeshTicket = build->ticket;
         if (mesh->VertexCount() == 0 || mesh->Indices().empty()) {
             ForceJobDispose();
             engine::Destroy(gameObject());
@@ -328,6 +335,7 @@ std::shared_ptr<VoxelObject::MeshBuild> VoxelObject::StartMeshBuild(GenerationTy
         break;
     default: return nullptr;
     }
+    build->ticket = ++meshBuildsStarted;
     meshBuilds.push_back(build);
     return build;
 }

@@ -26,6 +26,7 @@
 #include "voxel/mesh/MeshBuilderSafe.h"
 #include "voxel/grid/VoxelData.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -162,6 +163,7 @@ private:
         std::shared_ptr<MeshBuilder> normal;
         std::shared_ptr<MeshBuilderParallel> fast;
         std::shared_ptr<MeshBuilderSafe> safe;
+        std::uint64_t ticket = 0; ///< order of starting: a later build saw a later grid
         bool IsCompleted() const;
         void Dispose();
     };
@@ -232,6 +234,8 @@ private:
     std::shared_ptr<MeshBuilderParallel> parallelBuilder;
     std::shared_ptr<MeshBuilderSafe> safeBuilder;
     std::vector<std::shared_ptr<MeshBuild>> meshBuilds; ///< every build in progress, oldest first
+    std::uint64_t meshBuildsStarted = 0; ///< tickets handed out to builds
+    std::uint64_t shownMeshTicket = 0;   ///< ticket of the build whose mesh is on screen
     int activeCells = 0;                                ///< active cells of `data`
 };
 

@@ -15,8 +15,8 @@ if(NOT status EQUAL 0)
 endif()
 # The road from start-up to the first level, in order.
 set(rest "${out}")
-foreach(step "QUORVEL READY" "LevelManager is ready." "Loading scene VoxelShowcase." "Scene VoxelShowcase loaded."
-        "Ran 600 frames of scene VoxelShowcase")
+foreach(step "QUORVEL READY" "LevelManager is ready." "Loading scene Level01." "Scene Level01 loaded."
+        "Ran 600 frames of scene Level01")
     string(FIND "${rest}" "${step}" at)
     if(at EQUAL -1)
         message(FATAL_ERROR "missing (or out of order): \"${step}\"\n${out}")

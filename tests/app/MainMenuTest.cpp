@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -49,10 +50,13 @@ TEST(MainMenu, FromBootThroughTheFirstLevelTheCoinFlightAndTheWinButton) {
     h.world().AddService(std::make_unique<engine::PhysicsWorld>());
     auto& sdk = engine::QuorvelSdk::Install(h.world(), {});
     demolition::RegisterComponents();
-    engine::Assets::Mount((std::filesystem::current_path() / "assets").string());
+    // The packed assets, as the game reads them: the levels stand models the build generates.
+    const char* packed = std::getenv("DEMOLITION_ASSETS");
+    engine::Assets::Mount(packed && std::filesystem::exists(packed) ? std::string(packed)
+                                                                    : (std::filesystem::current_path() / "assets").string());
 
     ASSERT_TRUE(engine::SceneManager::LoadSceneNow("Boot"));
-    ASSERT_TRUE(StepUntilActive(h, "VoxelShowcase"));
+    ASSERT_TRUE(StepUntilActive(h, "Level01"));
     EXPECT_EQ(h.log.Count(engine::LogLevel::Error), 0);
     ASSERT_EQ(sdk.SentEvents().size(), 1u);
     EXPECT_EQ(sdk.SentEvents()[0], (engine::AnalyticsEvent{0, "level_started", 0}));
@@ -82,7 +86,7 @@ TEST(MainMenu, FromBootThroughTheFirstLevelTheCoinFlightAndTheWinButton) {
     button->gameObject().GetComponent<engine::Button>()->Click();
     EXPECT_FALSE(win->gameObject().activeSelf());
     EXPECT_TRUE(loading->gameObject().activeSelf());
-    ASSERT_TRUE(StepUntilActive(h, "AudioShowcase"));
+    ASSERT_TRUE(StepUntilActive(h, "Level02"));
     EXPECT_FALSE(loading->gameObject().activeSelf());
     EXPECT_EQ(BaseManager<LevelManager>::Instance()->CurrentLevelIndex, 1);
     ASSERT_EQ(sdk.SentEvents().size(), 4u);

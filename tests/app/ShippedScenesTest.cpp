@@ -22,6 +22,8 @@ TEST(ShippedScenes, EverySceneLoadsWithAMainCamera) {
     for (const auto& name : engine::Assets::List("scenes")) {
         if (!name.ends_with(".json")) continue;
         std::string scene = name.substr(0, name.size() - 5);
+        // The levels stand models the build generates; LevelScenesTest loads them from the packed assets.
+        if (scene.size() == 7 && scene.starts_with("Level")) continue;
         SCOPED_TRACE(scene);
         testing_support::EngineHarness h;
         h.world().AddService(std::make_unique<engine::PhysicsWorld>());

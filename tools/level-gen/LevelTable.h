@@ -40,6 +40,8 @@ struct LevelLook {
     float sunElevation;   ///< degrees above the horizon
     float sunAzimuth;     ///< degrees around the up axis, 0 = from the front (-y)
     float ambient;        ///< 0..1 share of the light that reaches shadowed faces
+    float cameraYaw = 0;    ///< where the camera starts: degrees around the up axis, 0 = in front, + = to the right
+    float cameraPitch = 20; ///< degrees it looks down
 };
 
 struct LevelDescription {

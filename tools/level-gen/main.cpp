@@ -5,7 +5,9 @@
 //   build/bin/level-gen --out build/levels                 # Level01.vox .. Level12.vox, LevelNN_i.txt
 //   build/bin/level-gen --out /tmp/levels --level 12       # only the last one
 //   build/bin/level-gen --list                             # the level table, nothing written
+//   build/bin/level-gen --scenes assets                    # the level scenes and the menu's level list
 #include "tools/level-gen/LevelFragments.h"
+#include "tools/level-gen/LevelScenes.h"
 #include "tools/level-gen/LevelTable.h"
 #include "vox_format/Exceptions/VoxException.h"
 
@@ -14,7 +16,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 
 namespace {
 
@@ -50,6 +54,52 @@ void PrintTable() {
     }
 }
 
+bool ReadWhole(const fs::path& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    return true;
+}
+
+/// Writes the level scenes, their ground materials and the menu's level list into the asset
+/// folder `assets`, from its BombLevel template and MainMenu scene. Files already equal are left alone.
+int WriteScenes(const fs::path& assets) {
+    std::string templateText, menuText;
+    for (auto [name, text] : {std::pair{"scenes/BombLevel.json", &templateText}, {"scenes/MainMenu.json", &menuText}})
+        if (!ReadWhole(assets / name, *text)) {
+            std::cerr << "level-gen: cannot read " << (assets / name).string() << " (--scenes names the asset folder)\n";
+            return 1;
+        }
+    std::vector<levelgen::AssetFile> files;
+    try {
+        files = levelgen::LevelSceneFiles(templateText, menuText);
+    } catch (const std::exception& e) {
+        std::cerr << "level-gen: " << e.what() << "\n";
+        return 1;
+    }
+    int changed = 0;
+    for (const auto& file : files) {
+        const fs::path path = assets / file.path;
+        std::string old;
+        if (ReadWhole(path, old) && old == file.text) continue;
+        std::error_code ec;
+        fs::create_directories(path.parent_path(), ec);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << file.text;
+        out.close();
+        if (!out) {
+            std::cerr << "level-gen: cannot write " << path.string() << "\n";
+            return 1;
+        }
+        std::printf("wrote %s\n", path.string().c_str());
+        ++changed;
+    }
+    std::printf("level-gen: %zu scene files in %s, %d changed\n", files.size(), assets.string().c_str(), changed);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -61,17 +111,22 @@ int main(int argc, char** argv) {
     int only = 0;
     bool list = false;
     bool noFragments = false;
+    std::string scenesDir;
     auto* outOption = app.add_option("--out", outDir, "Output folder, created when missing");
     app.add_option("--level", only, "Write only this level (1..12)")->check(CLI::Range(1, 12));
     app.add_flag("--list", list,
                  "Print the level table (style, bombs, goal zone, the pieces of levels that stand loose "
                  "pieces) and write nothing");
     app.add_flag("--no-fragments", noFragments, "Write the models only, no fragment files");
+    app.add_option("--scenes", scenesDir,
+                   "Write the level scenes (scenes/Level01.json ..), their ground materials and the level list "
+                   "of scenes/MainMenu.json into this asset folder, from its scenes/BombLevel.json; no models");
     CLI11_PARSE(app, argc, argv);
     if (list) {
         PrintTable();
         return 0;
     }
+    if (!scenesDir.empty()) return WriteScenes(scenesDir);
     if (!*outOption) {
         std::cerr << "level-gen: --out FOLDER is required (where the level models go); see --help\n";
         return 2;

@@ -56,6 +56,9 @@ VoxelData FragmentGrid::Prepare(std::span<Pelmaro::Voxel> data, glm::ivec3& leng
 
 FragmentGrid::Child FragmentGrid::CreateChild(engine::GameObject& owner, std::shared_ptr<engine::Material> material) {
     auto& child = owner.scene().CreateGameObject("VoxelModel 1");
+    // A piece broken off is still a piece of the structure: it wins in the goal zone and takes a
+    // bomb. The voxel object tags its model objects only when it builds, before any piece exists.
+    child.tag = "OrbitObj";
     child.transform().SetParent(&owner.transform(), false);
     child.transform().SetLocalPosition({0, 0, 0});
     child.transform().SetLocalRotation(glm::angleAxis(-1.5707964f, glm::vec3(1, 0, 0)));

@@ -390,10 +390,14 @@ TEST_F(DestructionRunTest, RebuildStartedWhileTheFirstBuildWaitsGetsItsOwnBuilde
     worker.Release();
     h.Step(6);
     EXPECT_FALSE(h.log.Contains(engine::LogLevel::Error, "failed"));
-    EXPECT_EQ(h.log.Count(engine::LogLevel::Info, "Finished Building Mesh"), 2);
+    // Both builds end; when the rebuild's job beats the first one, the first build's older mesh is
+    // dropped instead of shown over the crater.
+    const int shown = h.log.Count(engine::LogLevel::Info, "Finished Building Mesh");
+    const int dropped = h.log.Count(engine::LogLevel::Info, "Dropped a mesh build older than the mesh shown");
+    EXPECT_EQ(shown + dropped, 2);
     // One quad per face of the whole block: 6 x 64 faces of 4 vertices.
-    EXPECT_TRUE(h.log.Contains(engine::LogLevel::Info, "Finished Building Mesh: verts 1536,"))
-        << "the whole block";
+    if (dropped == 0)
+        EXPECT_TRUE(h.log.Contains(engine::LogLevel::Info, "Finished Building Mesh: verts 1536,")) << "the whole block";
     // The last mesh is the damaged block's.
     Trelvik::MeshBuilderSafe reference;
     reference.StartMeshDrawing(vo.Data(), engine::Allocator::Temp);

@@ -53,6 +53,7 @@ TEST_F(FragmentObjectTest, OneVoxelMakesAShiftedTwoCubedGridAndASixQuadMesh) {
     engine::Transform* child = pieceObject.transform().Find("VoxelModel 1");
     ASSERT_TRUE(child);
     EXPECT_EQ(child->localPosition(), glm::vec3(0, 0, 0));
+    EXPECT_EQ(child->gameObject().tag, "OrbitObj") << "a piece of the structure, for the goal zone and the bombs";
     auto mesh = Filter(pieceObject)->sharedMesh;
     ASSERT_TRUE(mesh);
     EXPECT_EQ(mesh->VertexCount(), 24);

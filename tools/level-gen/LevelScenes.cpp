@@ -1,0 +1,450 @@
+#include "tools/level-gen/LevelScenes.h"
+
+#include <nlohmann/json.hpp>
+
+#include <glm/geometric.hpp>
+#include <glm/trigonometric.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+namespace levelgen {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The screen the levels are framed for: portrait, as the game starts.
+constexpr float kAspect = 540.0f / 960.0f;
+constexpr float kFieldOfView = 60.0f;
+
+/// Three decimals are plenty for positions and sizes, and keep the files stable to read.
+double Round(double value) {
+    const double r = std::round(value * 1000.0) / 1000.0;
+    return r == 0.0 ? 0.0 : r; // no "-0.0" in the files
+}
+
+Json Vec(glm::vec3 v) {
+    return Json::array({Round(v.x), Round(v.y), Round(v.z)});
+}
+
+Json Colour(glm::u8vec3 c, float alpha = 1.0f) {
+    return Json::array({Round(c.r / 255.0), Round(c.g / 255.0), Round(c.b / 255.0), Round(alpha)});
+}
+
+Json Transform(glm::vec3 position, glm::vec3 euler = glm::vec3(0.0f), glm::vec3 scale = glm::vec3(1.0f)) {
+    Json t;
+    t["position"] = Vec(position);
+    t["rotation"] = Vec(euler);
+    t["scale"] = Vec(scale);
+    return t;
+}
+
+Json& Named(Json& objects, std::string_view name, std::string_view where) {
+    for (Json& object : objects)
+        if (object.value("name", "") == name) return object;
+    throw SceneTemplateError(std::string(where) + " has no object named \"" + std::string(name) + "\"");
+}
+
+Json& Component(Json& object, std::string_view type, std::string_view where) {
+    for (Json& component : object["components"])
+        if (component.value("type", "") == type) return component;
+    throw SceneTemplateError(std::string(where) + ": object \"" + object.value("name", "") + "\" has no " +
+                             std::string(type));
+}
+
+/// The scene box of the whole model and of the goal zone, lowest and highest corners.
+struct Box {
+    glm::vec3 lo, hi;
+};
+
+Box GoalSceneBox(const LevelDescription& level, const SceneMapping& map) {
+    const GoalBox goal = GoalZoneBox(level);
+    const glm::vec3 a = map.Corner(glm::vec3(goal.lo)), b = map.Corner(glm::vec3(goal.hi));
+    return {glm::min(a, b), glm::max(a, b)};
+}
+
+/// How a level's bombs and structure are tuned. Everything grows with the size of the model, so a
+/// bomb takes a bite of the same share out of a small crate stack and a big cathedral.
+struct Tuning {
+    float reach;          ///< cells around the blast a destruction may take (overrideMax)
+    float radius;         ///< the blast sphere, scene units
+    float force;          ///< the bomb's strength and push
+    float strength;       ///< removal budget per unit of force (collisionStrength)
+    float pieceForce;     ///< impulse of a piece leaving the structure (collisionForce)
+    float bombScale;      ///< the bomb's look, so it reads on a big structure seen from far
+    int fragmentMin = 6;  ///< random-walk fragment sizes (FragmentationRemoval)
+    int fragmentMax = 18;
+};
+
+// Mass of one cell. Pieces weigh their share of the structure, so impulses below are in cells.
+constexpr float kCellMass = 0.01f;
+
+Tuning Tune(const LevelDescription& level, const LevelModel& model) {
+    const int size = std::max({level.size.x, level.size.y, level.size.z});
+    Tuning t{};
+    t.reach = std::clamp(size / 8.0f, 5.0f, 14.0f);
+    if (UsesPreparedFragments(level)) t.reach = std::max(t.reach, 2.5f * level.fragRadiusMax);
+    t.radius = t.reach + 3.0f;
+    t.bombScale = std::clamp(size / 40.0f, 1.0f, 2.6f);
+    switch (level.destructionType) {
+    case 0:
+    case 1: {
+        // Loose pieces: the blast shoves the piece it hits; it should leave at about 20 m/s seen at
+        // half the height of the tallest loose piece, and take a bite of ~150 cells.
+        float mass = 0, height = 1;
+        int smallest = 1 << 30;
+        for (const auto& part : model.parts)
+            if (part.loose) {
+                mass = std::max(mass, part.voxels * kCellMass), height = std::max(height, float(part.size.z));
+                smallest = std::min(smallest, part.voxels);
+            }
+        t.force = std::round(20.0f * mass * height * 0.5f);
+        // A bite never eats more than a fifth of the smallest loose piece: a crate has to survive
+        // the blasts that push it.
+        t.strength = std::min(150.0f, smallest / 5.0f) / t.force;
+        t.pieceForce = 0.05f;
+        break;
+    }
+    case 2: {
+        // Random-walk fragments of 6..18 cells, a bite of about reach³ / 2. Fewer, bigger pieces on
+        // the big levels keep the frames after the blast short.
+        const float budget = std::min(0.5f * t.reach * t.reach * t.reach, 900.0f);
+        const int grow = size >= 96 ? 3 : 1;
+        t.fragmentMin = 6 * grow;
+        t.fragmentMax = 18 * grow;
+        t.force = 600.0f;
+        t.strength = budget / t.force;
+        t.pieceForce = 7.0f * kCellMass * 0.5f * float(t.fragmentMin + t.fragmentMax);
+        break;
+    }
+    default: {
+        // Prepared fragments: about 6 of them on the smallest level, more on big ones.
+        const float count = 6.0f + size / 16.0f;
+        const float meanRadius = 0.5f * (level.fragRadiusMin + level.fragRadiusMax);
+        t.force = 600.0f;
+        t.strength = count * meanRadius / t.force;
+        // A fragment holds about half of its sphere's cells.
+        const float cells = 0.5f * 4.18879f * meanRadius * meanRadius * meanRadius;
+        t.pieceForce = 6.0f * kCellMass * cells;
+        break;
+    }
+    }
+    return t;
+}
+
+/// The finger's ray passes through a trigger volume on the "Ignore Raycast" layer: a goal zone in
+/// front of the structure must not swallow the touch meant for the structure behind it.
+void IgnoreFingerRay(Json& object) {
+    Json named;
+    for (auto& [key, value] : object.items()) {
+        if (key == "layer") continue;
+        named[key] = value;
+        if (key == "name") named["layer"] = "Ignore Raycast";
+    }
+    object = named;
+}
+
+Json PieceObject(const LevelDescription& level, const LevelModel& model, std::size_t index, const SceneMapping& map,
+                 const Tuning& tune) {
+    const CanvasPart& part = model.parts[index];
+    const bool single = model.parts.size() == 1;
+    Json object;
+    object["name"] = single ? std::string("Structure") : part.name;
+    if (TurnedHalfRound(level)) {
+        const glm::vec3 at = map.PieceOrigin(part.lo);
+        object["transform"] = Transform({-at.x, at.y, -at.z}, {0.0f, 180.0f, 0.0f});
+    } else {
+        object["transform"] = Transform(map.PieceOrigin(part.lo));
+    }
+    Json components = Json::array();
+    const double mass = Round(std::max(1.0f, part.voxels * kCellMass));
+    if (part.loose) {
+        // The body sits on the piece's root, where a blast finds and pushes it.
+        Json body;
+        body["type"] = "engine::Rigidbody";
+        body["mass"] = mass;
+        components.push_back(body);
+    }
+    Json voxel;
+    voxel["type"] = "Trelvik::VoxelObject";
+    voxel["path"] = "models/levels/" + LevelStem(level) + ".vox";
+    voxel["material"] = "materials/Voxel.json";
+    if (!single) {
+        // The conversion to a grid ignores where the file places its models, so each piece is
+        // built on its own object, standing where the canvas had it.
+        voxel["buildEntire"] = false;
+        voxel["buildModel"] = static_cast<int>(index);
+    }
+    voxel["destructible"] = true;
+    voxel["destructionType"] = DestructionTypeName(level.destructionType);
+    // Pieces that leave weigh their share of the grid's box (mass per cell of the whole box).
+    const glm::ivec3 box = part.size;
+    voxel["totalMass"] = Round(double(box.x) * box.y * box.z * kCellMass);
+    voxel["createCollider"] = true;
+    voxel["useConvexCollider"] = part.loose;
+    voxel["use32BitInt"] = true;
+    voxel["delayRecalculation"] = true;
+    voxel["generationType"] = "Normal";
+    Json general;
+    general["minCollisionMag"] = 0.35;
+    general["collisionStrength"] = Round(tune.strength);
+    general["collisionForce"] = Round(tune.pieceForce);
+    general["physicsOnCollision"] = false;
+    general["maxVoxelDistance"] = Round(tune.reach);
+    voxel["destructionGS"] = general;
+    if (level.destructionType == 2) {
+        Json sizes;
+        sizes["minFragmentSize"] = tune.fragmentMin;
+        sizes["maxFragmentSize"] = tune.fragmentMax;
+        voxel["destructionFNRS"] = sizes;
+    }
+    if (UsesPreparedFragments(level)) {
+        // The same radii as the shipped fragment files, so a missing file would carve alike.
+        Json prepared;
+        prepared["fragSphereRadiusMin"] = Round(level.fragRadiusMin);
+        prepared["fragSphereRadiusMax"] = Round(level.fragRadiusMax);
+        voxel["destructionPFS"] = prepared;
+    }
+    components.push_back(voxel);
+    object["components"] = components;
+    return object;
+}
+
+/// The sun's light: warmer the lower it stands.
+glm::vec3 SunColour(float elevation) {
+    const float low = std::clamp((45.0f - elevation) / 30.0f, 0.0f, 1.0f);
+    return glm::mix(glm::vec3(1.0f, 0.98f, 0.94f), glm::vec3(1.0f, 0.86f, 0.72f), low);
+}
+
+Json GroundMaterial(const LevelLook& look) {
+    Json m;
+    m["shader"] = "Lit";
+    m["color"] = Colour(look.ground);
+    Json options;
+    options["cull"] = "back";
+    options["vertexColors"] = false;
+    m["options"] = options;
+    return m;
+}
+
+std::string GroundMaterialPath(const LevelDescription& level) {
+    return "materials/levels/" + LevelStem(level) + "_Ground.json";
+}
+
+std::string Text(const Json& json) {
+    return json.dump(1) + "\n";
+}
+
+Json Parse(std::string_view text, std::string_view what) {
+    Json json = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (json.is_discarded() || !json.is_object() || !json.contains("objects") || !json["objects"].is_array())
+        throw SceneTemplateError(std::string(what) + " is not a scene (a JSON object with an \"objects\" list)");
+    return json;
+}
+
+} // namespace
+
+glm::vec3 SceneMapping::Origin() const {
+    return {1.0f - modelSize.x * 0.5f, 0.0f, modelSize.y * 0.5f - 1.0f};
+}
+
+glm::vec3 SceneMapping::Corner(glm::vec3 cells) const {
+    // The mesh child stands at (-0.5, 0.5, 0.5) with cell centres on whole units, so the cell box
+    // [0, X) spans scene x [-1, X - 1], and model y runs towards -z from +1.
+    return Origin() + glm::vec3(cells.x - 1.0f, cells.z, 1.0f - cells.y);
+}
+
+glm::vec3 SceneMapping::PieceOrigin(glm::ivec3 lo) const {
+    return Origin() + glm::vec3(lo.x, lo.z, -lo.y);
+}
+
+CameraView FrameLevel(const LevelDescription& level, const LevelModel& model) {
+    const SceneMapping map{level.size};
+    // The cells the pieces hold, not the whole canvas: a spire or a statue leaves much of it empty.
+    Box all = GoalSceneBox(level, map);
+    // It looks at the middle of the biggest piece, as the orbit does once that piece is touched, so
+    // the first swipe on it turns the view without a jump.
+    glm::vec3 target(0.0f);
+    int biggest = -1;
+    for (const auto& part : model.parts) {
+        glm::vec3 a = map.Corner(glm::vec3(part.lo)), b = map.Corner(glm::vec3(part.lo + part.size));
+        if (TurnedHalfRound(level)) a = {-a.x, a.y, -a.z}, b = {-b.x, b.y, -b.z};
+        all.lo = glm::min(all.lo, glm::min(a, b));
+        all.hi = glm::max(all.hi, glm::max(a, b));
+        if (part.voxels > biggest) biggest = part.voxels, target = 0.5f * (a + b);
+    }
+    // The camera's yaw is counted from the model's front, wherever the model is turned.
+    const float yawDegrees = level.look.cameraYaw + (TurnedHalfRound(level) ? 180.0f : 0.0f);
+    const float yaw = glm::radians(yawDegrees), pitch = glm::radians(level.look.cameraPitch);
+    // Looking at the model from the front (+z) turned by yaw towards +x.
+    const glm::vec3 forward(-std::sin(yaw) * std::cos(pitch), -std::sin(pitch), -std::cos(yaw) * std::cos(pitch));
+    const glm::vec3 right = glm::normalize(glm::cross(forward, glm::vec3(0, 1, 0)));
+    const glm::vec3 up = glm::cross(right, forward);
+    const float tanY = std::tan(glm::radians(kFieldOfView * 0.5f)), tanX = tanY * kAspect;
+    auto fits = [&](float distance) {
+        const glm::vec3 eye = target - forward * distance;
+        for (int i = 0; i < 8; ++i) {
+            const glm::vec3 corner((i & 1 ? all.hi : all.lo).x, (i & 2 ? all.hi : all.lo).y,
+                                   (i & 4 ? all.hi : all.lo).z);
+            const glm::vec3 v = corner - eye;
+            const float depth = glm::dot(v, forward);
+            if (depth <= 1.0f) return false;
+            const float x = glm::dot(v, right) / (depth * tanX), y = glm::dot(v, up) / (depth * tanY);
+            // The bomb count and the rate overlay sit in the top fifth.
+            if (std::abs(x) > 0.9f || y > 0.6f || y < -0.85f) return false;
+        }
+        return true;
+    };
+    float distance = 10.0f;
+    while (!fits(distance) && distance < 2000.0f) distance *= 1.01f;
+    CameraView view{};
+    view.distance = distance;
+    view.position = target - forward * distance;
+    view.euler = {level.look.cameraPitch, std::fmod(180.0f + yawDegrees, 360.0f), 0.0f};
+    return view;
+}
+
+std::string LevelSceneText(std::string_view templateText, const LevelDescription& level, const LevelModel& model) {
+    Json scene = Parse(templateText, "the BombLevel template");
+    Json& objects = scene["objects"];
+    const std::string where = "the BombLevel template";
+    const SceneMapping map{level.size};
+    const Tuning tune = Tune(level, model);
+    const int size = std::max({level.size.x, level.size.y, level.size.z});
+
+    // The template's tower gives way to the level's pieces, in model order.
+    auto structure = std::find_if(objects.begin(), objects.end(),
+                                  [](const Json& o) { return o.value("name", "") == "Structure"; });
+    if (structure == objects.end()) throw SceneTemplateError(where + " has no object named \"Structure\"");
+    const auto at = structure - objects.begin();
+    objects.erase(structure);
+    for (std::size_t i = 0; i < model.parts.size(); ++i)
+        objects.insert(objects.begin() + at + static_cast<std::ptrdiff_t>(i), PieceObject(level, model, i, map, tune));
+
+    const CameraView view = FrameLevel(level, model);
+    Json& camera = Named(objects, "Main Camera", where);
+    camera["transform"] = Transform(view.position, view.euler);
+    Json& lens = Component(camera, "engine::Camera", where);
+    lens["fieldOfView"] = kFieldOfView;
+    // The ground reaches past the far plane all round, so the sky meets it on a level line (the far
+    // plane's) and never at the ground's own edge.
+    const float farClip = std::max(600.0f, 3.0f * view.distance + 4.0f * size);
+    const float groundSize = std::round(2.0f * (farClip + view.distance) + 100.0f);
+    lens["farClipPlane"] = Round(farClip);
+    lens["backgroundColor"] = Colour(level.look.sky);
+    Component(camera, "CameraMovement", where)["distanceToTarget"] = Round(view.distance);
+
+    Json& sun = Named(objects, "Directional Light", where);
+    sun["transform"] = Transform(glm::vec3(0.0f, 2.0f * size, 0.0f),
+                                 {level.look.sunElevation,
+                                  std::fmod(180.0f + level.look.sunAzimuth + (TurnedHalfRound(level) ? 180.0f : 0.0f), 360.0f),
+                                  0.0f});
+    Json& light = Component(sun, "engine::Light", where);
+    const glm::vec3 sunColour = SunColour(level.look.sunElevation);
+    light["color"] = Json::array({Round(sunColour.r), Round(sunColour.g), Round(sunColour.b), 1.0});
+    // What the shadow keeps of the light is the level's ambient share.
+    light["shadowStrength"] = Round(1.0f - level.look.ambient);
+
+    Json& ground = Named(objects, "Ground", where);
+    ground["transform"] = Transform({0.0f, -0.5f, 0.0f}, glm::vec3(0.0f), {groundSize, 1.0f, groundSize});
+    Component(ground, "engine::MeshRenderer", where)["material"] = GroundMaterialPath(level);
+
+    const Box goal = GoalSceneBox(level, map);
+    const glm::vec3 goalSize = goal.hi - goal.lo, goalCentre = 0.5f * (goal.lo + goal.hi);
+    Json& zone = Named(objects, "GoalZone", where);
+    IgnoreFingerRay(zone);
+    zone["transform"] = Transform(goalCentre);
+    Component(zone, "engine::BoxCollider", where)["size"] = Vec(goalSize);
+    Json& children = zone["children"];
+    Json& pad = Named(children, "Pad", where + " GoalZone");
+    pad["transform"] = Transform({0.0f, -0.5f * goalSize.y + 0.03f, 0.0f}, glm::vec3(0.0f),
+                                 {goalSize.x, 0.06f, goalSize.z});
+    Named(children, "Volume", where + " GoalZone")["transform"] = Transform(glm::vec3(0.0f), glm::vec3(0.0f), goalSize);
+
+    Json& kill = Named(objects, "KillVolume", where);
+    IgnoreFingerRay(kill);
+    Component(kill, "engine::BoxCollider", where)["size"] = Vec({4.0f * groundSize, 20.0f, 4.0f * groundSize});
+
+    Json& bomb = Named(objects, "Bomb", where);
+    Json& timed = Component(bomb, "Trelvik::Demo_Bomb", where);
+    timed["radius"] = Round(tune.radius);
+    timed["force"] = Round(tune.force);
+    timed["overrideMax"] = Round(tune.reach);
+    // The bomb's look grows on big levels; its parts keep their places relative to the body.
+    for (Json& part : bomb["children"]) {
+        Json& t = part["transform"];
+        for (int axis = 0; axis < 3; ++axis) {
+            t["position"][axis] = Round(t["position"][axis].get<double>() * tune.bombScale);
+            if (part.value("name", "") != "Counter")
+                t["scale"][axis] = Round(t["scale"][axis].get<double>() * tune.bombScale);
+        }
+    }
+    Json& counter = Component(Named(bomb["children"], "Counter", where + " Bomb"), "engine::Canvas", where);
+    counter["worldUnitsPerCanvasUnit"] = Round(counter["worldUnitsPerCanvasUnit"].get<double>() * tune.bombScale);
+    Json& ring = Component(Named(objects, "Ring", where), "engine::Canvas", where);
+    ring["worldUnitsPerCanvasUnit"] = Round(ring["worldUnitsPerCanvasUnit"].get<double>() * tune.bombScale);
+
+    Component(Named(objects, "Placer", where), "ObjectPlacement", where)["bombCount"] = level.bombs;
+    // The label shows the level's count from the first frame on.
+    Json& canvas = Named(objects, "Canvas", where);
+    Component(Named(canvas["children"], "BombCount", where + " Canvas"), "engine::Text", where)["text"] =
+        std::to_string(level.bombs);
+
+    // The level's name under the bomb count, as the player meets it.
+    Json title;
+    title["name"] = "LevelTitle";
+    title["transform"] = Transform(glm::vec3(0.0f));
+    Json rect;
+    rect["type"] = "engine::RectTransform";
+    rect["anchorMin"] = Json::array({0, 0});
+    rect["anchorMax"] = Json::array({1, 0});
+    rect["anchoredPosition"] = Json::array({0, 40});
+    rect["sizeDelta"] = Json::array({-40, 60});
+    rect["pivot"] = Json::array({0.5, 0});
+    Json label;
+    label["type"] = "engine::Text";
+    char text[64];
+    std::snprintf(text, sizeof(text), "LEVEL %d  %s", level.number, level.name);
+    std::string upper = text;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    label["text"] = upper;
+    label["fontSize"] = 30;
+    label["color"] = Json::array({1, 1, 1, 0.9});
+    label["bold"] = true;
+    label["alignment"] = "MiddleCenter";
+    title["components"] = Json::array({rect, label});
+    Json& canvasChildren = canvas["children"];
+    canvasChildren.insert(canvasChildren.begin(), title);
+    return Text(scene);
+}
+
+std::string MenuWithLevelList(std::string_view menuText) {
+    Json menu = Parse(menuText, "the MainMenu scene");
+    Json& manager = Component(Named(menu["objects"], "LevelManager", "the MainMenu scene"),
+                              "Brindle::Managers::Level::LevelManager", "the MainMenu scene");
+    Json list = Json::array();
+    for (const auto& level : Levels()) {
+        Json entry;
+        entry["id"] = level.number;
+        entry["scene"] = LevelStem(level);
+        list.push_back(entry);
+    }
+    manager["levelData"] = list;
+    return menu.dump(2) + "\n";
+}
+
+std::vector<AssetFile> LevelSceneFiles(std::string_view templateText, std::string_view menuText) {
+    std::vector<AssetFile> files;
+    for (const auto& level : Levels()) {
+        const LevelModel model = BuildLevelModel(level);
+        files.push_back({"scenes/" + LevelStem(level) + ".json", LevelSceneText(templateText, level, model)});
+        files.push_back({GroundMaterialPath(level), Text(GroundMaterial(level.look))});
+    }
+    files.push_back({"scenes/MainMenu.json", MenuWithLevelList(menuText)});
+    return files;
+}
+
+} // namespace levelgen
