@@ -37,8 +37,8 @@ std::string FrameStats::Report() const {
     auto ms = [](double s) { return s * 1000.0; };
     char line[256];
     std::string out;
-    std::snprintf(line, sizeof line, "Frame times over %zu frames (after %ld start-up frames): p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
-                  times.size(), startup, ms(Percentile(0.5)), ms(Percentile(0.99)), ms(worst.seconds));
+    std::snprintf(line, sizeof line, "stats: after %ld start-up frames, %zu frames: frame ms p50 %.2f p99 %.2f max %.2f\n",
+                  startup, times.size(), ms(Percentile(0.5)), ms(Percentile(0.99)), ms(worst.seconds));
     out += line;
     auto describe = [&](const char* title, const Worst& w) {
         if (w.index < 0) return;
@@ -57,8 +57,8 @@ std::string FrameStats::Report() const {
         std::snprintf(line, sizeof line, " other %.2f ms\n", ms(std::max(0.0, w.seconds - named)));
         out += line;
     };
-    describe("Worst frame", worst);
-    describe("Slowest start-up frame", worstStartup);
+    describe("stats: worst frame", worst);
+    describe("stats: slowest start-up frame", worstStartup);
     return out;
 }
 

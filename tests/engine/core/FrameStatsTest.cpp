@@ -25,9 +25,9 @@ TEST(FrameStats, PercentilesLeaveOutStartUpAndTheWorstFrameKeepsItsSections) {
     EXPECT_DOUBLE_EQ(stats.Percentile(0.99), 0.099);
     EXPECT_DOUBLE_EQ(stats.Percentile(1.0), 0.100);
     const std::string report = stats.Report();
-    EXPECT_NE(report.find("over 100 frames"), std::string::npos) << report;
-    EXPECT_NE(report.find("max 100.00 ms"), std::string::npos) << report;
-    EXPECT_NE(report.find("Slowest start-up frame: frame 0, 500.00 ms"), std::string::npos) << report;
+    EXPECT_NE(report.find("after 2 start-up frames, 100 frames"), std::string::npos) << report;
+    EXPECT_NE(report.find("max 100.00\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("stats: slowest start-up frame: frame 0, 500.00 ms"), std::string::npos) << report;
 
     engine::FrameStats spike(0);
     engine::FrameProfile::SetEnabled(true);
@@ -36,7 +36,7 @@ TEST(FrameStats, PercentilesLeaveOutStartUpAndTheWorstFrameKeepsItsSections) {
     engine::FrameProfile::Add("physics step", 0.010);
     spike.Record(0, 0.040);
     engine::FrameProfile::SetEnabled(false);
-    EXPECT_NE(spike.Report().find("Worst frame: frame 0, 40.00 ms: physics step 30.00 ms, destruction run 4.00 ms, other 10.00 ms"),
+    EXPECT_NE(spike.Report().find("stats: worst frame: frame 0, 40.00 ms: physics step 30.00 ms, destruction run 4.00 ms, other 10.00 ms"),
               std::string::npos)
         << spike.Report();
 }
