@@ -21,6 +21,7 @@
 #include "vox_format/Interfaces/IVoxFile.h"
 #include "voxel/DestructionSettings.h"
 #include "voxel/fragments/FragmentBuilder.h"
+#include "voxel/mesh/GridConversion.h"
 #include "voxel/mesh/MeshBuilder.h"
 #include "voxel/mesh/MeshBuilderParallel.h"
 #include "voxel/mesh/MeshBuilderSafe.h"
@@ -192,7 +193,8 @@ private:
     void DropStoppedMeshBuilds();
     void ForceJobDispose();
     bool Exists() const;
-    /// Recounts the active cells after the grid was replaced whole.
+    /// Recounts the active cells after the grid was replaced whole (and has the next build convert
+    /// all of it).
     void RecountActiveCells();
     /// Writes cell `index` as removed by a run: inactive, black (alpha 255).
     void EmptyCell(int index);
@@ -233,6 +235,9 @@ private:
     std::shared_ptr<MeshBuilderSafe> safeBuilder;
     std::vector<std::shared_ptr<MeshBuild>> meshBuilds; ///< every build in progress, oldest first
     int activeCells = 0;                                ///< active cells of `data`
+    /// Bits and keys of the grid's last build and the cells written since, so that a rebuild after a
+    /// blast converts only those (destructible objects; every write of `data` reports to it).
+    GridConversion conversion;
 };
 
 ENGINE_ENUM_NAMES(VoxelObject::GenerationType, "Normal", "Safe", "Fast")
