@@ -264,9 +264,10 @@ template <class Builder> void WholeBuild(benchmark::State& state, const Grid& gr
 /// the grid and the mesh is taken. `kept` keeps the conversion of the grid's last build and converts
 /// only the emptied cells; without it the whole grid is converted, as every build did before. The
 /// cells are put back between rebuilds, untimed (and the kept conversion brought up to date with
-/// them), so every rebuild meshes the grid less one blast.
+/// them), so every rebuild meshes the grid less one blast. With `overlap`, the rebuild starts while
+/// the build before it still runs (two blasts in one frame): the kept conversion is then copied.
 template <class Builder> void RebuildAfterBlast(benchmark::State& state, const Grid& source, bool parallel,
-                                                bool keep) {
+                                                bool keep, bool overlap = false) {
     constexpr int BlastCells = 200;
     const glm::ivec3 s = source.data.Size;
     VoxelData grid(s, source.data.Blocks.Clone());
@@ -296,6 +297,14 @@ template <class Builder> void RebuildAfterBlast(benchmark::State& state, const G
         }
         removed.clear();
         if (keep) kept.Prepare(grid);
+        Builder running;
+        if (overlap) {
+            if constexpr (std::is_same_v<Builder, Trelvik::MeshBuilderSafe>)
+                running.StartMeshDrawing(grid, engine::Allocator::Persistent, conversion);
+            else
+                running.StartMeshDrawing(grid, CallerIndexes(grid), engine::Allocator::Persistent, parallel,
+                                         conversion);
+        }
         const int at = solid[rng() % solid.size()];
         const glm::ivec3 centre(at % s.x, at / s.x % s.y, at / (s.x * s.y));
         for (const glm::ivec3& o : offsets) {
@@ -315,6 +324,9 @@ template <class Builder> void RebuildAfterBlast(benchmark::State& state, const G
         last = BuildOnce<Builder>(grid, parallel, conversion);
         mainMs += last.mainMs;
         offMainMs += last.totalMs - last.mainMs;
+        state.PauseTiming();
+        running.Dispose();
+        state.ResumeTiming();
     }
     Rates(state, source.Cells(), last.quads);
     state.counters["mainMs"] = benchmark::Counter(mainMs, benchmark::Counter::kAvgIterations);
@@ -501,6 +513,16 @@ int main(int argc, char** argv) {
                                          })
                 ->Unit(benchmark::kMillisecond);
         }
+        benchmark::RegisterBenchmark(("rebuild/MeshBuilder/" + g.name + "/parallel/keptWhileOneRuns").c_str(),
+                                     [=](benchmark::State& s) {
+                                         RebuildAfterBlast<Trelvik::MeshBuilder>(s, *grid, true, true, true);
+                                     })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("rebuild/MeshBuilderSafe/" + g.name + "/oneWorker/keptWhileOneRuns").c_str(),
+                                     [=](benchmark::State& s) {
+                                         RebuildAfterBlast<Trelvik::MeshBuilderSafe>(s, *grid, false, true, true);
+                                     })
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
