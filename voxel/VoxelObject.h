@@ -130,7 +130,8 @@ public:
     void AddDestruction(float strength, glm::vec3 point, glm::vec3 normal);
 
     // Read access for the destruction code and tests. Cells are written through SetCell, which keeps
-    // the count of active cells that Exists() answers from.
+    // the count of active cells that Exists() answers from and tells the kept conversion which cells
+    // the next rebuild must convert (a cell written around it would keep its old look in the mesh).
     const VoxelData& Data() const { return data; }
     /// Writes cell `index` (ignored outside the grid), keeping the active-cell count.
     void SetCell(int index, const Voxel& cell);
