@@ -54,9 +54,8 @@ bool GridConversion::KeepsUpWith(const VoxelData& chunk) const {
 
 std::shared_ptr<const PreparedGrid> GridConversion::Prepare(const VoxelData& chunk) {
     const bool keepsUp = KeepsUpWith(chunk);
-    const bool read = std::any_of(readers.begin(), readers.end(),
-                                  [](const engine::JobHandle& h) { return !h.IsCompleted(); });
-    readers.clear();
+    std::erase_if(readers, [](const engine::JobHandle& h) { return h.IsCompleted(); });
+    const bool read = !readers.empty();
     if (!keepsUp) {
         ConvertWhole(chunk);
     } else if (!changed.empty()) {
@@ -73,6 +72,7 @@ std::shared_ptr<const PreparedGrid> GridConversion::Prepare(const VoxelData& chu
 void GridConversion::ConvertWhole(const VoxelData& chunk) {
     // Never into the kept grid: a job may still read it.
     kept = std::make_shared<PreparedGrid>();
+    readers.clear();
     MeshAssembly::ConvertKeys(chunk, *kept, slots, palette);
 }
 
@@ -94,6 +94,7 @@ void GridConversion::CopyKept() {
     palette.colors = copy->palette.get();
     palette.selfClose = copy->selfClose.get();
     kept = std::move(copy);
+    readers.clear(); // they keep the grid they were given
 }
 
 bool GridConversion::ConvertChanged(const VoxelData& chunk) {

@@ -59,7 +59,7 @@ private:
     bool whole = true;                  ///< the next Prepare converts the whole grid
     const Voxel* cells = nullptr;       ///< the cell array the kept grid was made from
     std::size_t cellCount = 0;
-    std::vector<engine::JobHandle> readers; ///< jobs given the kept grid
+    std::vector<engine::JobHandle> readers; ///< jobs given the kept grid, until they are seen done
 };
 
 } // namespace Trelvik

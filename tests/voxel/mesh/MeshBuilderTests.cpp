@@ -283,6 +283,11 @@ TEST(VoxelConversion, AKeptConversionStillReadByAJobIsCopiedNotChanged) {
         },
         1);
     kept.ReadBy(reading);
+    // A second build of the unchanged grid shares it; its job ends at once, the first one's has not.
+    EXPECT_EQ(kept.Prepare(grid).get(), first.get());
+    engine::JobHandle quick = engine::jobs::Schedule([](int) {}, 1);
+    quick.Complete();
+    kept.ReadBy(quick);
     for (int i = 0; i < 64; ++i) {
         grid.Blocks[std::size_t(i)].active = !grid.Blocks[std::size_t(i)].active;
         kept.Changed(i);
