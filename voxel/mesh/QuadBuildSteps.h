@@ -81,7 +81,7 @@ public:
     static void Start(Job& job, engine::JobHandle& handle, std::shared_ptr<QuadLayout>& layout,
                       const VoxelData& chunk, const glm::ivec4& meshIndexes, engine::Allocator allocator,
                       bool parallel, int executions, int batchSize, const engine::Object* context,
-                      GridConversion* kept) {
+                      GridConversion* kept = nullptr) {
         if (!MeshAssembly::MeshableSize(chunk.Size, context)) return; // nothing allocated, nothing scheduled
         job.quads = engine::NativeArray<MeshQuad>(QuadCapacity(meshIndexes), allocator);
         job.quadIndex = engine::NativeArray<int>(1, allocator);
