@@ -266,8 +266,9 @@ template <class Builder> void WholeBuild(benchmark::State& state, const Grid& gr
 /// cells are put back between rebuilds, untimed (and the kept conversion brought up to date with
 /// them), so every rebuild meshes the grid less one blast. With `overlap`, the rebuild starts while
 /// the build before it still runs (two blasts in one frame): the kept conversion is then copied.
-template <class Builder> void RebuildAfterBlast(benchmark::State& state, const Grid& source, bool parallel,
-                                                bool keep, bool overlap = false) {
+template <class Builder>
+void RebuildAfterBlast(benchmark::State& state, const Grid& source, bool parallel, bool keep,
+                       bool overlap = false) {
     constexpr int BlastCells = 200;
     const glm::ivec3 s = source.data.Size;
     VoxelData grid(s, source.data.Blocks.Clone());
@@ -497,7 +498,8 @@ int main(int argc, char** argv) {
                 const std::string mode = parallel ? "/parallel" : "/oneWorker";
                 benchmark::RegisterBenchmark(("rebuild/MeshBuilder/" + g.name + mode + conversion).c_str(),
                                              [=](benchmark::State& s) {
-                                                 RebuildAfterBlast<Trelvik::MeshBuilder>(s, *grid, parallel, keep);
+                                                 RebuildAfterBlast<Trelvik::MeshBuilder>(s, *grid, parallel,
+                                                                                         keep);
                                              })
                     ->Unit(benchmark::kMillisecond);
                 benchmark::RegisterBenchmark(
@@ -507,21 +509,22 @@ int main(int argc, char** argv) {
                     })
                     ->Unit(benchmark::kMillisecond);
             }
-            benchmark::RegisterBenchmark(("rebuild/MeshBuilderSafe/" + g.name + "/oneWorker" + conversion).c_str(),
-                                         [=](benchmark::State& s) {
-                                             RebuildAfterBlast<Trelvik::MeshBuilderSafe>(s, *grid, false, keep);
-                                         })
+            benchmark::RegisterBenchmark(
+                ("rebuild/MeshBuilderSafe/" + g.name + "/oneWorker" + conversion).c_str(),
+                [=](benchmark::State& s) {
+                    RebuildAfterBlast<Trelvik::MeshBuilderSafe>(s, *grid, false, keep);
+                })
                 ->Unit(benchmark::kMillisecond);
         }
-        benchmark::RegisterBenchmark(("rebuild/MeshBuilder/" + g.name + "/parallel/keptWhileOneRuns").c_str(),
-                                     [=](benchmark::State& s) {
-                                         RebuildAfterBlast<Trelvik::MeshBuilder>(s, *grid, true, true, true);
-                                     })
+        benchmark::RegisterBenchmark(
+            ("rebuild/MeshBuilder/" + g.name + "/parallel/keptWhileOneRuns").c_str(),
+            [=](benchmark::State& s) { RebuildAfterBlast<Trelvik::MeshBuilder>(s, *grid, true, true, true); })
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("rebuild/MeshBuilderSafe/" + g.name + "/oneWorker/keptWhileOneRuns").c_str(),
-                                     [=](benchmark::State& s) {
-                                         RebuildAfterBlast<Trelvik::MeshBuilderSafe>(s, *grid, false, true, true);
-                                     })
+        benchmark::RegisterBenchmark(
+            ("rebuild/MeshBuilderSafe/" + g.name + "/oneWorker/keptWhileOneRuns").c_str(),
+            [=](benchmark::State& s) {
+                RebuildAfterBlast<Trelvik::MeshBuilderSafe>(s, *grid, false, true, true);
+            })
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);

@@ -242,7 +242,8 @@ void MeshAssembly::WriteCells(const VoxelData& chunk, std::span<TempBlock> resul
 void MeshAssembly::ConvertKeys(const VoxelData& chunk, PreparedGrid& prep, PaletteSlots& slots,
                                GreedyMesher::ColorPalette& palette) {
     const std::int64_t cells = CellCount(chunk.Size);
-    const std::size_t count = std::min(chunk.Blocks.size(), static_cast<std::size_t>(std::max<std::int64_t>(cells, 0)));
+    const std::size_t count =
+        std::min(chunk.Blocks.size(), static_cast<std::size_t>(std::max<std::int64_t>(cells, 0)));
     if (cells <= 0) {
         prep = PreparedGrid{};
         return;

@@ -5,8 +5,7 @@
 namespace Trelvik {
 
 void MeshBuilder::StartMeshDrawing(const VoxelData& chunk, const glm::ivec4& meshIndexes,
-                                   engine::Allocator allocator, bool parallel,
-                                   GridConversion* kept) {
+                                   engine::Allocator allocator, bool parallel, GridConversion* kept) {
     Dispose();
     QuadBuildSteps::Start(greedyJob, handle, layout, chunk, meshIndexes, allocator, parallel, 3, 1,
                           logContext, kept);

@@ -237,9 +237,11 @@ TEST_F(VoxelBuilders, RebuildsFromTheKeptConversionGiveWhatFreshBuildsGive) {
                 write(anyCell(rng), cell);
             }
             if (round == 5)
-                for (int n = 0; n < 2100; ++n) write(n * 7 % cells, Trelvik::Voxel(glm::vec4(n, n / 256, 3, 255), true));
+                for (int n = 0; n < 2100; ++n)
+                    write(n * 7 % cells, Trelvik::Voxel(glm::vec4(n, n / 256, 3, 255), true));
             if (round == 7)
-                for (int n = 0; n < 2100; ++n) write(n * 7 % cells, Trelvik::Voxel(glm::vec4(9, 9, 9, 255), true));
+                for (int n = 0; n < 2100; ++n)
+                    write(n * 7 % cells, Trelvik::Voxel(glm::vec4(9, 9, 9, 255), true));
         }
         for (int k = 0; k < 3; ++k) {
             const Kind kind = AllKinds[k];
@@ -294,7 +296,8 @@ TEST(VoxelConversion, AKeptConversionStillReadByAJobIsCopiedNotChanged) {
     }
     const auto second = kept.Prepare(grid);
     EXPECT_NE(second.get(), first.get());
-    EXPECT_TRUE(std::equal(bits.begin(), bits.end(), first->natural.get())) << "the running job's grid changed";
+    EXPECT_TRUE(std::equal(bits.begin(), bits.end(), first->natural.get()))
+        << "the running job's grid changed";
     EXPECT_NE(second->natural[0], first->natural[0]);
     go = true;
     reading.Complete();
