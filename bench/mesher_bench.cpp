@@ -7,18 +7,22 @@
 // StartMeshDrawing to the mesh for the three builders, on one worker and spread over all workers.
 // A whole build also reports `mainMs`, the part the main thread spends in StartMeshDrawing and in
 // GetVoxelObject once the job is done (what a frame pays), and `offMainMs`, the rest of the wall
-// time, which runs on the workers while frames go on.
+// time, which runs on the workers while frames go on. "rebuild" is a rebuild of sculpted128 after a
+// blast of 200 cells, converting the whole grid again or only the cells the blast emptied (the
+// conversion kept from the grid's last build, as a destructible voxel object keeps it).
 // Warm figures are Google Benchmark's; cold ones, printed after them, are first builds in fresh
 // processes (medians of 7), each next to the warm median of that process and with the page faults
 // the first build took. Workers: one per usable core (taskset narrows them). The parallel
 // comparison is printed with more than one core only.
 //
 //   taskset -c 3-6 build-rel/bin/mesher_bench --benchmark_filter=building126
+//   taskset -c 3-6 build-rel/bin/mesher_bench --benchmark_filter=rebuild/
 #include "bench/ColdRuns.h"
 #include "bench/SculptedModel.h"
 #include "engine/core/Log.h"
 #include "engine/jobs/Jobs.h"
 #include "engine/jobs/NativeContainers.h"
+#include "voxel/mesh/GridConversion.h"
 #include "voxel/mesh/MeshAssembly.h"
 #include "voxel/mesh/MeshBuilder.h"
 #include "voxel/mesh/MeshBuilderParallel.h"
@@ -39,6 +43,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <glm/vector_relational.hpp>
 
 namespace {
 
@@ -218,7 +224,8 @@ struct BuildTimes {
     long long quads = 0;
 };
 
-template <class Builder> BuildTimes BuildOnce(const Grid& grid, bool parallel) {
+template <class Builder>
+BuildTimes BuildOnce(const VoxelData& grid, bool parallel, Trelvik::GridConversion* kept = nullptr) {
     using Clock = std::chrono::steady_clock;
     auto ms = [](Clock::time_point a, Clock::time_point b) {
         return std::chrono::duration<double, std::milli>(b - a).count();
@@ -226,10 +233,9 @@ template <class Builder> BuildTimes BuildOnce(const Grid& grid, bool parallel) {
     Builder builder;
     const auto start = Clock::now();
     if constexpr (std::is_same_v<Builder, Trelvik::MeshBuilderSafe>)
-        builder.StartMeshDrawing(grid.data, engine::Allocator::Persistent);
+        builder.StartMeshDrawing(grid, engine::Allocator::Persistent, kept);
     else
-        builder.StartMeshDrawing(grid.data, CallerIndexes(grid.data), engine::Allocator::Persistent,
-                                 parallel);
+        builder.StartMeshDrawing(grid, CallerIndexes(grid), engine::Allocator::Persistent, parallel, kept);
     const auto started = Clock::now();
     while (!builder.IsCompleted()) std::this_thread::yield(); // a frame would go on here
     const auto done = Clock::now();
@@ -244,13 +250,89 @@ template <class Builder> void WholeBuild(benchmark::State& state, const Grid& gr
     BuildTimes last;
     double mainMs = 0, offMainMs = 0;
     for (auto _ : state) {
-        last = BuildOnce<Builder>(grid, parallel);
+        last = BuildOnce<Builder>(grid.data, parallel);
         mainMs += last.mainMs;
         offMainMs += last.totalMs - last.mainMs;
     }
     Rates(state, grid.Cells(), last.quads);
     state.counters["mainMs"] = benchmark::Counter(mainMs, benchmark::Counter::kAvgIterations);
     state.counters["offMainMs"] = benchmark::Counter(offMainMs, benchmark::Counter::kAvgIterations);
+}
+
+/// A rebuild after a blast, as a destructible voxel object does it: ~200 solid cells nearest a solid
+/// cell picked at random are emptied (as a destruction run empties them), then the builder starts on
+/// the grid and the mesh is taken. `kept` keeps the conversion of the grid's last build and converts
+/// only the emptied cells; without it the whole grid is converted, as every build did before. The
+/// cells are put back between rebuilds, untimed (and the kept conversion brought up to date with
+/// them), so every rebuild meshes the grid less one blast. With `overlap`, the rebuild starts while
+/// the build before it still runs (two blasts in one frame): the kept conversion is then copied.
+template <class Builder>
+void RebuildAfterBlast(benchmark::State& state, const Grid& source, bool parallel, bool keep,
+                       bool overlap = false) {
+    constexpr int BlastCells = 200;
+    const glm::ivec3 s = source.data.Size;
+    VoxelData grid(s, source.data.Blocks.Clone());
+    std::vector<int> solid;
+    for (int i = 0; i < grid.Blocks.Length(); ++i)
+        if (grid.Blocks[static_cast<std::size_t>(i)].active) solid.push_back(i);
+    // Offsets nearest first, out to where a blast of BlastCells surely ends.
+    std::vector<glm::ivec3> offsets;
+    for (int z = -8; z <= 8; ++z)
+        for (int y = -8; y <= 8; ++y)
+            for (int x = -8; x <= 8; ++x) offsets.emplace_back(x, y, z);
+    std::stable_sort(offsets.begin(), offsets.end(), [](const glm::ivec3& a, const glm::ivec3& b) {
+        return a.x * a.x + a.y * a.y + a.z * a.z < b.x * b.x + b.y * b.y + b.z * b.z;
+    });
+    Trelvik::GridConversion kept;
+    Trelvik::GridConversion* conversion = keep ? &kept : nullptr;
+    BuildOnce<Builder>(grid, parallel, conversion); // the object's first build
+    std::mt19937 rng(7);
+    std::vector<std::pair<int, Trelvik::Voxel>> removed;
+    double mainMs = 0, offMainMs = 0, cells = 0;
+    BuildTimes last;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const auto& [index, cell] : removed) {
+            grid.Blocks[static_cast<std::size_t>(index)] = cell;
+            kept.Changed(index);
+        }
+        removed.clear();
+        if (keep) kept.Prepare(grid);
+        Builder running;
+        if (overlap) {
+            if constexpr (std::is_same_v<Builder, Trelvik::MeshBuilderSafe>)
+                running.StartMeshDrawing(grid, engine::Allocator::Persistent, conversion);
+            else
+                running.StartMeshDrawing(grid, CallerIndexes(grid), engine::Allocator::Persistent, parallel,
+                                         conversion);
+        }
+        const int at = solid[rng() % solid.size()];
+        const glm::ivec3 centre(at % s.x, at / s.x % s.y, at / (s.x * s.y));
+        for (const glm::ivec3& o : offsets) {
+            const glm::ivec3 p = centre + o;
+            if (glm::any(glm::lessThan(p, glm::ivec3(0))) || glm::any(glm::greaterThanEqual(p, s))) continue;
+            const int index = p.x + s.x * (p.y + s.y * p.z);
+            Trelvik::Voxel& cell = grid.Blocks[static_cast<std::size_t>(index)];
+            if (!cell.active) continue;
+            removed.emplace_back(index, cell);
+            cell.active = false;
+            cell.color = glm::vec4(0, 0, 0, 1);
+            kept.Changed(index);
+            if (removed.size() == BlastCells) break;
+        }
+        cells += double(removed.size());
+        state.ResumeTiming();
+        last = BuildOnce<Builder>(grid, parallel, conversion);
+        mainMs += last.mainMs;
+        offMainMs += last.totalMs - last.mainMs;
+        state.PauseTiming();
+        running.Dispose();
+        state.ResumeTiming();
+    }
+    Rates(state, source.Cells(), last.quads);
+    state.counters["mainMs"] = benchmark::Counter(mainMs, benchmark::Counter::kAvgIterations);
+    state.counters["offMainMs"] = benchmark::Counter(offMainMs, benchmark::Counter::kAvgIterations);
+    state.counters["blastCells"] = benchmark::Counter(cells, benchmark::Counter::kAvgIterations);
 }
 
 /// Cold figures of one builder: the first build in this process, then the warm median of nine more.
@@ -263,10 +345,10 @@ double PageFaults() {
 
 template <class Builder> bench::Figures ColdBuild(const Grid& grid, bool parallel) {
     const double faultsBefore = PageFaults();
-    const BuildTimes first = BuildOnce<Builder>(grid, parallel);
+    const BuildTimes first = BuildOnce<Builder>(grid.data, parallel);
     const double firstFaults = PageFaults() - faultsBefore;
     std::vector<BuildTimes> warm;
-    for (int i = 0; i < 9; ++i) warm.push_back(BuildOnce<Builder>(grid, parallel));
+    for (int i = 0; i < 9; ++i) warm.push_back(BuildOnce<Builder>(grid.data, parallel));
     std::sort(warm.begin(), warm.end(), [](auto& a, auto& b) { return a.totalMs < b.totalMs; });
     return {{"firstMs", first.totalMs},
             {"firstMainMs", first.mainMs},
@@ -403,6 +485,46 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(
             ("build/MeshBuilderSafe/" + g.name + "/oneWorker").c_str(),
             [=](benchmark::State& s) { WholeBuild<Trelvik::MeshBuilderSafe>(s, *grid, false); })
+            ->Unit(benchmark::kMillisecond);
+    }
+    // Rebuilds after a blast of the sculpted level model, converting the whole grid or only the cells
+    // the blast emptied.
+    for (const Grid& g : Grids()) {
+        if (g.name != "sculpted128") continue;
+        const Grid* grid = &g;
+        for (bool keep : {false, true}) {
+            const std::string conversion = keep ? "/keptConversion" : "/wholeConversion";
+            for (bool parallel : {false, true}) {
+                const std::string mode = parallel ? "/parallel" : "/oneWorker";
+                benchmark::RegisterBenchmark(("rebuild/MeshBuilder/" + g.name + mode + conversion).c_str(),
+                                             [=](benchmark::State& s) {
+                                                 RebuildAfterBlast<Trelvik::MeshBuilder>(s, *grid, parallel,
+                                                                                         keep);
+                                             })
+                    ->Unit(benchmark::kMillisecond);
+                benchmark::RegisterBenchmark(
+                    ("rebuild/MeshBuilderParallel/" + g.name + mode + conversion).c_str(),
+                    [=](benchmark::State& s) {
+                        RebuildAfterBlast<Trelvik::MeshBuilderParallel>(s, *grid, parallel, keep);
+                    })
+                    ->Unit(benchmark::kMillisecond);
+            }
+            benchmark::RegisterBenchmark(
+                ("rebuild/MeshBuilderSafe/" + g.name + "/oneWorker" + conversion).c_str(),
+                [=](benchmark::State& s) {
+                    RebuildAfterBlast<Trelvik::MeshBuilderSafe>(s, *grid, false, keep);
+                })
+                ->Unit(benchmark::kMillisecond);
+        }
+        benchmark::RegisterBenchmark(
+            ("rebuild/MeshBuilder/" + g.name + "/parallel/keptWhileOneRuns").c_str(),
+            [=](benchmark::State& s) { RebuildAfterBlast<Trelvik::MeshBuilder>(s, *grid, true, true, true); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(
+            ("rebuild/MeshBuilderSafe/" + g.name + "/oneWorker/keptWhileOneRuns").c_str(),
+            [=](benchmark::State& s) {
+                RebuildAfterBlast<Trelvik::MeshBuilderSafe>(s, *grid, false, true, true);
+            })
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);

@@ -314,23 +314,26 @@ void VoxelObject::MeshBuild::Dispose() {
 
 std::shared_ptr<VoxelObject::MeshBuild> VoxelObject::StartMeshBuild(GenerationType kind) {
     auto build = std::make_shared<MeshBuild>();
+    // Only a grid that blasts change is rebuilt often enough to keep its conversion for.
+    GridConversion* kept = destructible ? &conversion : nullptr;
+    if (!kept) conversion.Clear();
     switch (kind) {
     case GenerationType::Safe:
         build->safe = std::make_shared<MeshBuilderSafe>();
         build->safe->SetLogContext(this);
-        build->safe->StartMeshDrawing(data, allocator);
+        build->safe->StartMeshDrawing(data, allocator, kept);
         safeBuilder = build->safe;
         break;
     case GenerationType::Normal:
         build->normal = std::make_shared<MeshBuilder>();
         build->normal->SetLogContext(this);
-        build->normal->StartMeshDrawing(data, arrayLength, allocator, scheduleParallel);
+        build->normal->StartMeshDrawing(data, arrayLength, allocator, scheduleParallel, kept);
         builder = build->normal;
         break;
     case GenerationType::Fast:
         build->fast = std::make_shared<MeshBuilderParallel>();
         build->fast->SetLogContext(this);
-        build->fast->StartMeshDrawing(data, arrayLength, allocator, scheduleParallel);
+        build->fast->StartMeshDrawing(data, arrayLength, allocator, scheduleParallel, kept);
         parallelBuilder = build->fast;
         break;
     default: return nullptr;
@@ -393,6 +396,7 @@ bool VoxelObject::Exists() const {
 }
 
 void VoxelObject::RecountActiveCells() {
+    conversion.Replaced();
     activeCells = static_cast<int>(
         std::count_if(data.Blocks.begin(), data.Blocks.end(), [](const Voxel& v) { return v.active; }));
 }
@@ -402,6 +406,7 @@ void VoxelObject::SetCell(int index, const Voxel& cell) {
     Voxel& target = data.Blocks[static_cast<std::size_t>(index)];
     activeCells += int(cell.active) - int(target.active);
     target = cell;
+    conversion.Changed(index);
 }
 
 void VoxelObject::EmptyCell(int index) {
@@ -413,6 +418,7 @@ void VoxelObject::DeactivateCell(int index) {
     Voxel& target = data.Blocks[static_cast<std::size_t>(index)];
     if (target.active) --activeCells;
     target.active = false;
+    conversion.Changed(index);
 }
 
 int VoxelObject::GetNearestVoxel(glm::vec3 point, float maxDistance) const {

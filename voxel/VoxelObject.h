@@ -21,6 +21,7 @@
 #include "vox_format/Interfaces/IVoxFile.h"
 #include "voxel/DestructionSettings.h"
 #include "voxel/fragments/FragmentBuilder.h"
+#include "voxel/mesh/GridConversion.h"
 #include "voxel/mesh/MeshBuilder.h"
 #include "voxel/mesh/MeshBuilderParallel.h"
 #include "voxel/mesh/MeshBuilderSafe.h"
@@ -130,7 +131,8 @@ public:
     void AddDestruction(float strength, glm::vec3 point, glm::vec3 normal);
 
     // Read access for the destruction code and tests. Cells are written through SetCell, which keeps
-    // the count of active cells that Exists() answers from.
+    // the count of active cells that Exists() answers from and tells the kept conversion which cells
+    // the next rebuild must convert (a cell written around it would keep its old look in the mesh).
     const VoxelData& Data() const { return data; }
     /// Writes cell `index` (ignored outside the grid), keeping the active-cell count.
     void SetCell(int index, const Voxel& cell);
@@ -194,7 +196,8 @@ private:
     void DropStoppedMeshBuilds();
     void ForceJobDispose();
     bool Exists() const;
-    /// Recounts the active cells after the grid was replaced whole.
+    /// Recounts the active cells after the grid was replaced whole (and has the next build convert
+    /// all of it).
     void RecountActiveCells();
     /// Writes cell `index` as removed by a run: inactive, black (alpha 255).
     void EmptyCell(int index);
@@ -237,6 +240,9 @@ private:
     std::uint64_t meshBuildsStarted = 0; ///< tickets handed out to builds
     std::uint64_t shownMeshTicket = 0;   ///< ticket of the build whose mesh is on screen
     int activeCells = 0;                                ///< active cells of `data`
+    /// Bits and keys of the grid's last build and the cells written since, so that a rebuild after a
+    /// blast converts only those (destructible objects; every write of `data` reports to it).
+    GridConversion conversion;
 };
 
 ENGINE_ENUM_NAMES(VoxelObject::GenerationType, "Normal", "Safe", "Fast")

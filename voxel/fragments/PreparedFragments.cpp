@@ -81,8 +81,10 @@ VoxelFragment& PreparedFragments::StartFragment(VoxelObject& owner, std::size_t 
         // Each fragment shows in a colour of its own, in the main mesh and in its own.
         const float r = engine::Random::Range(0.0f, 1.0f), g = engine::Random::Range(0.0f, 1.0f),
                     b = engine::Random::Range(0.0f, 1.0f);
-        for (std::int32_t cell : cells)
+        for (std::int32_t cell : cells) {
             owner.data.Blocks[static_cast<std::size_t>(cell)].color = {r, g, b, 1.0f};
+            owner.conversion.Changed(cell);
+        }
     }
     std::vector<Pelmaro::Voxel> voxels;
     voxels.reserve(cells.size());

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/jobs/Jobs.h"
 #include "voxel/grid/GridIndex.h"
+#include "voxel/mesh/GridConversion.h"
 
 #include <algorithm>
 #include <bit>
@@ -59,31 +60,6 @@ void MeshAssembly::WriteCells(const VoxelData& chunk, std::span<TempBlock> resul
 }
 
 namespace {
-
-/// The hash slots a palette needs while it is built; its colours live elsewhere.
-class PaletteSlots {
-public:
-    PaletteSlots()
-        : slotLow(std::make_unique_for_overwrite<std::uint64_t[]>(Palette::Slots)),
-          slotHigh(std::make_unique_for_overwrite<std::uint64_t[]>(Palette::Slots)),
-          slotKey(std::make_unique<std::uint16_t[]>(Palette::Slots)) {}
-
-    /// A palette that keeps its colours in `colors` and `selfClose` (MaxColors + 1 entries each).
-    GreedyMesher::ColorPalette View(glm::vec4* colors, std::uint8_t* selfClose) {
-        GreedyMesher::ColorPalette p;
-        p.colors = colors;
-        p.selfClose = selfClose;
-        p.slotLow = slotLow.get();
-        p.slotHigh = slotHigh.get();
-        p.slotKey = slotKey.get();
-        return p;
-    }
-
-private:
-    using Palette = GreedyMesher::ColorPalette;
-    std::unique_ptr<std::uint64_t[]> slotLow, slotHigh;
-    std::unique_ptr<std::uint16_t[]> slotKey;
-};
 
 /// The palette of one slab of a conversion spread over the workers: slots and colours.
 struct SlabPalette {
@@ -214,13 +190,13 @@ void ConvertInSlabs(const Voxel* voxels, std::size_t count, TempBlock* out, cons
 
 /// The bits, keys and palette of `prep` (allocated for `chunk.Size`, which has cells) and, when `out`
 /// is not null, every cell of the grid.
-void Convert(const VoxelData& chunk, std::size_t count, TempBlock* out, PreparedGrid& prep, bool parallel) {
+/// `slots` are free (all keys 0); on return they and `palette` hold the grid's colours.
+void Convert(const VoxelData& chunk, std::size_t count, TempBlock* out, PreparedGrid& prep, bool parallel,
+             PaletteSlots& slots, GreedyMesher::ColorPalette& palette) {
     const Voxel* voxels = chunk.Blocks.data();
     const glm::ivec3 s = chunk.Size;
     prep.Allocate(s);
-    // The hash slots are only needed while the keys are made.
-    PaletteSlots slots;
-    GreedyMesher::ColorPalette palette = slots.View(prep.palette.get(), prep.selfClose.get());
+    palette = slots.View(prep.palette.get(), prep.selfClose.get());
     std::uint64_t* bits = prep.natural.get();
     std::uint16_t* keys = prep.keys.get();
     const int slabs = parallel ? SlabCount(s) : 0;
@@ -257,20 +233,44 @@ void MeshAssembly::WriteCells(const VoxelData& chunk, std::span<TempBlock> resul
         if (prep) *prep = PreparedGrid{};
         return;
     }
-    Convert(chunk, count, out, *prep, parallel);
+    // The hash slots are only needed while the keys are made.
+    PaletteSlots slots;
+    GreedyMesher::ColorPalette palette;
+    Convert(chunk, count, out, *prep, parallel, slots, palette);
+}
+
+void MeshAssembly::ConvertKeys(const VoxelData& chunk, PreparedGrid& prep, PaletteSlots& slots,
+                               GreedyMesher::ColorPalette& palette) {
+    const std::int64_t cells = CellCount(chunk.Size);
+    const std::size_t count =
+        std::min(chunk.Blocks.size(), static_cast<std::size_t>(std::max<std::int64_t>(cells, 0)));
+    if (cells <= 0) {
+        prep = PreparedGrid{};
+        return;
+    }
+    slots.Free();
+    Convert(chunk, count, nullptr, prep, true, slots, palette);
 }
 
 std::shared_ptr<const PreparedGrid> MeshAssembly::PrepareJobGrid(const VoxelData& chunk,
                                                                  engine::NativeArray<TempBlock>& blocks,
                                                                  engine::Allocator allocator,
-                                                                 const engine::Object* context) {
+                                                                 const engine::Object* context,
+                                                                 GridConversion* kept) {
     const std::int64_t cells = CellCount(chunk.Size);
     WarnAboutExtraCells(chunk, static_cast<std::size_t>(cells), context);
     const std::size_t count = std::min(chunk.Blocks.size(), static_cast<std::size_t>(cells));
-    std::shared_ptr<PreparedGrid> prep;
+    std::shared_ptr<const PreparedGrid> prep;
     if (cells > 0) {
-        prep = std::make_shared<PreparedGrid>();
-        Convert(chunk, count, nullptr, *prep, true);
+        if (kept) {
+            prep = kept->Prepare(chunk);
+        } else {
+            auto made = std::make_shared<PreparedGrid>();
+            PaletteSlots slots;
+            GreedyMesher::ColorPalette palette;
+            Convert(chunk, count, nullptr, *made, true, slots, palette);
+            prep = std::move(made);
+        }
         if (prep->keyed) return prep; // the jobs read bits and keys only: no cell grid
     }
     // More colours than keys (or no cells at all): the jobs read the colours from the cells.

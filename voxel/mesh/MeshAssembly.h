@@ -22,6 +22,8 @@
 
 namespace Trelvik {
 
+class GridConversion;
+
 class MeshAssembly {
 public:
     /// Vertex, index, colour and UV arrays of a mesh in the making.
@@ -58,11 +60,19 @@ public:
     /// made on every worker (the calling thread helps and returns when all is done), and only where
     /// the jobs will read them, the cell grid in `blocks`, a job buffer from `allocator`. The cells
     /// are left out (`blocks` untouched) when the keys stand for every colour, which is all but grids
-    /// of more than 2047 colours. The jobs mesh either alike.
+    /// of more than 2047 colours. The jobs mesh either alike. With `kept`, the bits and keys come from
+    /// it: those of the grid's last build brought up to date with the cells written since, where it
+    /// can (see GridConversion); the jobs get the same results.
     static std::shared_ptr<const PreparedGrid> PrepareJobGrid(const VoxelData& chunk,
                                                               engine::NativeArray<TempBlock>& blocks,
                                                               engine::Allocator allocator,
-                                                              const engine::Object* context = nullptr);
+                                                              const engine::Object* context = nullptr,
+                                                              GridConversion* kept = nullptr);
+    /// The bits, keys and palette of `chunk` into `prep`, on every worker (the calling thread helps),
+    /// with `slots` and `palette` left holding the palette, so that keys for more colours can be added
+    /// later. A grid without cells leaves `prep` empty.
+    static void ConvertKeys(const VoxelData& chunk, PreparedGrid& prep, PaletteSlots& slots,
+                            GreedyMesher::ColorPalette& palette);
     /// Four vertices, six indices, four colours and four UVs per quad, in the order of `quads`.
     static Arrays FromQuads(std::span<const MeshQuad> quads);
     /// Computes the normals and bounds the mesh will have (CreateMesh's last steps, the same values),

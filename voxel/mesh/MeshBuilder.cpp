@@ -5,10 +5,10 @@
 namespace Trelvik {
 
 void MeshBuilder::StartMeshDrawing(const VoxelData& chunk, const glm::ivec4& meshIndexes,
-                                   engine::Allocator allocator, bool parallel) {
+                                   engine::Allocator allocator, bool parallel, GridConversion* kept) {
     Dispose();
     QuadBuildSteps::Start(greedyJob, handle, layout, chunk, meshIndexes, allocator, parallel, 3, 1,
-                          logContext);
+                          logContext, kept);
 }
 
 std::shared_ptr<engine::Mesh> MeshBuilder::GetVoxelObject(bool use32BitInt) {

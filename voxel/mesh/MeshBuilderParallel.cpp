@@ -10,10 +10,10 @@ constexpr int PlaneBatch = 64;
 } // namespace
 
 void MeshBuilderParallel::StartMeshDrawing(const VoxelData& chunk, const glm::ivec4& meshIndexes,
-                                           engine::Allocator allocator, bool parallel) {
+                                           engine::Allocator allocator, bool parallel, GridConversion* kept) {
     Dispose();
     QuadBuildSteps::Start(greedyJob, handle, layout, chunk, meshIndexes, allocator, parallel,
-                          chunk.Size.x + chunk.Size.y + chunk.Size.z + 3, PlaneBatch, logContext);
+                          chunk.Size.x + chunk.Size.y + chunk.Size.z + 3, PlaneBatch, logContext, kept);
 }
 
 std::shared_ptr<engine::Mesh> MeshBuilderParallel::GetVoxelObject(bool use32BitInt) {

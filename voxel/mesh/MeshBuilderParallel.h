@@ -22,6 +22,7 @@
 
 namespace Trelvik {
 
+class GridConversion;
 struct QuadLayout;
 
 class MeshBuilderParallel {
@@ -33,9 +34,10 @@ public:
     MeshBuilderParallel& operator=(const MeshBuilderParallel&) = delete;
 
     /// Converts the grid, allocates the job buffers from `allocator` and schedules the job; returns at once.
-    /// A builder serves one build; starting again first disposes the previous one.
+    /// A builder serves one build; starting again first disposes the previous one. With `kept`, the
+    /// conversion comes from there: only the cells written since its last build are converted.
     void StartMeshDrawing(const VoxelData& chunk, const glm::ivec4& meshIndexes, engine::Allocator allocator,
-                          bool parallel);
+                          bool parallel, GridConversion* kept = nullptr);
     /// True once the job has finished (or when nothing runs). Never waits.
     bool IsCompleted() const { return handle.IsCompleted(); }
     /// Waits for the job, releases the cell grid and returns the mesh (32-bit or 16-bit indices), or

@@ -1,6 +1,7 @@
 #include "voxel/mesh/MeshBuilderSafe.h"
 
 #include "engine/core/Log.h"
+#include "voxel/mesh/GridConversion.h"
 #include "voxel/mesh/MeshAssembly.h"
 
 #include <exception>
@@ -8,7 +9,8 @@
 
 namespace Trelvik {
 
-void MeshBuilderSafe::StartMeshDrawing(const VoxelData& chunk, engine::Allocator allocator) {
+void MeshBuilderSafe::StartMeshDrawing(const VoxelData& chunk, engine::Allocator allocator,
+                                       GridConversion* kept) {
     Dispose();
     if (!MeshAssembly::MeshableSize(chunk.Size, logContext)) return; // nothing allocated, nothing scheduled
     greedyJob.vertices = engine::NativeList<glm::vec3>(allocator);
@@ -16,12 +18,13 @@ void MeshBuilderSafe::StartMeshDrawing(const VoxelData& chunk, engine::Allocator
     greedyJob.uvs = engine::NativeList<glm::vec2>(allocator);
     greedyJob.colors = engine::NativeList<glm::vec4>(allocator);
     // Converted on every worker; the cell grid only where the job reads it.
-    greedyJob.prepared = MeshAssembly::PrepareJobGrid(chunk, greedyJob.blocks, allocator, logContext);
+    greedyJob.prepared = MeshAssembly::PrepareJobGrid(chunk, greedyJob.blocks, allocator, logContext, kept);
     greedyJob.modelSize = chunk.Size;
     // The job lays the mesh arrays out in vectors the mesh then takes over; the lists stay the job's
     // (empty) output buffers.
     greedyJob.meshArrays = std::make_shared<MeshAssembly::Arrays>();
     handle = engine::jobs::Schedule(greedyJob, 1);
+    if (kept) kept->ReadBy(handle);
 }
 
 std::shared_ptr<engine::Mesh> MeshBuilderSafe::GetVoxelObject(bool use32BitInt) {

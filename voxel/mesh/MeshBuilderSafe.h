@@ -18,6 +18,8 @@
 
 namespace Trelvik {
 
+class GridConversion;
+
 class MeshBuilderSafe {
 public:
     MeshBuilderSafe() = default;
@@ -27,8 +29,10 @@ public:
     MeshBuilderSafe& operator=(const MeshBuilderSafe&) = delete;
 
     /// Converts the grid, allocates the job buffers from `allocator` and schedules the job; returns at once.
-    /// A builder serves one build; starting again first disposes the previous one.
-    void StartMeshDrawing(const VoxelData& chunk, engine::Allocator allocator);
+    /// A builder serves one build; starting again first disposes the previous one. With `kept`, the
+    /// conversion comes from there: only the cells written since its last build are converted.
+    void StartMeshDrawing(const VoxelData& chunk, engine::Allocator allocator,
+                          GridConversion* kept = nullptr);
     /// True once the job has finished (or when nothing runs). Never waits.
     bool IsCompleted() const { return handle.IsCompleted(); }
     /// Waits for the job, releases the cell grid and returns the mesh (32-bit or 16-bit indices), or

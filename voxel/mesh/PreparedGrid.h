@@ -22,6 +22,34 @@
 
 namespace Trelvik {
 
+/// The hash slots a colour palette needs while keys are made; its colours live elsewhere. Kept beside a
+/// prepared grid by whoever adds keys to it later (see GridConversion).
+class PaletteSlots {
+public:
+    PaletteSlots()
+        : slotLow(std::make_unique_for_overwrite<std::uint64_t[]>(Palette::Slots)),
+          slotHigh(std::make_unique_for_overwrite<std::uint64_t[]>(Palette::Slots)),
+          slotKey(std::make_unique<std::uint16_t[]>(Palette::Slots)) {}
+
+    /// A palette that keeps its colours in `colors` and `selfClose` (MaxColors + 1 entries each).
+    GreedyMesher::ColorPalette View(glm::vec4* colors, std::uint8_t* selfClose) {
+        GreedyMesher::ColorPalette p;
+        p.colors = colors;
+        p.selfClose = selfClose;
+        p.slotLow = slotLow.get();
+        p.slotHigh = slotHigh.get();
+        p.slotKey = slotKey.get();
+        return p;
+    }
+    /// Every slot free again.
+    void Free() { std::fill(slotKey.get(), slotKey.get() + Palette::Slots, std::uint16_t(0)); }
+
+private:
+    using Palette = GreedyMesher::ColorPalette;
+    std::unique_ptr<std::uint64_t[]> slotLow, slotHigh;
+    std::unique_ptr<std::uint16_t[]> slotKey;
+};
+
 struct PreparedGrid {
     glm::ivec3 size{0};
     std::unique_ptr<std::uint64_t[]> natural; ///< layer z, row y, bits over x

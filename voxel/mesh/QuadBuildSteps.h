@@ -5,13 +5,14 @@
 // builders only differ in the job, its execution count and batch size.
 //
 //   QuadBuildSteps::Start(greedyJob, handle, layout, chunk, meshIndexes, allocator, parallel, count, batch,
-//                         context);
+//                         context, kept);
 //   auto mesh = QuadBuildSteps::TakeMesh(greedyJob, handle, layout, use32BitInt, context);
 //   QuadBuildSteps::Release(greedyJob, handle, layout);
 #include "engine/core/Log.h"
 #include "engine/jobs/Jobs.h"
 #include "engine/jobs/NativeContainers.h"
 #include "engine/render/Mesh.h"
+#include "voxel/mesh/GridConversion.h"
 #include "voxel/mesh/MeshAssembly.h"
 #include "voxel/grid/VoxelData.h"
 
@@ -79,18 +80,20 @@ public:
     template <class Job>
     static void Start(Job& job, engine::JobHandle& handle, std::shared_ptr<QuadLayout>& layout,
                       const VoxelData& chunk, const glm::ivec4& meshIndexes, engine::Allocator allocator,
-                      bool parallel, int executions, int batchSize, const engine::Object* context) {
+                      bool parallel, int executions, int batchSize, const engine::Object* context,
+                      GridConversion* kept = nullptr) {
         if (!MeshAssembly::MeshableSize(chunk.Size, context)) return; // nothing allocated, nothing scheduled
         job.quads = engine::NativeArray<MeshQuad>(QuadCapacity(meshIndexes), allocator);
         job.quadIndex = engine::NativeArray<int>(1, allocator);
         // Converted on every worker in either mode; the cell grid only where the job reads it.
-        job.prepared = MeshAssembly::PrepareJobGrid(chunk, job.blocks, allocator, context);
+        job.prepared = MeshAssembly::PrepareJobGrid(chunk, job.blocks, allocator, context, kept);
         job.chunkSize = chunk.Size;
         layout = std::make_shared<QuadLayout>();
         layout->remaining.store(executions, std::memory_order_relaxed);
         LaidOutJob<Job> laidOut{job, layout};
         handle = parallel ? engine::jobs::ScheduleParallel(std::move(laidOut), executions, batchSize)
                           : engine::jobs::Schedule(std::move(laidOut), executions);
+        if (kept) kept->ReadBy(handle);
     }
 
     template <class Job>

@@ -10,9 +10,12 @@
 #include "voxel/fragments/VoxelFragment.h"
 #include "voxel/fragments/VoxelStruct.h"
 #include "voxel/grid/GridIndex.h"
+#include "voxel/mesh/MeshBuilderSafe.h"
 
 #include <algorithm>
 #include <map>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -332,6 +335,50 @@ TEST_F(DestructionRunTest, BurstInOneFrameEndsInOneRebuild) {
     h.Step(4);
     EXPECT_EQ(vo.DestructionCount(), 0);
     EXPECT_EQ(h.log.Count(engine::LogLevel::Info, "Finished Building Mesh"), 1);
+    EXPECT_EQ(engine::JobAllocations::LiveTotal(), baseline);
+}
+
+TEST_F(DestructionRunTest, RebuildsAfterBlastsShowTheMeshOfAFreshBuild) {
+    // The rebuilds convert only the cells the runs emptied; the mesh must be the one a build of the
+    // whole grid as it stands gives, blast after blast, in every generation type.
+    for (auto kind : {VoxelObject::GenerationType::Normal, VoxelObject::GenerationType::Fast,
+                      VoxelObject::GenerationType::Safe}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        auto& vo = Place(Type::PassiveVoxelRemoval);
+        vo.delayRecalculation = false;
+        vo.generationType = kind;
+        vo.scheduleParallel = kind == VoxelObject::GenerationType::Fast;
+        Build();
+        const glm::vec3 points[] = {{0, 0, 7}, {3, 3, 7}, {7, 2, 7}, {4, 4, 6}};
+        for (const glm::vec3& point : points) {
+            const int before = vo.ActiveCellCount();
+            vo.AddDestruction(0.5f, World(vo, point), {0, 0, 1});
+            EXPECT_LT(vo.ActiveCellCount(), before);
+            h.Step(4);
+            ASSERT_EQ(vo.DestructionCount(), 0);
+            Trelvik::MeshBuilderSafe fresh;
+            fresh.StartMeshDrawing(Trelvik::VoxelData(vo.Data().Size, vo.Data().Blocks.Clone()),
+                                   engine::Allocator::Persistent);
+            const auto want = fresh.GetVoxelObject(false);
+            fresh.Dispose();
+            const auto shown = vo.MeshFiler()->sharedMesh;
+            ASSERT_TRUE(want && shown);
+            ASSERT_EQ(shown->VertexCount(), want->VertexCount());
+            auto corners = [](const engine::Mesh& mesh) {
+                std::vector<std::tuple<float, float, float, float, float, float, float>> quads;
+                for (std::size_t q = 0; 4 * q < mesh.Vertices().size(); ++q) {
+                    const auto& a = mesh.Vertices()[4 * q];
+                    const auto& b = mesh.Vertices()[4 * q + 3];
+                    quads.emplace_back(a.x, a.y, a.z, b.x, b.y, b.z, mesh.Colors()[4 * q].r);
+                }
+                std::sort(quads.begin(), quads.end());
+                return quads;
+            };
+            EXPECT_EQ(corners(*shown), corners(*want));
+        }
+        engine::Destroy(vo.gameObject());
+        h.Step(1);
+    }
     EXPECT_EQ(engine::JobAllocations::LiveTotal(), baseline);
 }
 

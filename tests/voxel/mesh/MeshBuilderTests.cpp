@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "tests/voxel/mesh/MesherFixtures.h"
 #include "tests/voxel/mesh/ReferenceMesher.h"
+#include "voxel/mesh/GridConversion.h"
 #include "voxel/mesh/MeshBuilder.h"
 #include "voxel/mesh/MeshBuilderParallel.h"
 #include "voxel/mesh/MeshAssembly.h"
@@ -12,11 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <random>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -41,27 +44,28 @@ glm::ivec4 CallerIndexes(const VoxelData& grid) {
     return {12 * c, 6 * c, 12 * c, 12 * c};
 }
 
-/// One whole build with the given builder, as the voxel object drives it.
+/// One whole build with the given builder, as the voxel object drives it (with `kept`, as a
+/// destructible one does).
 std::shared_ptr<engine::Mesh> Build(Kind kind, const VoxelData& grid, bool parallel = false,
-                                    bool use32 = false) {
+                                    bool use32 = false, Trelvik::GridConversion* kept = nullptr) {
     switch (kind) {
     case Kind::Normal: {
         Trelvik::MeshBuilder b;
-        b.StartMeshDrawing(grid, CallerIndexes(grid), Allocator::Persistent, parallel);
+        b.StartMeshDrawing(grid, CallerIndexes(grid), Allocator::Persistent, parallel, kept);
         auto mesh = b.GetVoxelObject(use32);
         b.Dispose();
         return mesh;
     }
     case Kind::Fast: {
         Trelvik::MeshBuilderParallel b;
-        b.StartMeshDrawing(grid, CallerIndexes(grid), Allocator::Persistent, parallel);
+        b.StartMeshDrawing(grid, CallerIndexes(grid), Allocator::Persistent, parallel, kept);
         auto mesh = b.GetVoxelObject(use32);
         b.Dispose();
         return mesh;
     }
     case Kind::Safe: {
         Trelvik::MeshBuilderSafe b;
-        b.StartMeshDrawing(grid, Allocator::Persistent);
+        b.StartMeshDrawing(grid, Allocator::Persistent, kept);
         auto mesh = b.GetVoxelObject(use32);
         b.Dispose();
         return mesh;
@@ -165,7 +169,142 @@ TEST_F(VoxelBuilders, ThreeBuildersGiveThePlainMeshersQuadsWithOrWithoutTheCellG
             ASSERT_TRUE(spread) << Name(kind);
             EXPECT_EQ(QuadsOf(*spread), want) << Name(kind) << " parallel";
         }
+        // A rebuild that converts only the cells written since the last build: the grid is first
+        // built with every 40th cell changed, then those cells are put back.
+        for (Kind kind : AllKinds) {
+            for (bool parallel : {false, true}) {
+                if (kind == Kind::Safe && parallel) continue;
+                SCOPED_TRACE(testing::Message() << Name(kind) << (parallel ? " parallel" : "") << ", kept");
+                VoxelData work(c.size, grid.Blocks.Clone());
+                std::vector<std::pair<int, Trelvik::Voxel>> changed;
+                for (int i = 0; i < work.Blocks.Length(); i += 40) {
+                    changed.emplace_back(i, work.Blocks[std::size_t(i)]);
+                    Trelvik::Voxel& cell = work.Blocks[std::size_t(i)];
+                    cell.active = !cell.active;
+                    cell.color = glm::vec4(float(i % 7) / 7.0f, 0.25f, 0.0f, 255.0f);
+                }
+                Trelvik::GridConversion kept;
+                ASSERT_TRUE(Build(kind, work, parallel, false, &kept));
+                for (const auto& [i, cell] : changed) {
+                    work.Blocks[std::size_t(i)] = cell;
+                    kept.Changed(i);
+                }
+                EXPECT_EQ(kept.KeepsUpWith(work), !c.cellGrid);
+                const auto mesh = Build(kind, work, parallel, false, &kept);
+                ASSERT_TRUE(mesh);
+                if (parallel) {
+                    EXPECT_EQ(QuadsOf(*mesh), want);
+                    continue;
+                }
+                EXPECT_TRUE(SameBits(mesh->Vertices(), safe->Vertices()));
+                EXPECT_TRUE(SameBits(mesh->Indices(), safe->Indices()));
+                EXPECT_TRUE(SameBits(mesh->Colors(), safe->Colors()));
+                EXPECT_TRUE(SameBits(mesh->Normals(), safe->Normals()));
+            }
+        }
     }
+}
+
+TEST_F(VoxelBuilders, RebuildsFromTheKeptConversionGiveWhatFreshBuildsGive) {
+    // Rounds of blasts, filled holes, recoloured cells, new colours and, once, more colours than
+    // keys (the kept conversion gives up and converts whole, then keeps up again); after each round
+    // every builder's rebuild from its kept conversion matches a fresh build bit for bit.
+    const glm::ivec3 size(48, 40, 36); // converted in slabs
+    std::mt19937 rng(23);
+    VoxelData grid = fixtures::ToVoxelData(fixtures::RandomCells(rng, size, 0.6, 6), size);
+    const int cells = grid.Blocks.Length();
+    std::uniform_int_distribution<int> anyCell(0, cells - 1);
+    Trelvik::GridConversion kept[3];
+    auto write = [&](int i, const Trelvik::Voxel& cell) {
+        grid.Blocks[std::size_t(i)] = cell;
+        for (auto& k : kept) k.Changed(i);
+    };
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        if (round > 0) {
+            const int centre = anyCell(rng);
+            const glm::ivec3 c(centre % size.x, centre / size.x % size.y, centre / (size.x * size.y));
+            const bool fill = round % 3 == 2;
+            for (int z = std::max(0, c.z - 3); z <= std::min(size.z - 1, c.z + 3); ++z)
+                for (int y = std::max(0, c.y - 3); y <= std::min(size.y - 1, c.y + 3); ++y)
+                    for (int x = std::max(0, c.x - 3); x <= std::min(size.x - 1, c.x + 3); ++x) {
+                        const int i = x + size.x * (y + size.y * z);
+                        write(i, fill ? Trelvik::Voxel(glm::vec4(200, 10, 10, 255), true)
+                                      : Trelvik::Voxel(glm::vec4(0, 0, 0, 1), false));
+                    }
+            for (int n = 0; n < 40; ++n) { // recoloured cells, some in colours the grid never had
+                Trelvik::Voxel cell = grid.Blocks[std::size_t(anyCell(rng))];
+                cell.color = glm::vec4(float(n % 4) / 4.0f, float(round) / 10.0f, 0.5f, 255.0f);
+                write(anyCell(rng), cell);
+            }
+            if (round == 5)
+                for (int n = 0; n < 2100; ++n)
+                    write(n * 7 % cells, Trelvik::Voxel(glm::vec4(n, n / 256, 3, 255), true));
+            if (round == 7)
+                for (int n = 0; n < 2100; ++n)
+                    write(n * 7 % cells, Trelvik::Voxel(glm::vec4(9, 9, 9, 255), true));
+        }
+        for (int k = 0; k < 3; ++k) {
+            const Kind kind = AllKinds[k];
+            if (round > 0 && round != 6 && round != 7) { // 6, 7: past the keys since round 5
+                EXPECT_TRUE(kept[k].KeepsUpWith(grid)) << Name(kind);
+            }
+            const auto fresh = Build(kind, grid);
+            const auto rebuilt = Build(kind, grid, false, false, &kept[k]);
+            ASSERT_TRUE(fresh && rebuilt) << Name(kind);
+            EXPECT_TRUE(SameBits(rebuilt->Vertices(), fresh->Vertices())) << Name(kind);
+            EXPECT_TRUE(SameBits(rebuilt->Indices(), fresh->Indices())) << Name(kind);
+            EXPECT_TRUE(SameBits(rebuilt->Colors(), fresh->Colors())) << Name(kind);
+            EXPECT_TRUE(SameBits(rebuilt->UVs(), fresh->UVs())) << Name(kind);
+            EXPECT_TRUE(SameBits(rebuilt->Normals(), fresh->Normals())) << Name(kind);
+            if (kind != Kind::Safe) {
+                const auto spread = Build(kind, grid, true, false, &kept[k]);
+                ASSERT_TRUE(spread) << Name(kind);
+                EXPECT_EQ(QuadsOf(*spread), QuadsOf(*fresh)) << Name(kind) << " parallel";
+            }
+        }
+    }
+    // A grid replaced whole is converted whole.
+    grid = fixtures::ToVoxelData(fixtures::RandomCells(rng, size, 0.3, 4), size);
+    EXPECT_FALSE(kept[0].KeepsUpWith(grid));
+    EXPECT_TRUE(SameBits(Build(Kind::Normal, grid, false, false, &kept[0])->Vertices(),
+                         Build(Kind::Normal, grid)->Vertices()));
+}
+
+TEST(VoxelConversion, AKeptConversionStillReadByAJobIsCopiedNotChanged) {
+    const glm::ivec3 size(16, 16, 16);
+    std::mt19937 rng(4);
+    VoxelData grid = fixtures::ToVoxelData(fixtures::RandomCells(rng, size, 0.5, 3), size);
+    Trelvik::GridConversion kept;
+    const auto first = kept.Prepare(grid);
+    const std::vector<std::uint64_t> bits(first->natural.get(),
+                                          first->natural.get() + Trelvik::GreedyMesher::NaturalWords(size));
+    std::atomic<bool> go{false};
+    engine::JobHandle reading = engine::jobs::Schedule(
+        [&](int) {
+            while (!go.load()) std::this_thread::yield();
+        },
+        1);
+    kept.ReadBy(reading);
+    // A second build of the unchanged grid shares it; its job ends at once, the first one's has not.
+    EXPECT_EQ(kept.Prepare(grid).get(), first.get());
+    engine::JobHandle quick = engine::jobs::Schedule([](int) {}, 1);
+    quick.Complete();
+    kept.ReadBy(quick);
+    for (int i = 0; i < 64; ++i) {
+        grid.Blocks[std::size_t(i)].active = !grid.Blocks[std::size_t(i)].active;
+        kept.Changed(i);
+    }
+    const auto second = kept.Prepare(grid);
+    EXPECT_NE(second.get(), first.get());
+    EXPECT_TRUE(std::equal(bits.begin(), bits.end(), first->natural.get()))
+        << "the running job's grid changed";
+    EXPECT_NE(second->natural[0], first->natural[0]);
+    go = true;
+    reading.Complete();
+    grid.Blocks[100].active = !grid.Blocks[100].active;
+    kept.Changed(100);
+    EXPECT_EQ(kept.Prepare(grid).get(), second.get()) << "no job reads it: changed in place";
 }
 
 TEST_F(VoxelBuilders, QuadNormalsAreThoseOfTheWholeMeshPass) {
