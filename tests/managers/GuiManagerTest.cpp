@@ -153,10 +153,11 @@ TEST_F(ManagersFixture, StartCoinMoveFliesACopyOfTheTemplateUnderTheManagerToThe
     ASSERT_EQ(gui.transform().Children().size(), 1u);
     engine::GameObject& coin = gui.transform().Children()[0]->gameObject();
     EXPECT_EQ(coin.GetName(), "Coin(Clone)");
+    // The flight's first step runs at once: at speed 10 one frame of 0.1 s takes it all the way.
     const engine::Vector3 end = engine::Camera::main()->ScreenToWorldPoint({100, 200, 15});
-    h().Step();
     EXPECT_NEAR(glm::distance(coin.transform().position(), end), 0.0f, 1e-3f);
-    h().Step();
+    EXPECT_FALSE(landed);
+    h().Step(); // the callback, then the coin goes (the reference to it is not used past here)
     EXPECT_TRUE(landed);
     EXPECT_TRUE(gui.transform().Children().empty());
 }
