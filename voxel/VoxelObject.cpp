@@ -243,6 +243,9 @@ engine::Sequence VoxelObject::CreateVoxelMesh(engine::Ref<engine::MeshFilter> fi
     co_await engine::ProfileAs("mesh rebuild"); // where --stats counts its steps
     // The first build is always Safe; rebuilds follow generationType.
     const GenerationType kind = forceSafe ? GenerationType::Safe : generationType;
+    // Meshes are shown in the order their builds started: a rebuild that overtook this one while
+    // its collider cooked was built from newer cells.
+    const std::uint64_t serial = ++meshSerial;
     // This sequence owns its builder: a rebuild started while this one still waits gets a builder
     // of its own, so neither takes the other's mesh.
     std::shared_ptr<MeshBuild> build = StartMeshBuild(kind);
@@ -270,11 +273,25 @@ engine::Sequence VoxelObject::CreateVoxelMesh(engine::Ref<engine::MeshFilter> fi
             engine::Destroy(gameObject());
             co_return;
         }
+        auto colliderOf = [&]() -> engine::MeshCollider* {
+            engine::MeshFilter* target = filter.Get();
+            return target && createCollider ? target->GetComponent<engine::MeshCollider>() : nullptr;
+        };
+        // A big mesh has its collider cooked on a worker while the old mesh and collider stay; both
+        // are swapped in one frame, so debris shown with the rebuilt mesh never meets the old
+        // collider. With loadingTime 0 the caller wants everything in this frame: the shape is
+        // built at the next physics sync as for any new mesh.
+        engine::MeshShapeCook cook;
+        if (engine::MeshCollider* collider = colliderOf();
+            collider && loadingTime > 0 && mesh->Indices().size() / 3 >= kColliderCookTriangles) {
+            cook = collider->CookShape(mesh);
+            while (!cook.IsCompleted()) co_await engine::NextFrame();
+        }
+        if (serial < shownSerial) co_return; // a newer mesh stands already
+        shownSerial = serial;
         if (engine::MeshFilter* target = filter.Get()) {
             target->sharedMesh = mesh;
-            if (createCollider)
-                if (auto* collider = target->GetComponent<engine::MeshCollider>())
-                    collider->SetSharedMesh(mesh);
+            if (engine::MeshCollider* collider = colliderOf()) collider->SetSharedMesh(mesh, std::move(cook));
         }
         if (debug)
             engine::Log::Info("Finished Building Mesh: verts " + std::to_string(mesh->VertexCount()) +

@@ -233,6 +233,11 @@ private:
     std::shared_ptr<MeshBuilderSafe> safeBuilder;
     std::vector<std::shared_ptr<MeshBuild>> meshBuilds; ///< every build in progress, oldest first
     int activeCells = 0;                                ///< active cells of `data`
+    std::uint64_t meshSerial = 0;                       ///< mesh builds started so far
+    std::uint64_t shownSerial = 0;                      ///< number of the mesh on show
+    /// Meshes from this many triangles on have their collider cooked on a worker before they are
+    /// shown; a smaller shape costs the main thread less than a frame's wait would.
+    static constexpr std::size_t kColliderCookTriangles = 4096;
 };
 
 ENGINE_ENUM_NAMES(VoxelObject::GenerationType, "Normal", "Safe", "Fast")

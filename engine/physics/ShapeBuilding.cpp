@@ -8,6 +8,7 @@
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
+#include "engine/render/Mesh.h"
 
 #include <LinearMath/btConvexHullComputer.h>
 
@@ -148,23 +149,20 @@ bool PhysicsWorld::Impl::UsesHull(const ColliderRec& rec) {
     return true;
 }
 
-void PhysicsWorld::Impl::BuildMeshShape(ColliderRec& rec, Vector3 scale) {
-    MeshCollider& mc = *rec.meshCollider;
-    rec.meshVersion = mc.MeshVersion();
-    std::vector<glm::vec3> positions;
-    std::vector<std::uint32_t> indices;
-    mc.CopyMesh(positions, indices);
-    if (positions.empty()) return;
+MeshShapeParts detail::BuildMeshShapeParts(const std::vector<glm::vec3>& source,
+                                           const std::vector<std::uint32_t>& indices, Vector3 scale,
+                                           bool hull) {
+    MeshShapeParts parts;
+    if (source.empty()) return parts;
+    std::vector<glm::vec3> positions(source);
     for (auto& p : positions) {
         if (!Finite(p)) {
-            Log::Error(
-                "MeshCollider mesh has a vertex that is not a finite number; the collider is left empty",
-                &mc);
-            return;
+            parts.nonFinite = true;
+            return parts;
         }
         p *= scale;
     }
-    if (UsesHull(rec)) {
+    if (hull) {
         // Centred on its own box: a body with this hull alone turns about the hull's middle.
         glm::vec3 lo = positions[0], hi = positions[0];
         for (auto& p : positions) {
@@ -173,19 +171,19 @@ void PhysicsWorld::Impl::BuildMeshShape(ColliderRec& rec, Vector3 scale) {
         }
         glm::vec3 middle = (lo + hi) * 0.5f;
         for (auto& p : positions) p -= middle;
-        rec.offset.setOrigin(ToBt(middle));
-        btConvexHullComputer hull;
-        btScalar shrink = hull.compute(&positions[0].x, static_cast<int>(sizeof(glm::vec3)),
-                                       static_cast<int>(positions.size()), kHullMargin, 0.25f);
-        if (hull.vertices.size() == 0) return;
-        auto shape = std::make_unique<HullShape>(&hull.vertices[0].getX(), hull.vertices.size(),
+        parts.offset.setOrigin(ToBt(middle));
+        btConvexHullComputer computer;
+        btScalar shrink = computer.compute(&positions[0].x, static_cast<int>(sizeof(glm::vec3)),
+                                           static_cast<int>(positions.size()), kHullMargin, 0.25f);
+        if (computer.vertices.size() == 0) return parts;
+        auto shape = std::make_unique<HullShape>(&computer.vertices[0].getX(), computer.vertices.size(),
                                                  static_cast<int>(sizeof(btVector3)));
         shape->setMargin(std::max<btScalar>(shrink, 0.004f));
         shape->CacheBounds();
-        rec.shape = std::move(shape);
-        return;
+        parts.shape = std::move(shape);
+        return parts;
     }
-    if (indices.size() < 3) return;
+    if (indices.size() < 3) return parts;
     auto data = std::make_unique<TriangleData>();
     data->vertices.reserve(positions.size() * 3);
     for (auto& p : positions) data->vertices.insert(data->vertices.end(), {p.x, p.y, p.z});
@@ -204,8 +202,39 @@ void PhysicsWorld::Impl::BuildMeshShape(ColliderRec& rec, Vector3 scale) {
     // Full-precision tree nodes: a level's collider (a hundred thousand triangles and more) is
     // built half again as fast as with quantized ones, which a load and every rebuild after a
     // blast wait for; the nodes take 64 bytes a triangle more.
-    rec.shape = std::make_unique<btBvhTriangleMeshShape>(data->array.get(), false);
-    rec.triangles = std::move(data);
+    parts.shape = std::make_unique<btBvhTriangleMeshShape>(data->array.get(), false);
+    parts.triangles = std::move(data);
+    return parts;
+}
+
+void PhysicsWorld::Impl::BuildMeshShape(ColliderRec& rec, Vector3 scale) {
+    MeshCollider& mc = *rec.meshCollider;
+    rec.meshVersion = mc.MeshVersion();
+    MeshShapeCook cook = std::move(mc.cook);
+    const std::shared_ptr<Mesh>& mesh = mc.sharedMesh();
+    if (!mesh || mesh->Vertices().empty()) return;
+    const bool hull = UsesHull(rec);
+    MeshShapeParts parts;
+    bool cooked = false;
+    if (cook.IsValid()) {
+        const CookedMeshShape& c = *cook.state;
+        const bool fits = c.mesh == mesh && c.meshVersion == mesh->Version() && c.hull == hull &&
+                          !glm::any(glm::greaterThan(glm::abs(c.scale - scale), Vector3(1e-5f)));
+        if (fits) {
+            cook.job.Wait(); // at once when the cook has ended, as it should have by now
+            if (!cook.job.Failed()) {
+                parts = std::move(cook.state->parts);
+                cooked = true;
+            }
+        }
+    }
+    if (!cooked) parts = BuildMeshShapeParts(mesh->Vertices(), mesh->Indices(), scale, hull);
+    if (parts.nonFinite)
+        Log::Error("MeshCollider mesh has a vertex that is not a finite number; the collider is left empty",
+                   &mc);
+    rec.offset = parts.offset;
+    rec.shape = std::move(parts.shape);
+    rec.triangles = std::move(parts.triangles);
 }
 
 Bounds PhysicsWorld::ColliderBounds(const Collider& collider) const {
