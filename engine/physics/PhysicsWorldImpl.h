@@ -207,6 +207,8 @@ struct PhysicsWorld::Impl {
     void BuildShape(ColliderRec& rec, int slot);
     bool UsesHull(const ColliderRec& rec);
     void BuildMeshShape(ColliderRec& rec, Vector3 scale);
+    // Frees the retired shapes once nothing points at them any more (the end of a sync).
+    void ReleaseRetired();
 
     // ---- collider placement (ColliderRegistration.cpp) ------------------------------------------
     int ResolveBody(const Collider& c) const;

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
+#include "engine/jobs/Jobs.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/BulletConversions.h"
 #include "engine/physics/Collider.h"
@@ -31,6 +32,9 @@ namespace {
 // Outer rounding of convex hulls; the hull is shrunk by the same amount first so that its surface
 // stays where the mesh is.
 constexpr float kHullMargin = 0.02f;
+
+// Retired triangle shapes from this many triangles on are freed on a worker.
+constexpr std::size_t kReleaseOnWorkerTriangles = 4096;
 
 // The triangles of `indices` less those whose three corners repeat an earlier triangle's, in either
 // winding. Bullet's triangles collide on both sides, so a repeat adds no surface, only one more
@@ -107,6 +111,32 @@ std::vector<int> UniqueTriangles(const std::vector<glm::vec3>& positions,
 void PhysicsWorld::Impl::RetireShape(ColliderRec& rec) {
     if (rec.shape) retiredShapes.push_back(std::move(rec.shape));
     if (rec.triangles) retiredTriangles.push_back(std::move(rec.triangles));
+}
+
+void PhysicsWorld::Impl::ReleaseRetired() {
+    retiredCompounds.clear(); // a compound does not reach into its children as it goes
+    std::size_t triangles = 0;
+    for (const auto& data : retiredTriangles) triangles += data->indices.size() / 3;
+    if (triangles < kReleaseOnWorkerTriangles) {
+        retiredShapes.clear();
+        retiredTriangles.clear();
+        return;
+    }
+    // A level's triangle tree is tens of megabytes in many blocks, and giving them back costs the
+    // main thread milliseconds: a worker lets them go. Nothing of the world points at them now.
+    struct Retired {
+        std::vector<std::unique_ptr<TriangleData>> triangles; // declared first: outlives the shapes
+        std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    };
+    auto bag = std::make_shared<Retired>();
+    bag->triangles.swap(retiredTriangles);
+    bag->shapes.swap(retiredShapes);
+    jobs::Schedule(
+        [bag](int) {
+            bag->shapes.clear();
+            bag->triangles.clear();
+        },
+        1);
 }
 
 void PhysicsWorld::Impl::BuildShape(ColliderRec& rec, int slot) {
