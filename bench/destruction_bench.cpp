@@ -1,5 +1,6 @@
 // Destruction runs on two grids: a 128³ hollow building (walls, floor and roof two cells thick) and
-// a solid 64³ block. Per destruction style, the main-thread time of one run as AddDestruction does
+// a solid 64³ block (the rebuild also on the sculpted 128³ level of SculptedModel.h, whose mesh and
+// collider are the biggest a level has). Per destruction style, the main-thread time of one run as AddDestruction does
 // it, without the mesh rebuild (another run is kept in progress on the object, so the measured run
 // is never the one that rebuilds):
 //
@@ -12,9 +13,11 @@
 // of every cell (the plain search): `fullscan_ms` is its time and `fullscan_ratio` how many times
 // the run it would make slower. Then the rebuild that follows a hit: `rebuildMain` times only the
 // main thread (start, and the frames until the new mesh is in place, the job running between
-// frames), `rebuildTotal` the whole rebuild forced at once (loadingTime 0).
+// frames; `worst_frame_ms` is the longest of those frames and the one after, whose physics step
+// puts the collider in), `rebuildTotal` the whole rebuild forced at once (loadingTime 0).
 //
 //   build/bin/destruction_bench --benchmark_filter=building
+#include "bench/SculptedModel.h"
 #include "engine/assets/Assets.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -116,12 +119,23 @@ const Model kBuilding{"building.vox", {128, 128, 128}, [](int x, int y, int z) {
                           return wall(x) || wall(y) || wall(z);
                       }};
 const Model kBlock{"block.vox", {64, 64, 64}, [](int, int, int) { return true; }};
+// The generated sculpted level of SculptedModel.h (its file written as it stands, no `solid`): its
+// noisy surface keeps some 118k triangles in the mesh and the collider.
+const Model kSculpted{"sculpted.vox", {128, 128, 128}, nullptr};
 
 /// The benchmark's asset folder with both models, written once.
 const std::filesystem::path& Folder() {
     static const std::filesystem::path folder = [] {
         auto f = std::filesystem::temp_directory_path() / "destruction_bench_assets";
         std::filesystem::create_directories(f / "models");
+        {
+            const auto bytes = bench::SculptedModelBytes(1.35f);
+            std::FILE* out = std::fopen((f / "models" / kSculpted.file).c_str(), "wb");
+            if (out) {
+                std::fwrite(bytes.data(), 1, bytes.size(), out);
+                std::fclose(out);
+            }
+        }
         for (const Model* m : {&kBuilding, &kBlock}) {
             Pelmaro::VoxWriter writer;
             std::vector<Pelmaro::VoxWriter::Cell> cells;
@@ -149,13 +163,16 @@ struct Stage {
         engine::Log::SetConsoleEnabled(false);
         engine::Assets::Mount(Folder().string());
         world = std::make_unique<engine::World>();
-        world->AddService(std::make_unique<engine::PhysicsWorld>());
+        auto physics = std::make_unique<engine::PhysicsWorld>();
+        engine::PhysicsWorld& service = *physics;
+        world->AddService(std::move(physics));
         auto& go = world->ActiveScene().CreateGameObject("Target");
         vo = &go.AddComponent<Trelvik::VoxelObject>();
         vo->path = std::string("models/") + model.file;
         vo->destructible = true;
         vo->loadingTime = 0;
         for (int i = 0; i < 3 && !(vo->MeshFiler() && vo->MeshFiler()->sharedMesh); ++i) world->Frame(0.02f);
+        service.SyncTransforms(); // the load's collider is built here, not in a measured frame
     }
     ~Stage() {
         world.reset();
@@ -257,7 +274,7 @@ void RebuildBench(benchmark::State& state, const Model& model, bool forced) {
     vo.delayRecalculation = false;
     vo.loadingTime = forced ? 0 : 2;
     int i = 0;
-    double collider = 0.0, startPart = 0.0;
+    double collider = 0.0, startPart = 0.0, worst = 0.0;
     for (auto _ : state) {
         auto* filter = vo.MeshFiler();
         const auto old = filter->sharedMesh;
@@ -269,17 +286,23 @@ void RebuildBench(benchmark::State& state, const Model& model, bool forced) {
             std::this_thread::sleep_for(std::chrono::milliseconds(16)); // the rest of a frame: the job runs
             const auto f = Clock::now();
             stage.world->Frame(0.016f);
-            seconds += Seconds(f, Clock::now());
+            const double frameSeconds = Seconds(f, Clock::now());
+            seconds += frameSeconds;
+            if (!forced) worst = std::max(worst, frameSeconds);
         }
         if (filter->sharedMesh == old) state.SkipWithError("the rebuilt mesh never arrived");
         state.SetIterationTime(seconds);
         // The collider takes the new mesh in the next physics step.
         const auto f = Clock::now();
         stage.world->Frame(0.016f);
-        collider += Seconds(f, Clock::now());
+        const double colliderSeconds = Seconds(f, Clock::now());
+        collider += colliderSeconds;
+        if (!forced) worst = std::max(worst, colliderSeconds);
     }
     state.counters["start_ms"] = startPart / static_cast<double>(state.iterations()) * 1e3;
     state.counters["collider_frame_ms"] = collider / static_cast<double>(state.iterations()) * 1e3;
+    // The longest single frame of the rebuild (the frames up to the new mesh and the next one).
+    if (!forced) state.counters["worst_frame_ms"] = worst * 1e3;
 }
 
 void BM_Building(benchmark::State& state, RunCase c) {
@@ -324,6 +347,14 @@ BENCHMARK_CAPTURE(RebuildBench, buildingRebuildMain, kBuilding, false)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RebuildBench, buildingRebuildTotal, kBuilding, true)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RebuildBench, sculptedRebuildMain, kSculpted, false)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RebuildBench, sculptedRebuildTotal, kSculpted, true)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);

@@ -14,6 +14,7 @@
 #include "engine/core/World.h"
 #include "engine/jobs/Jobs.h"
 #include "engine/physics/MeshCollider.h"
+#include "engine/physics/MeshShapeCook.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/MeshFilter.h"
 #include "vox_format/Pelmaro.h"
@@ -82,6 +83,62 @@ void BM_Collider(benchmark::State& state) {
         collider.SetSharedMesh(mesh);
         world.Frame(0.02f); // the shape is built in the physics step
     }
+}
+
+/// One collider update after a rebuild, on the main thread: the collider takes a new mesh of the
+/// level and the physics sync puts its shape in (and lets the old one go). Built at the sync
+/// (cooked 0: what every rebuild cost the frame) or cooked on a worker first and only swapped in
+/// (cooked 1; the cook's own time runs on the worker and is shown as cookMs). mainMs is the main
+/// thread's part of one update.
+void BM_ColliderUpdate(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    const bool cooked = state.range(0) != 0;
+    engine::Log::SetConsoleEnabled(false);
+    engine::World world;
+    auto service = std::make_unique<engine::PhysicsWorld>();
+    engine::PhysicsWorld& physics = *service;
+    world.AddService(std::move(service));
+    auto file = Pelmaro::Pelmaro::Read(Bytes());
+    auto grid = Trelvik::VoxToVoxelData::GenerateVoxelData(*file->Models()[0]);
+    // Two meshes of the level taken in turn, as two rebuilds in a row hand over.
+    std::shared_ptr<engine::Mesh> meshes[2];
+    for (auto& mesh : meshes) {
+        Trelvik::MeshBuilderSafe builder;
+        builder.StartMeshDrawing(grid, engine::Allocator::Persistent);
+        mesh = builder.GetVoxelObject(false);
+        builder.Dispose();
+    }
+    auto& collider = world.ActiveScene().CreateGameObject("level").AddComponent<engine::MeshCollider>();
+    collider.SetSharedMesh(meshes[0]);
+    physics.SyncTransforms();
+    double mainMs = 0, cookMs = 0;
+    int turn = 0;
+    for (auto _ : state) {
+        const auto& mesh = meshes[++turn % 2];
+        if (cooked) {
+            const auto start = Clock::now();
+            engine::MeshShapeCook cook = collider.CookShape(mesh);
+            const auto started = Clock::now();
+            while (!cook.IsCompleted()) std::this_thread::yield(); // the frames would go on
+            const auto done = Clock::now();
+            collider.SetSharedMesh(mesh, std::move(cook));
+            physics.SyncTransforms();
+            const auto end = Clock::now();
+            mainMs += ms(start, started) + ms(done, end);
+            cookMs += ms(started, done);
+        } else {
+            const auto start = Clock::now();
+            collider.SetSharedMesh(mesh);
+            physics.SyncTransforms();
+            mainMs += ms(start, Clock::now());
+        }
+    }
+    state.counters["mainMs"] = benchmark::Counter(mainMs, benchmark::Counter::kAvgIterations);
+    if (cooked) state.counters["cookMs"] = benchmark::Counter(cookMs, benchmark::Counter::kAvgIterations);
+    state.counters["triangles"] = static_cast<double>(meshes[0]->Indices().size() / 3);
 }
 
 /// The whole road through the voxel object: place it, run the frame that builds it (loadingTime 0
@@ -156,6 +213,7 @@ BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Grid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstMesh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Collider)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColliderUpdate)->ArgName("cooked")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VoxelObjectLoad)->Unit(benchmark::kMillisecond);
 
 } // namespace

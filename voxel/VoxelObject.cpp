@@ -243,6 +243,8 @@ engine::Sequence VoxelObject::CreateVoxelMesh(engine::Ref<engine::MeshFilter> fi
     co_await engine::ProfileAs("mesh rebuild"); // where --stats counts its steps
     // The first build is always Safe; rebuilds follow generationType.
     const GenerationType kind = forceSafe ? GenerationType::Safe : generationType;
+    // Meshes are shown in the order their builds started: a rebuild that overtook this one while
+    // its collider cooked was built from newer cells.
     // This sequence owns its builder: a rebuild started while this one still waits gets a builder
     // of its own, so neither takes the other's mesh.
     std::shared_ptr<MeshBuild> build = StartMeshBuild(kind);
@@ -265,23 +267,41 @@ engine::Sequence VoxelObject::CreateVoxelMesh(engine::Ref<engine::MeshFilter> fi
             engine::Log::Error("The mesh build of " + path + " failed; the previous mesh stays", this);
             co_return;
         }
-        // Builds can finish out of order: one that saw an older grid than the mesh on screen is dropped,
-        // or the cells removed since would come back.
-        if (build->ticket < shownMeshTicket) {
+        // Builds can finish out of order (and a big one waits for its collider below): one that saw an
+        // older grid than the mesh on screen is dropped, or the cells removed since would come back.
+        auto outdated = [&] {
+            if (build->ticket >= shownMeshTicket) return false;
             if (debug) engine::Log::Info("Dropped a mesh build older than the mesh shown", this);
-            co_return;
-        }
-        shownMeshTicket = build->ticket;
+            return true;
+        };
+        if (outdated()) co_return;
         if (mesh->VertexCount() == 0 || mesh->Indices().empty()) {
             ForceJobDispose();
             engine::Destroy(gameObject());
             co_return;
         }
+        auto colliderOf = [&]() -> engine::MeshCollider* {
+            engine::MeshFilter* target = filter.Get();
+            return target && createCollider ? target->GetComponent<engine::MeshCollider>() : nullptr;
+        };
+        // A big mesh has its collider cooked on a worker while the old mesh and collider stay; both
+        // are swapped in one frame, so debris shown with the rebuilt mesh never meets the old
+        // collider. With loadingTime 0 the caller wants everything in this frame: the shape is
+        // built at the next physics sync as for any new mesh. So is an object's first mesh: there is
+        // no collider to stand in while a cook runs, and what rests on it would fall through (a
+        // level's load, not a frame of play).
+        engine::MeshShapeCook cook;
+        const bool replacing = filter.Get() && filter->sharedMesh;
+        if (engine::MeshCollider* collider = colliderOf(); collider && replacing && loadingTime > 0 &&
+                                                            mesh->Indices().size() / 3 >= kColliderCookTriangles) {
+            cook = collider->CookShape(mesh);
+            while (!cook.IsCompleted()) co_await engine::NextFrame();
+        }
+        if (outdated()) co_return; // a newer mesh came in while this one's collider cooked
+        shownMeshTicket = build->ticket;
         if (engine::MeshFilter* target = filter.Get()) {
             target->sharedMesh = mesh;
-            if (createCollider)
-                if (auto* collider = target->GetComponent<engine::MeshCollider>())
-                    collider->SetSharedMesh(mesh);
+            if (engine::MeshCollider* collider = colliderOf()) collider->SetSharedMesh(mesh, std::move(cook));
         }
         if (debug)
             engine::Log::Info("Finished Building Mesh: verts " + std::to_string(mesh->VertexCount()) +

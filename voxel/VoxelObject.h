@@ -2,8 +2,9 @@
 // Puts a voxel structure into a level. Placed on a scene object with a model path, it reads the VOX
 // file from the packed assets when it starts, turns each model into a grid, hangs a child
 // "VoxelModel N" with the mesh under itself (further models go to sibling objects), adds a mesh
-// collider and, when asked, a rigid body, and builds the mesh on worker jobs over the next frames.
-// It then holds the grid the destruction code works on.
+// collider and, when asked, a rigid body, and builds the mesh on worker jobs over the next frames
+// (a big mesh's collider shape as well, so that mesh and collider appear together without the frame
+// waiting for either). It then holds the grid the destruction code works on.
 //
 //   auto& tower = engine::GameObject::Create("Tower");
 //   auto& voxels = tower.AddComponent<Trelvik::VoxelObject>();
@@ -243,6 +244,9 @@ private:
     /// Bits and keys of the grid's last build and the cells written since, so that a rebuild after a
     /// blast converts only those (destructible objects; every write of `data` reports to it).
     GridConversion conversion;
+    /// Meshes from this many triangles on have their collider cooked on a worker before they are
+    /// shown; a smaller shape costs the main thread less than a frame's wait would.
+    static constexpr std::size_t kColliderCookTriangles = 4096;
 };
 
 ENGINE_ENUM_NAMES(VoxelObject::GenerationType, "Normal", "Safe", "Fast")

@@ -1,4 +1,5 @@
-// Kept apart from the physics world so that the mesh header is read in one place only.
+// Kept apart from the physics world so that the mesh header is read in few places only (here, the
+// shape building and the cook job).
 #include "engine/physics/MeshCollider.h"
 
 #include "engine/render/Mesh.h"
@@ -6,7 +7,12 @@
 namespace engine {
 
 void MeshCollider::SetSharedMesh(std::shared_ptr<Mesh> value) {
+    SetSharedMesh(std::move(value), MeshShapeCook{});
+}
+
+void MeshCollider::SetSharedMesh(std::shared_ptr<Mesh> value, MeshShapeCook cooked) {
     mesh = std::move(value);
+    cook = std::move(cooked);
     ShapeChanged();
 }
 
@@ -18,14 +24,6 @@ void MeshCollider::SetConvex(bool value) {
 
 std::uint64_t MeshCollider::MeshVersion() const {
     return mesh ? mesh->Version() : 0;
-}
-
-void MeshCollider::CopyMesh(std::vector<glm::vec3>& positions, std::vector<std::uint32_t>& indices) const {
-    positions.clear();
-    indices.clear();
-    if (!mesh) return;
-    positions = mesh->Vertices();
-    indices = mesh->Indices();
 }
 
 } // namespace engine

@@ -5,6 +5,7 @@
 // public header). The member functions live with their part of the service:
 //   PhysicsWorld.cpp          the Bullet world, the frame hooks and the fixed step
 //   ShapeBuilding.cpp         collider shapes: box, sphere, mesh BVH, convex hull
+//   MeshShapeCook.cpp         mesh shapes cooked on worker jobs
 //   ColliderRegistration.cpp  collider records, their own objects, which body a collider rides on
 //   BodyRegistration.cpp      body records, the Bullet bodies built from them, forces and sleep
 //   TransformSync.cpp         transforms into the simulation before a step or query, and back out
@@ -21,6 +22,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -28,6 +30,7 @@
 
 namespace engine {
 
+class Mesh;
 class MeshCollider;
 
 namespace detail {
@@ -62,6 +65,36 @@ struct TriangleData {
     std::vector<btScalar> vertices;
     std::vector<int> indices;
     std::unique_ptr<btTriangleIndexVertexArray> array;
+};
+
+// The parts of a mesh collider's shape: built from the mesh alone, touching no world state, so the
+// build may run on any thread.
+struct MeshShapeParts {
+    std::unique_ptr<btCollisionShape> shape; // null: touches nothing
+    std::unique_ptr<TriangleData> triangles;
+    btTransform offset = btTransform::getIdentity(); // shape centre in the collider's frame
+    bool nonFinite = false;                          // a vertex was not a finite number
+};
+
+// The shape of `positions` (scaled by `scale`) and `indices`: a hull when `hull` is set, else the
+// exact triangles in a bounding volume tree. Logs nothing (a worker may run it).
+MeshShapeParts BuildMeshShapeParts(const std::vector<glm::vec3>& positions,
+                                   const std::vector<std::uint32_t>& indices, Vector3 scale, bool hull);
+
+// One cook of a mesh shape. The inputs are set on the main thread before the job starts; the job
+// alone writes the parts, which the main thread reads once the job has ended.
+struct CookedMeshShape {
+    std::shared_ptr<const Mesh> mesh;
+    std::uint64_t meshVersion = 0;
+    Vector3 scale{1.0f};
+    bool hull = false;
+    std::atomic<bool> abandoned{false}; // nobody waits for the result: a job not begun skips it
+    MeshShapeParts parts;
+
+    CookedMeshShape();
+    ~CookedMeshShape();
+    CookedMeshShape(const CookedMeshShape&) = delete;
+    CookedMeshShape& operator=(const CookedMeshShape&) = delete;
 };
 
 } // namespace detail
@@ -174,6 +207,8 @@ struct PhysicsWorld::Impl {
     void BuildShape(ColliderRec& rec, int slot);
     bool UsesHull(const ColliderRec& rec);
     void BuildMeshShape(ColliderRec& rec, Vector3 scale);
+    // Frees the retired shapes once nothing points at them any more (the end of a sync).
+    void ReleaseRetired();
 
     // ---- collider placement (ColliderRegistration.cpp) ------------------------------------------
     int ResolveBody(const Collider& c) const;

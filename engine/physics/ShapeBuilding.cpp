@@ -2,12 +2,14 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
+#include "engine/jobs/Jobs.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/BulletConversions.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
+#include "engine/render/Mesh.h"
 
 #include <LinearMath/btConvexHullComputer.h>
 
@@ -30,6 +32,9 @@ namespace {
 // Outer rounding of convex hulls; the hull is shrunk by the same amount first so that its surface
 // stays where the mesh is.
 constexpr float kHullMargin = 0.02f;
+
+// Retired triangle shapes from this many triangles on are freed on a worker.
+constexpr std::size_t kReleaseOnWorkerTriangles = 4096;
 
 // The triangles of `indices` less those whose three corners repeat an earlier triangle's, in either
 // winding. Bullet's triangles collide on both sides, so a repeat adds no surface, only one more
@@ -108,6 +113,32 @@ void PhysicsWorld::Impl::RetireShape(ColliderRec& rec) {
     if (rec.triangles) retiredTriangles.push_back(std::move(rec.triangles));
 }
 
+void PhysicsWorld::Impl::ReleaseRetired() {
+    retiredCompounds.clear(); // a compound does not reach into its children as it goes
+    std::size_t triangles = 0;
+    for (const auto& data : retiredTriangles) triangles += data->indices.size() / 3;
+    if (triangles < kReleaseOnWorkerTriangles) {
+        retiredShapes.clear();
+        retiredTriangles.clear();
+        return;
+    }
+    // A level's triangle tree is tens of megabytes in many blocks, and giving them back costs the
+    // main thread milliseconds: a worker lets them go. Nothing of the world points at them now.
+    struct Retired {
+        std::vector<std::unique_ptr<TriangleData>> triangles; // declared first: outlives the shapes
+        std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    };
+    auto bag = std::make_shared<Retired>();
+    bag->triangles.swap(retiredTriangles);
+    bag->shapes.swap(retiredShapes);
+    jobs::Schedule(
+        [bag](int) {
+            bag->shapes.clear();
+            bag->triangles.clear();
+        },
+        1);
+}
+
 void PhysicsWorld::Impl::BuildShape(ColliderRec& rec, int slot) {
     Collider& c = *rec.collider;
     RetireShape(rec);
@@ -148,23 +179,20 @@ bool PhysicsWorld::Impl::UsesHull(const ColliderRec& rec) {
     return true;
 }
 
-void PhysicsWorld::Impl::BuildMeshShape(ColliderRec& rec, Vector3 scale) {
-    MeshCollider& mc = *rec.meshCollider;
-    rec.meshVersion = mc.MeshVersion();
-    std::vector<glm::vec3> positions;
-    std::vector<std::uint32_t> indices;
-    mc.CopyMesh(positions, indices);
-    if (positions.empty()) return;
+MeshShapeParts detail::BuildMeshShapeParts(const std::vector<glm::vec3>& source,
+                                           const std::vector<std::uint32_t>& indices, Vector3 scale,
+                                           bool hull) {
+    MeshShapeParts parts;
+    if (source.empty()) return parts;
+    std::vector<glm::vec3> positions(source);
     for (auto& p : positions) {
         if (!Finite(p)) {
-            Log::Error(
-                "MeshCollider mesh has a vertex that is not a finite number; the collider is left empty",
-                &mc);
-            return;
+            parts.nonFinite = true;
+            return parts;
         }
         p *= scale;
     }
-    if (UsesHull(rec)) {
+    if (hull) {
         // Centred on its own box: a body with this hull alone turns about the hull's middle.
         glm::vec3 lo = positions[0], hi = positions[0];
         for (auto& p : positions) {
@@ -173,19 +201,19 @@ void PhysicsWorld::Impl::BuildMeshShape(ColliderRec& rec, Vector3 scale) {
         }
         glm::vec3 middle = (lo + hi) * 0.5f;
         for (auto& p : positions) p -= middle;
-        rec.offset.setOrigin(ToBt(middle));
-        btConvexHullComputer hull;
-        btScalar shrink = hull.compute(&positions[0].x, static_cast<int>(sizeof(glm::vec3)),
-                                       static_cast<int>(positions.size()), kHullMargin, 0.25f);
-        if (hull.vertices.size() == 0) return;
-        auto shape = std::make_unique<HullShape>(&hull.vertices[0].getX(), hull.vertices.size(),
+        parts.offset.setOrigin(ToBt(middle));
+        btConvexHullComputer computer;
+        btScalar shrink = computer.compute(&positions[0].x, static_cast<int>(sizeof(glm::vec3)),
+                                           static_cast<int>(positions.size()), kHullMargin, 0.25f);
+        if (computer.vertices.size() == 0) return parts;
+        auto shape = std::make_unique<HullShape>(&computer.vertices[0].getX(), computer.vertices.size(),
                                                  static_cast<int>(sizeof(btVector3)));
         shape->setMargin(std::max<btScalar>(shrink, 0.004f));
         shape->CacheBounds();
-        rec.shape = std::move(shape);
-        return;
+        parts.shape = std::move(shape);
+        return parts;
     }
-    if (indices.size() < 3) return;
+    if (indices.size() < 3) return parts;
     auto data = std::make_unique<TriangleData>();
     data->vertices.reserve(positions.size() * 3);
     for (auto& p : positions) data->vertices.insert(data->vertices.end(), {p.x, p.y, p.z});
@@ -204,8 +232,39 @@ void PhysicsWorld::Impl::BuildMeshShape(ColliderRec& rec, Vector3 scale) {
     // Full-precision tree nodes: a level's collider (a hundred thousand triangles and more) is
     // built half again as fast as with quantized ones, which a load and every rebuild after a
     // blast wait for; the nodes take 64 bytes a triangle more.
-    rec.shape = std::make_unique<btBvhTriangleMeshShape>(data->array.get(), false);
-    rec.triangles = std::move(data);
+    parts.shape = std::make_unique<btBvhTriangleMeshShape>(data->array.get(), false);
+    parts.triangles = std::move(data);
+    return parts;
+}
+
+void PhysicsWorld::Impl::BuildMeshShape(ColliderRec& rec, Vector3 scale) {
+    MeshCollider& mc = *rec.meshCollider;
+    rec.meshVersion = mc.MeshVersion();
+    MeshShapeCook cook = std::move(mc.cook);
+    const std::shared_ptr<Mesh>& mesh = mc.sharedMesh();
+    if (!mesh || mesh->Vertices().empty()) return;
+    const bool hull = UsesHull(rec);
+    MeshShapeParts parts;
+    bool cooked = false;
+    if (cook.IsValid()) {
+        const CookedMeshShape& c = *cook.state;
+        const bool fits = c.mesh == mesh && c.meshVersion == mesh->Version() && c.hull == hull &&
+                          !glm::any(glm::greaterThan(glm::abs(c.scale - scale), Vector3(1e-5f)));
+        if (fits) {
+            cook.job.Wait(); // at once when the cook has ended, as it should have by now
+            if (!cook.job.Failed()) {
+                parts = std::move(cook.state->parts);
+                cooked = true;
+            }
+        }
+    }
+    if (!cooked) parts = BuildMeshShapeParts(mesh->Vertices(), mesh->Indices(), scale, hull);
+    if (parts.nonFinite)
+        Log::Error("MeshCollider mesh has a vertex that is not a finite number; the collider is left empty",
+                   &mc);
+    rec.offset = parts.offset;
+    rec.shape = std::move(parts.shape);
+    rec.triangles = std::move(parts.triangles);
 }
 
 Bounds PhysicsWorld::ColliderBounds(const Collider& collider) const {

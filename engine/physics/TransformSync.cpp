@@ -104,9 +104,7 @@ void PhysicsWorld::Impl::Sync() {
         b->latest = pose;
         world.updateSingleAabb(b->body.get());
     }
-    retiredShapes.clear();
-    retiredTriangles.clear();
-    retiredCompounds.clear();
+    ReleaseRetired();
     WakeAround();
 }
 
