@@ -104,6 +104,8 @@ private:
     void TickEntering();
     void TickOrbiting();
     void TickAiming();
+    /// Marks the best points on fixed pieces whose way out to the goal runs through the structure.
+    void MarkBuriedPoints(const engine::Bounds& structure, const engine::Bounds& goal, HoldPreference preference);
     void TickHolding();
     void TickBlasting();
     void TickSettling();

@@ -55,6 +55,8 @@ float HoldPlanner::Score(const ScreenHit& hit, const engine::Bounds& structure, 
         structure.size().y > 1e-3f ? (hit.point.y - structure.min().y) / structure.size().y : 0.5f;
     // A piece with another one between it and the goal would only be pushed into that one.
     if (hit.blocked && along > 0.0f) along *= 0.25f;
+    // What a blast breaks off a fixed structure behind its own bulk only falls onto it.
+    if (hit.buried) along = std::min(along, 0.0f);
     float score = 2.0f * along + 1.0f - std::abs(height - preference.preferredHeight);
     // Among loose pieces, the ones nearer the goal need the shorter flight.
     const float span = std::max(glm::length(Flat(structure.size())), 1.0f);

@@ -103,6 +103,20 @@ TEST(HoldPlanner,
     ASSERT_TRUE(best);
     EXPECT_EQ(best->hit.point, farCrate.hit.point);
 
+    // A fixed tower hanging from its foot on the goal's side: the far face drives what it breaks
+    // off towards the goal, but behind the tower's bulk that only lands on the tower, so once its
+    // way out is known to be blocked the roof (whose pieces fall off towards the goal) wins.
+    auto fixedFarFace = at({-2, 6, 0}, {-1, 0, 0}, {2, 0, 0});
+    auto fixedRoof = at({0, 10, 0}, {0, 1, 0}, {2, 0, 0});
+    fixedFarFace.hit.fixed = fixedRoof.hit.fixed = true;
+    best = HoldPlanner::Choose({fixedFarFace, fixedRoof}, structure, goal, {});
+    ASSERT_TRUE(best);
+    EXPECT_EQ(best->hit.point, fixedFarFace.hit.point) << "with its way out not asked yet";
+    fixedFarFace.hit.buried = true;
+    best = HoldPlanner::Choose({fixedFarFace, fixedRoof}, structure, goal, {});
+    ASSERT_TRUE(best);
+    EXPECT_EQ(best->hit.point, fixedRoof.hit.point);
+
     // A piece is driven from the bomb towards the point it hangs from: on the roof of a tower that
     // hangs from its foot on the goal's side, the far end of the roof pushes it over towards the
     // goal, the end above the foot only pushes it down.
