@@ -571,6 +571,7 @@ void AutoplayPlayer::TickAiming() {
     HoldPreference preference;
     preference.preferredHeight = HoldPlanner::HeightFor(attemptNumber - 1, attempt.bombsPlanted);
     preference.avoid = attempt.avoid;
+    preference.bombed = attempt.bombed;
     MarkBuriedPoints(*structure, *goal, preference);
     // Holding a piece the camera does not orbit makes the camera jump to it; prefer the one it
     // orbits unless another is clearly better, which is touched first.
@@ -618,6 +619,7 @@ void AutoplayPlayer::TickAiming() {
 void AutoplayPlayer::TickHolding() {
     if (attempt.bombsLeft < bombsBeforeHold) {
         ++attempt.bombsPlanted;
+        attempt.bombed.push_back(holdHit.point);
         bomb.Reset(ScreenReader::AppearedNear(holdHit.point + holdHit.normal * 0.5f, 2.0f, beforePlanting));
         finger.Up(holdAt);
         Enter(Phase::Blasting);

@@ -84,6 +84,7 @@ private:
         float yawGain = 180.0f;    ///< degrees the camera turns per screen width swiped (learned)
         float pitchGain = -180.0f; ///< degrees of elevation per screen height swiped (learned)
         std::vector<engine::Vector3> avoid;
+        std::vector<engine::Vector3> bombed; ///< where this try's bombs were planted
         std::vector<const engine::Button*> buttonsAtStart;
     };
 

@@ -65,6 +65,12 @@ float HoldPlanner::Score(const ScreenHit& hit, const engine::Bounds& structure, 
     // A point that was held without a planting is not worth holding again.
     for (Vector3 avoided : preference.avoid)
         if (glm::distance(avoided, hit.point) < 0.75f) score -= 10.0f;
+    // A spot already bombed in this try did not win: a player tries somewhere else.
+    for (Vector3 spot : preference.bombed)
+        if (glm::distance(spot, hit.point) < 3.0f) {
+            score -= 1.0f;
+            break;
+        }
     return score;
 }
 

@@ -91,6 +91,15 @@ TEST(HoldPlanner,
     EXPECT_EQ(best->hit.point, roof.hit.point)
         << "the far face failed before; the roof pushes no worse than sideways";
 
+    // A bomb already went off on the far face in this try and the level goes on: somewhere else,
+    // but a lower point of the same face still beats the roof.
+    HoldPreference afterOneBomb;
+    afterOneBomb.bombed.push_back(farFace.hit.point);
+    const auto lowerFarFace = at({-2, 2, 0}, {-1, 0, 0});
+    best = HoldPlanner::Choose({farFace, roof, lowerFarFace}, structure, goal, afterOneBomb);
+    ASSERT_TRUE(best);
+    EXPECT_EQ(best->hit.point, lowerFarFace.hit.point);
+
     // Two loose crates' far faces at the same height: the one nearer the goal.
     const auto nearCrate = at({6, 6, 0}, {-1, 0, 0}, {7, 6, 0});
     const auto farCrate = at({-6, 6, 0}, {-1, 0, 0}, {-5, 6, 0});
