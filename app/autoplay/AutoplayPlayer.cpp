@@ -40,6 +40,7 @@ constexpr double RetryTimeout = 25.0;
 constexpr double BootTimeout = 10.0;
 constexpr int MaxFailedHolds = 8;
 constexpr int RowsPerFrame = 16; ///< rows of screen samples looked at per frame while aiming
+constexpr int MaxWayOutRays = 200; ///< rays per look asking whether a point's way out to the goal is clear
 
 std::optional<int> ParseNumber(const std::string& text) {
     int value = 0;
@@ -500,6 +501,34 @@ void AutoplayPlayer::TickOrbiting() {
     Enter(Phase::Aiming);
 }
 
+void AutoplayPlayer::MarkBuriedPoints(const engine::Bounds& structure, const engine::Bounds& goal,
+                                      HoldPreference preference) {
+    // Whether the way out is clear costs a ray, so only the points that would win are asked, best
+    // first, until the best one asked is clear (on the orbited piece and on any piece).
+    std::vector<bool> asked(samples.size(), false);
+    int rays = 0;
+    for (const engine::GameObject* only : {cameraTarget.Get(), static_cast<engine::GameObject*>(nullptr)}) {
+        preference.onlyOn = only;
+        while (rays < MaxWayOutRays) {
+            std::size_t best = samples.size();
+            float bestScore = -1e9f;
+            for (std::size_t i = 0; i < samples.size(); ++i) {
+                const ScreenHit& hit = samples[i].hit;
+                if (!hit.structure || (only && hit.object != only)) continue;
+                const float score = HoldPlanner::Score(hit, structure, goal, preference);
+                if (score > bestScore) bestScore = score, best = i;
+            }
+            if (best == samples.size() || asked[best]) break;
+            asked[best] = true;
+            ScreenHit& hit = samples[best].hit;
+            if (!hit.fixed) break;
+            ++rays;
+            hit.buried = ScreenReader::WayOutBlocked(hit.point + hit.normal * 0.5f, goal.center);
+            if (!hit.buried) break;
+        }
+    }
+}
+
 void AutoplayPlayer::TickAiming() {
     const auto structure = ScreenReader::StructureBounds();
     const auto goal = Goal();
@@ -542,6 +571,8 @@ void AutoplayPlayer::TickAiming() {
     HoldPreference preference;
     preference.preferredHeight = HoldPlanner::HeightFor(attemptNumber - 1, attempt.bombsPlanted);
     preference.avoid = attempt.avoid;
+    preference.bombed = attempt.bombed;
+    MarkBuriedPoints(*structure, *goal, preference);
     // Holding a piece the camera does not orbit makes the camera jump to it; prefer the one it
     // orbits unless another is clearly better, which is touched first.
     preference.onlyOn = cameraTarget.Get();
@@ -580,13 +611,15 @@ void AutoplayPlayer::TickAiming() {
     bombsBeforeHold = attempt.bombsLeft;
     finger.Down(holdAt);
     engine::Log::Info("Autoplay: " + LevelName() + " holds " + Format(holdHit.point) + " facing " +
-                      Format(holdHit.normal) + " for bomb " + std::to_string(attempt.bombsPlanted + 1));
+                      Format(holdHit.normal) + " for bomb " + std::to_string(attempt.bombsPlanted + 1) +
+                      (holdHit.fixed ? (holdHit.buried ? " (fixed, way out blocked)" : " (fixed)") : " (loose)"));
     Enter(Phase::Holding);
 }
 
 void AutoplayPlayer::TickHolding() {
     if (attempt.bombsLeft < bombsBeforeHold) {
         ++attempt.bombsPlanted;
+        attempt.bombed.push_back(holdHit.point);
         bomb.Reset(ScreenReader::AppearedNear(holdHit.point + holdHit.normal * 0.5f, 2.0f, beforePlanting));
         finger.Up(holdAt);
         Enter(Phase::Blasting);

@@ -84,6 +84,7 @@ private:
         float yawGain = 180.0f;    ///< degrees the camera turns per screen width swiped (learned)
         float pitchGain = -180.0f; ///< degrees of elevation per screen height swiped (learned)
         std::vector<engine::Vector3> avoid;
+        std::vector<engine::Vector3> bombed; ///< where this try's bombs were planted
         std::vector<const engine::Button*> buttonsAtStart;
     };
 
@@ -104,6 +105,8 @@ private:
     void TickEntering();
     void TickOrbiting();
     void TickAiming();
+    /// Marks the best points on fixed pieces whose way out to the goal runs through the structure.
+    void MarkBuriedPoints(const engine::Bounds& structure, const engine::Bounds& goal, HoldPreference preference);
     void TickHolding();
     void TickBlasting();
     void TickSettling();

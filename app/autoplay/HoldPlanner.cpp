@@ -55,6 +55,8 @@ float HoldPlanner::Score(const ScreenHit& hit, const engine::Bounds& structure, 
         structure.size().y > 1e-3f ? (hit.point.y - structure.min().y) / structure.size().y : 0.5f;
     // A piece with another one between it and the goal would only be pushed into that one.
     if (hit.blocked && along > 0.0f) along *= 0.25f;
+    // What a blast breaks off a fixed structure behind its own bulk only falls onto it.
+    if (hit.buried) along = std::min(along, 0.0f);
     float score = 2.0f * along + 1.0f - std::abs(height - preference.preferredHeight);
     // Among loose pieces, the ones nearer the goal need the shorter flight.
     const float span = std::max(glm::length(Flat(structure.size())), 1.0f);
@@ -63,6 +65,12 @@ float HoldPlanner::Score(const ScreenHit& hit, const engine::Bounds& structure, 
     // A point that was held without a planting is not worth holding again.
     for (Vector3 avoided : preference.avoid)
         if (glm::distance(avoided, hit.point) < 0.75f) score -= 10.0f;
+    // A spot already bombed in this try did not win: a player tries somewhere else.
+    for (Vector3 spot : preference.bombed)
+        if (glm::distance(spot, hit.point) < 3.0f) {
+            score -= 1.0f;
+            break;
+        }
     return score;
 }
 

@@ -24,6 +24,7 @@ struct HoldPreference {
     float preferredHeight = 0.6f;               ///< 0 = bottom of the structure, 1 = top
     const engine::GameObject* onlyOn = nullptr; ///< when set, only points on this piece qualify
     std::vector<engine::Vector3> avoid;         ///< points held before without a planting
+    std::vector<engine::Vector3> bombed;        ///< where this try's bombs went off (the level goes on)
 };
 
 class HoldPlanner {

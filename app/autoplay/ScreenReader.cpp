@@ -92,6 +92,7 @@ ScreenHit ScreenReader::Look(engine::Vector2 screen) {
     out.point = hit.point;
     out.normal = hit.normal;
     out.pivot = hit.collider->transform().position();
+    out.fixed = out.structure && !out.object->GetComponentInParent<engine::Rigidbody>();
     return out;
 }
 
@@ -154,6 +155,19 @@ bool ScreenReader::PathBlocked(const GameObject& piece, Vector3 pivot, Vector3 g
         return false;
     const GameObject& other = hit.collider->gameObject();
     return &other != &piece && other.CompareTag(StructureTag);
+}
+
+bool ScreenReader::WayOutBlocked(Vector3 from, Vector3 goal) {
+    const Vector3 way = goal - from;
+    const float length = glm::length(way);
+    if (length < 1e-3f) return false;
+    engine::RaycastHit hit;
+    // The blast itself eats the first few cells: a thin wall the bomb sits on is no obstacle.
+    constexpr float eaten = 4.0f;
+    if (length <= eaten) return false;
+    const Vector3 direction = way / length;
+    return engine::Physics::Raycast({from + direction * eaten, direction}, hit, length - eaten) && hit.collider &&
+           hit.collider->gameObject().CompareTag(StructureTag);
 }
 
 bool ScreenReader::PieceInside(const Bounds& goal) {

@@ -38,6 +38,11 @@ struct ScreenHit {
     engine::Vector3 pivot{0.0f};
     /// Another piece of the structure stands between this piece and the goal (see PathBlocked).
     bool blocked = false;
+    /// The piece has no body of its own (it stands fixed): what a blast breaks off has to fly out.
+    bool fixed = false;
+    /// On a fixed piece: the way from the bomb to the goal runs through the structure, so what the
+    /// blast breaks off there would land on the structure (see WayOutBlocked).
+    bool buried = false;
 };
 
 class ScreenReader {
@@ -68,6 +73,9 @@ public:
     /// True when a ray from `piece`'s pivot towards `goal` meets another piece of the structure
     /// before it gets there: pushing this piece would only push it into that one.
     static bool PathBlocked(const engine::GameObject& piece, engine::Vector3 pivot, engine::Vector3 goal);
+    /// True when a ray from a bomb at `from` towards `goal` meets a piece of the structure first
+    /// (past the few cells the blast itself takes away).
+    static bool WayOutBlocked(engine::Vector3 from, engine::Vector3 goal);
     /// True when the box of a piece of the structure overlaps `goal`.
     static bool PieceInside(const engine::Bounds& goal);
 

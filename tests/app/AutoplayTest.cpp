@@ -91,6 +91,15 @@ TEST(HoldPlanner,
     EXPECT_EQ(best->hit.point, roof.hit.point)
         << "the far face failed before; the roof pushes no worse than sideways";
 
+    // A bomb already went off on the far face in this try and the level goes on: somewhere else,
+    // but a lower point of the same face still beats the roof.
+    HoldPreference afterOneBomb;
+    afterOneBomb.bombed.push_back(farFace.hit.point);
+    const auto lowerFarFace = at({-2, 2, 0}, {-1, 0, 0});
+    best = HoldPlanner::Choose({farFace, roof, lowerFarFace}, structure, goal, afterOneBomb);
+    ASSERT_TRUE(best);
+    EXPECT_EQ(best->hit.point, lowerFarFace.hit.point);
+
     // Two loose crates' far faces at the same height: the one nearer the goal.
     const auto nearCrate = at({6, 6, 0}, {-1, 0, 0}, {7, 6, 0});
     const auto farCrate = at({-6, 6, 0}, {-1, 0, 0}, {-5, 6, 0});
@@ -102,6 +111,20 @@ TEST(HoldPlanner,
     best = HoldPlanner::Choose({blockedNearCrate, farCrate}, structure, goal, {});
     ASSERT_TRUE(best);
     EXPECT_EQ(best->hit.point, farCrate.hit.point);
+
+    // A fixed tower hanging from its foot on the goal's side: the far face drives what it breaks
+    // off towards the goal, but behind the tower's bulk that only lands on the tower, so once its
+    // way out is known to be blocked the roof (whose pieces fall off towards the goal) wins.
+    auto fixedFarFace = at({-2, 6, 0}, {-1, 0, 0}, {2, 0, 0});
+    auto fixedRoof = at({0, 10, 0}, {0, 1, 0}, {2, 0, 0});
+    fixedFarFace.hit.fixed = fixedRoof.hit.fixed = true;
+    best = HoldPlanner::Choose({fixedFarFace, fixedRoof}, structure, goal, {});
+    ASSERT_TRUE(best);
+    EXPECT_EQ(best->hit.point, fixedFarFace.hit.point) << "with its way out not asked yet";
+    fixedFarFace.hit.buried = true;
+    best = HoldPlanner::Choose({fixedFarFace, fixedRoof}, structure, goal, {});
+    ASSERT_TRUE(best);
+    EXPECT_EQ(best->hit.point, fixedRoof.hit.point);
 
     // A piece is driven from the bomb towards the point it hangs from: on the roof of a tower that
     // hangs from its foot on the goal's side, the far end of the roof pushes it over towards the

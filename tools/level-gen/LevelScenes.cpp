@@ -132,6 +132,12 @@ Tuning Tune(const LevelDescription& level, const LevelModel& model) {
         break;
     }
     }
+    // The table's push: a tall loose tower wants a nudge that tips it, not one that throws it
+    // over the zone; chunks that should fly past the foot of the structure want more.
+    if (level.destructionType <= 1)
+        t.force = std::round(t.force * level.push), t.strength /= level.push;
+    else
+        t.pieceForce *= level.push;
     return t;
 }
 

@@ -56,6 +56,7 @@ struct LevelDescription {
     float fragRadiusMax = 0;
     std::uint32_t seed = 0;  ///< grain and noise of the model, seed of the fragment carving
     LevelLook look{};
+    float push = 1;          ///< scales the blast's shove on loose pieces and the launch of broken-off ones
 };
 
 /// Every level, in play order.
