@@ -295,7 +295,8 @@ engine::Sequence VoxelObject::CreateVoxelMesh(engine::Ref<engine::MeshFilter> fi
         if (engine::MeshCollider* collider = colliderOf(); collider && replacing && loadingTime > 0 &&
                                                             mesh->Indices().size() / 3 >= kColliderCookTriangles) {
             cook = collider->CookShape(mesh);
-            while (!cook.IsCompleted()) co_await engine::NextFrame();
+            for (int i = 0; i < kColliderCookFrames && !cook.IsCompleted(); ++i) co_await engine::NextFrame();
+            cook.Wait();
         }
         if (outdated()) co_return; // a newer mesh came in while this one's collider cooked
         shownMeshTicket = build->ticket;

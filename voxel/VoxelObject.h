@@ -247,6 +247,11 @@ private:
     /// Meshes from this many triangles on have their collider cooked on a worker before they are
     /// shown; a smaller shape costs the main thread less than a frame's wait would.
     static constexpr std::size_t kColliderCookTriangles = 4096;
+    /// Frames a rebuild waits for its collider's cook before it waits for the rest at once: about
+    /// 50 ms at 60 frames a second, longer than a 128^3 level's cook takes on a worker, so play
+    /// never waits, while a run whose frames go faster than real time (headless, no rendering) sees
+    /// the crater after the same number of frames as a player would.
+    static constexpr int kColliderCookFrames = 3;
 };
 
 ENGINE_ENUM_NAMES(VoxelObject::GenerationType, "Normal", "Safe", "Fast")

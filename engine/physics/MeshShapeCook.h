@@ -37,6 +37,8 @@ public:
     bool IsValid() const { return state != nullptr; }
     /// True when the job has ended (or there is no job). Never waits.
     bool IsCompleted() const { return job.IsCompleted(); }
+    /// Waits for the job to end, running it on this thread when no worker has taken it yet.
+    void Wait() noexcept { job.Wait(); }
 
     /// Cooks (their results and their running jobs) not yet released, in the whole process.
     static long LiveCount();

@@ -63,12 +63,16 @@ TEST_F(ColliderCookTest, RebuildShowsTheNewMeshAndItsColliderInTheSameFrame) {
     {
         testing_support::HeldWorker worker;
         BlastAndHoldTheCook(vo, worker);
-        for (int frame = 0; frame < 4; ++frame) {
+        for (int frame = 0; frame < 2; ++frame) {
             h.Step(1);
             EXPECT_EQ(filter->sharedMesh, first) << "the old mesh stays while the collider cooks";
             EXPECT_EQ(collider->sharedMesh(), first);
             EXPECT_FLOAT_EQ(GroundUnder(vo), top) << "and so does the old collider";
         }
+        // A cook that has not ended after its few frames is finished on the main thread: the
+        // crater comes after the same number of frames however fast the frames run.
+        h.Step(2);
+        EXPECT_NE(filter->sharedMesh, first) << "the worker is still held, yet the new mesh stands";
     }
     ASSERT_TRUE(StepUntilDone([&] { return filter->sharedMesh != first; }));
     EXPECT_EQ(collider->sharedMesh(), filter->sharedMesh) << "mesh and collider change in one frame";
