@@ -248,10 +248,11 @@ private:
     /// shown; a smaller shape costs the main thread less than a frame's wait would.
     static constexpr std::size_t kColliderCookTriangles = 4096;
     /// Frames a rebuild waits for its collider's cook before it waits for the rest at once: about
-    /// 50 ms at 60 frames a second, longer than a 128^3 level's cook takes on a worker, so play
-    /// never waits, while a run whose frames go faster than real time (headless, no rendering) sees
-    /// the crater after the same number of frames as a player would.
-    static constexpr int kColliderCookFrames = 3;
+    /// 80 ms at 60 frames a second, twice what a 128^3 level's cook takes on a worker here, so play
+    /// does not wait (and the blast's flash covers the crater's few frames of delay), while a run
+    /// whose frames go faster than real time (headless, no rendering) sees the crater after the
+    /// same number of frames as a player would.
+    static constexpr int kColliderCookFrames = 5;
 };
 
 ENGINE_ENUM_NAMES(VoxelObject::GenerationType, "Normal", "Safe", "Fast")

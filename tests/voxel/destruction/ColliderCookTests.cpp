@@ -71,7 +71,7 @@ TEST_F(ColliderCookTest, RebuildShowsTheNewMeshAndItsColliderInTheSameFrame) {
         }
         // A cook that has not ended after its few frames is finished on the main thread: the
         // crater comes after the same number of frames however fast the frames run.
-        h.Step(2);
+        h.Step(4);
         EXPECT_NE(filter->sharedMesh, first) << "the worker is still held, yet the new mesh stands";
     }
     ASSERT_TRUE(StepUntilDone([&] { return filter->sharedMesh != first; }));
