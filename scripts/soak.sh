@@ -3,15 +3,16 @@
 #
 #   scripts/soak.sh                                   # 10 minutes over the twelve levels
 #   scripts/soak.sh --seconds 60 --scenes "VoxelShowcase AudioShowcase"
-#   scripts/soak.sh --in-process --seconds 600 -- --scene Boot --autoplay
+#   scripts/soak.sh --in-process --seconds 600 -- --workers 2
 #
 # Two ways to loop:
 # - per scene (default): every loop runs each scene of --scenes in a process of its own for
 #   --frames frames (headless, offscreen rendering; --no-render for logic only). The figures of loop 1 are the
 #   reference for every later loop.
 # - --in-process: one game process runs for the whole time (stopped with SIGINT, which the game
-#   answers by quitting cleanly) and moves from scene to scene itself; a loop ends when the first
-#   scene it entered comes round again.
+#   answers by quitting cleanly) from Boot, with the machine player going round the level list
+#   (--autoplay --autoplay-loops 0); a loop starts at each entry of the first scene of --scenes.
+#   The resident memory at the start of loop 2 (after the first loop) is the reference.
 #
 # Read from `demolition --stats` (stats: lines) and the log. It fails (exit 1) when
 # - the resident memory at the start of a loop (per scene: at the scene's exit) grows by more than
@@ -141,25 +142,26 @@ if [[ $inProcess -eq 1 ]]; then
     out="$work/in-process.log"
     echo "soak: one process for ${seconds}s: $bin ${common[*]} ${extra[*]}"
     status=0
-    run_game "$out" timeout -s INT -k 30 "$seconds" "$bin" "${common[@]}" "${extra[@]}" || status=$?
+    run_game "$out" timeout -s INT -k 30 "$seconds" "$bin" "${common[@]}" --autoplay --autoplay-loops 0 \
+        "${extra[@]}" || status=$?
     # timeout answers 124 when it had to stop the game; the game quits cleanly on SIGINT.
     if [[ $status -ne 0 && $status -ne 124 ]]; then failures+=("the game exited with status $status"); fi
-    first=""
-    loop=1
+    read -r -a sceneList <<<"$scenes"
+    first=${sceneList[0]}
+    loop=0
     baseline=""
     while IFS= read -r line; do
         scene=$(sed -n 's/^stats: scene \(.*\) at frame .*/\1/p' <<<"$line")
         [[ -n "$scene" ]] || continue
         read -r objects engineObjects buffers rss <<<"$(figures_of <<<"$line")"
-        if [[ -z "$first" ]]; then
-            first=$scene
-            report+=("rss at start: $rss MB")
-        elif [[ "$scene" == "$first" ]]; then
-            report+=("rss after loop $loop: $rss MB")
-            if [[ -z "$baseline" ]]; then baseline=$rss; else check_rss "loop $((loop + 1)) start" "$baseline" "$rss"; fi
+        [[ ${#report[@]} -gt 0 ]] || report+=("rss at start ($scene): $rss MB")
+        if [[ "$scene" == "$first" ]]; then
+            if [[ $loop -gt 0 ]]; then report+=("rss after loop $loop: $rss MB"); fi
+            if [[ $loop -eq 1 ]]; then baseline=$rss; elif [[ $loop -gt 1 ]]; then check_rss "loop $((loop + 1)) start" "$baseline" "$rss"; fi
             loop=$((loop + 1))
+            report+=("loop $loop, $first entered with: objects $objects, engine objects $engineObjects, job buffers $buffers")
         fi
-        check_entry "$loop" "$scene" "$objects $engineObjects $buffers"
+        [[ $loop -eq 0 ]] || check_entry "$loop" "$scene" "$objects $engineObjects $buffers"
     done <"$out"
     loops=$loop
     endRss=$(sed -n 's/^stats: exit: .*; rss \([0-9.]*\) MB.*/\1/p' "$out" | tail -1)
