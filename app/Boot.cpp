@@ -129,7 +129,9 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
         autoplay::AutoplayPlayer* player = nullptr;
         if (options.autoplay) {
             auto service = std::make_unique<autoplay::AutoplayPlayer>(autoplay::AutoplaySettings{
-                .level = options.autoplayLevel, .maxAttempts = options.autoplayMaxAttempts});
+                .level = options.autoplayLevel,
+                .maxAttempts = options.autoplayMaxAttempts,
+                .loops = options.autoplayLoops});
             player = service.get();
             world.AddService(std::move(service));
         }
@@ -145,6 +147,12 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
         engine::Log::Info("Ran " + std::to_string(frames) + " frames of scene " + world.ActiveScene().name());
         if (stats) stats->PrintExit(world);
         if (player) {
+            const auto& passes = player->FinishedLoops();
+            for (std::size_t i = 0; i < passes.size(); ++i) {
+                std::cout << "autoplay: pass " << i + 1 << '\n';
+                passes[i].Print(std::cout);
+            }
+            if (!passes.empty()) std::cout << "autoplay: pass " << passes.size() + 1 << '\n';
             player->Report().Print(std::cout);
             status = player->ExitStatus();
         }

@@ -3,21 +3,23 @@
 #
 #   scripts/soak.sh                                   # 10 minutes over the twelve levels
 #   scripts/soak.sh --seconds 60 --scenes "VoxelShowcase AudioShowcase"
-#   scripts/soak.sh --in-process --seconds 600 -- --scene Boot --autoplay
+#   scripts/soak.sh --in-process --seconds 600 -- --workers 2
 #
 # Two ways to loop:
 # - per scene (default): every loop runs each scene of --scenes in a process of its own for
 #   --frames frames (headless, offscreen rendering; --no-render for logic only). The figures of loop 1 are the
 #   reference for every later loop.
 # - --in-process: one game process runs for the whole time (stopped with SIGINT, which the game
-#   answers by quitting cleanly) and moves from scene to scene itself; a loop ends when the first
-#   scene it entered comes round again.
+#   answers by quitting cleanly) from Boot, with the machine player going round the level list
+#   (--autoplay --autoplay-loops 0); a loop starts at each entry of the first scene of --scenes.
+#   The resident memory at the start of loop 2 (after the first loop) is the reference.
 #
 # Read from `demolition --stats` (stats: lines) and the log. It fails (exit 1) when
 # - the resident memory at the start of a loop (per scene: at the scene's exit) grows by more than
 #   10 % over the figure after the first loop,
-# - a scene is entered with more game objects, engine objects or job buffers than in the first
-#   loop (something of the level before stayed behind),
+# - a scene is entered with more game objects, engine objects or job buffers than at its
+#   reference entry (something of the level before stayed behind): per scene, its run in loop 1;
+#   in one process, its first entry after the first loop,
 # - job buffers are still alive after the world is gone,
 # - any error line is logged, or the game exits with a failure.
 set -euo pipefail
@@ -38,7 +40,8 @@ usage() {
 Options:
   --seconds S    how long to soak (default 600)
   --minutes M    the same in minutes
-  --scenes LIST  scenes to loop over, per-scene mode (default: "$scenes")
+  --scenes LIST  scenes to loop over, per-scene mode; in one process the first one starts a loop
+                 (default: "$scenes")
   --frames N     frames per scene run, per-scene mode (default $frames)
   --in-process   one process for the whole soak (the game changes scenes itself)
   --no-render    no rendering at all (default: offscreen rendering, --headless)
@@ -104,7 +107,9 @@ run_game() {
     return $status
 }
 
-# Compares one scene entry with the first loop's entry of the same scene (kept in $work/first.*).
+# Compares one scene entry with the reference entry of the same scene (kept in $work/first.*): per
+# scene, its run in loop 1; in one process, its first entry after the first loop.
+refLabel="its entry in loop 1"
 # $1 loop, $2 scene, $3 "objects engineObjects jobBuffers" of this entry.
 check_entry() {
     local loop=$1 scene=$2 figures=$3 key
@@ -115,9 +120,9 @@ check_entry() {
     fi
     read -r o0 e0 b0 <"$key"
     read -r o1 e1 b1 <<<"$figures"
-    [[ "$o1" -le "$o0" ]] || failures+=("loop $loop: $scene entered with $o1 game objects, $o0 in loop 1")
-    [[ "$e1" -le "$e0" ]] || failures+=("loop $loop: $scene entered with $e1 engine objects, $e0 in loop 1")
-    [[ "$b1" -le "$b0" ]] || failures+=("loop $loop: $scene entered with $b1 job buffers, $b0 in loop 1")
+    [[ "$o1" -le "$o0" ]] || failures+=("loop $loop: $scene entered with $o1 game objects, $o0 at $refLabel")
+    [[ "$e1" -le "$e0" ]] || failures+=("loop $loop: $scene entered with $e1 engine objects, $e0 at $refLabel")
+    [[ "$b1" -le "$b0" ]] || failures+=("loop $loop: $scene entered with $b1 job buffers, $b0 at $refLabel")
 }
 
 # "objects 9, components 19, engine objects 40, job buffers 15, rss 24.4 MB" -> "9 40 15 24.4"
@@ -138,28 +143,35 @@ deadline=$((start + seconds))
 loops=0
 
 if [[ $inProcess -eq 1 ]]; then
+    refLabel="its first entry after loop 1"
     out="$work/in-process.log"
     echo "soak: one process for ${seconds}s: $bin ${common[*]} ${extra[*]}"
     status=0
-    run_game "$out" timeout -s INT -k 30 "$seconds" "$bin" "${common[@]}" "${extra[@]}" || status=$?
+    # --foreground: timeout sends its one SIGINT to the game only. Without it the signal also goes
+    # to timeout's process group, the game takes the second one for an impatient Ctrl-C and ends at
+    # once, without its exit figures.
+    run_game "$out" timeout --foreground -s INT -k 30 "$seconds" "$bin" "${common[@]}" --autoplay --autoplay-loops 0 \
+        "${extra[@]}" || status=$?
     # timeout answers 124 when it had to stop the game; the game quits cleanly on SIGINT.
     if [[ $status -ne 0 && $status -ne 124 ]]; then failures+=("the game exited with status $status"); fi
-    first=""
-    loop=1
+    read -r -a sceneList <<<"$scenes"
+    first=${sceneList[0]}
+    loop=0
     baseline=""
     while IFS= read -r line; do
         scene=$(sed -n 's/^stats: scene \(.*\) at frame .*/\1/p' <<<"$line")
         [[ -n "$scene" ]] || continue
         read -r objects engineObjects buffers rss <<<"$(figures_of <<<"$line")"
-        if [[ -z "$first" ]]; then
-            first=$scene
-            report+=("rss at start: $rss MB")
-        elif [[ "$scene" == "$first" ]]; then
-            report+=("rss after loop $loop: $rss MB")
-            if [[ -z "$baseline" ]]; then baseline=$rss; else check_rss "loop $((loop + 1)) start" "$baseline" "$rss"; fi
+        [[ ${#report[@]} -gt 0 ]] || report+=("rss at start ($scene): $rss MB")
+        if [[ "$scene" == "$first" ]]; then
+            if [[ $loop -gt 0 ]]; then report+=("rss after loop $loop: $rss MB"); fi
+            if [[ $loop -eq 1 ]]; then baseline=$rss; elif [[ $loop -gt 1 ]]; then check_rss "loop $((loop + 1)) start" "$baseline" "$rss"; fi
             loop=$((loop + 1))
+            report+=("loop $loop, $first entered with: objects $objects, engine objects $engineObjects, job buffers $buffers")
         fi
-        check_entry "$loop" "$scene" "$objects $engineObjects $buffers"
+        # The first loop fills the pools (sound and particle players) and caches; each scene's first
+        # entry after it is the reference for the entries that follow.
+        [[ $loop -lt 2 ]] || check_entry "$loop" "$scene" "$objects $engineObjects $buffers"
     done <"$out"
     loops=$loop
     endRss=$(sed -n 's/^stats: exit: .*; rss \([0-9.]*\) MB.*/\1/p' "$out" | tail -1)
@@ -204,7 +216,8 @@ echo "soak: $loops loop(s) in ${elapsed}s; error lines: $errors"
 for line in "${report[@]}"; do echo "  $line"; done
 if [[ ${#failures[@]} -gt 0 ]]; then
     echo "soak: FAILED"
-    for line in "${failures[@]}"; do echo "  $line"; done
+    for line in "${failures[@]:0:20}"; do echo "  $line"; done
+    [[ ${#failures[@]} -le 20 ]] || echo "  ... and $((${#failures[@]} - 20)) more"
     [[ -n "$keep" ]] || echo "  (run with --keep DIR to keep the game output)"
     exit 1
 fi

@@ -315,12 +315,23 @@ void AutoplayPlayer::FinishLevel(bool won, const std::string& note) {
 
 void AutoplayPlayer::NextPlanned() {
     finger.Cancel();
-    if (planIndex + 1 >= static_cast<int>(plan.size())) {
-        Enter(Phase::Done);
-        engine::World::Current().RequestQuit();
-        return;
+    int next = planIndex + 1;
+    if (next >= static_cast<int>(plan.size())) {
+        const int passes = static_cast<int>(finishedLoops.size()) + 1;
+        if (settings.loops != 0 && passes >= settings.loops) {
+            Enter(Phase::Done);
+            engine::World::Current().RequestQuit();
+            return;
+        }
+        // Another pass: the finished one keeps its table, the new one starts an empty table.
+        engine::Log::Info("Autoplay: pass " + std::to_string(passes) + " done, " +
+                          (table.AllWon() ? "every level won" : "not every level won"));
+        earlierLoopsWon = earlierLoopsWon && table.AllWon();
+        finishedLoops.push_back(std::move(table));
+        table = ResultTable{};
+        next = 0;
     }
-    StartLevel(planIndex + 1);
+    StartLevel(next);
     if (sceneName == planScenes[static_cast<std::size_t>(planIndex)]) {
         Enter(Phase::Entering);
         return;

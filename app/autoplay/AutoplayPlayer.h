@@ -35,6 +35,7 @@ struct AutoplaySettings {
     std::string level;             ///< empty: every level; a number from 1: that level; else a scene name
     int maxAttempts = 3;           ///< tries per level
     double attemptSeconds = 240.0; ///< game time after which a try is given up
+    int loops = 1;                 ///< passes over the levels asked for (0: until the run is stopped)
 };
 
 class AutoplayPlayer : public engine::WorldService {
@@ -43,16 +44,18 @@ public:
 
     void EndFrame(engine::World& world) override;
 
-    /// The levels played so far (every level asked for once the player is done).
+    /// The levels played so far in this pass (every level asked for once the pass is done).
     const ResultTable& Table() const { return table; }
+    /// The tables of the passes over the levels finished before this one, oldest first.
+    const std::vector<ResultTable>& FinishedLoops() const { return finishedLoops; }
     /// The table for the end of the run: the levels played, then a lost row for the one in play
     /// ("not finished") and for each one asked for that was not reached ("not played"), as when the
     /// frame budget ran out or the run was interrupted.
     ResultTable Report() const;
     /// True once every level asked for has been played (or cannot be).
     bool Done() const { return phase == Phase::Done; }
-    /// Exit status of the run: 0 when every level asked for was played and won.
-    int ExitStatus() const { return Done() && table.AllWon() ? 0 : 1; }
+    /// Exit status of the run: 0 when every level asked for was played and won in every pass.
+    int ExitStatus() const { return Done() && table.AllWon() && earlierLoopsWon ? 0 : 1; }
 
 private:
     enum class Phase {
@@ -130,6 +133,8 @@ private:
     LevelSeam seam;
     PointerScript finger;
     ResultTable table;
+    std::vector<ResultTable> finishedLoops;
+    bool earlierLoopsWon = true; ///< every level of every finished pass was won
 
     Phase phase = Phase::Booting;
     double phaseStart = 0.0;

@@ -103,6 +103,11 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
     auto* maxAttemptsOption =
         app.add_option("--max-attempts", maxAttempts, "With --autoplay: tries per level, 1 to 1000 (default 3)")
             ->needs(autoplayFlag);
+    std::string loops;
+    auto* loopsOption =
+        app.add_option("--autoplay-loops", loops,
+                       "With --autoplay: passes over the levels, 0 to 1000000 (0: until quit or --frames; default 1)")
+            ->needs(autoplayFlag);
 
     try {
         app.parse(argc, argv);
@@ -137,6 +142,11 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
         if (!n || *n < 1 || *n > 1000)
             return Refuse("--max-attempts", "a whole number from 1 to 1000", maxAttempts);
         o.autoplayMaxAttempts = static_cast<int>(*n);
+    }
+    if (*loopsOption) {
+        auto n = WholeNumber(loops);
+        if (!n || *n > 1'000'000) return Refuse("--autoplay-loops", "a whole number from 0 to 1000000", loops);
+        o.autoplayLoops = static_cast<int>(*n);
     }
     if (*workersOption) {
         auto n = WholeNumber(workers);

@@ -38,6 +38,7 @@ struct AppOptions {
     bool autoplay = false;       ///< let the machine player play the levels
     std::string autoplayLevel;   ///< only this level: its number in the level list, or a scene name
     int autoplayMaxAttempts = 3; ///< tries per level before it counts as lost
+    int autoplayLoops = 1;       ///< passes over the levels (0: until quit or --frames)
 };
 
 /// Fills `options` from the command line. Returns -1 to go on, or the exit status to leave with

@@ -21,16 +21,22 @@ void FrameStats::Record(long index, double seconds) {
         Keep(worstStartup, index, seconds);
         return;
     }
-    times.push_back(seconds);
+    const double step = std::floor(std::max(seconds, 0.0) / kStepSeconds);
+    ++histogram[static_cast<std::size_t>(std::min(step, static_cast<double>(kSteps - 1)))];
+    ++counted;
     Keep(worst, index, seconds);
 }
 
 double FrameStats::Percentile(double q) const {
-    if (times.empty()) return 0.0;
-    std::vector<double> sorted = times;
-    std::sort(sorted.begin(), sorted.end());
-    const auto at = static_cast<std::size_t>(std::ceil(std::clamp(q, 0.0, 1.0) * static_cast<double>(sorted.size())));
-    return sorted[std::min(sorted.size() - 1, at == 0 ? 0 : at - 1)];
+    if (counted == 0) return 0.0;
+    // The step holding the frame at that rank, reported at its top.
+    const auto rank = std::max<long>(1, static_cast<long>(std::ceil(std::clamp(q, 0.0, 1.0) * static_cast<double>(counted))));
+    long seen = 0;
+    for (int i = 0; i < kSteps; ++i) {
+        seen += histogram[static_cast<std::size_t>(i)];
+        if (seen >= rank) return i == kSteps - 1 ? worst.seconds : std::min((i + 1) * kStepSeconds, worst.seconds);
+    }
+    return worst.seconds;
 }
 
 std::string FrameStats::Report() const {
@@ -38,7 +44,7 @@ std::string FrameStats::Report() const {
     char line[256];
     std::string out;
     std::snprintf(line, sizeof line, "stats: after %ld start-up frames, %zu frames: frame ms p50 %.2f p99 %.2f max %.2f\n",
-                  startup, times.size(), ms(Percentile(0.5)), ms(Percentile(0.99)), ms(worst.seconds));
+                  startup, static_cast<std::size_t>(counted), ms(Percentile(0.5)), ms(Percentile(0.99)), ms(worst.seconds));
     out += line;
     auto describe = [&](const char* title, const Worst& w) {
         if (w.index < 0) return;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 
@@ -90,9 +91,10 @@ double RunStats::PercentileMs(double fraction) const {
 void RunStats::PrintSceneLine(World& world) {
     std::fprintf(out,
                  "stats: scene %s at frame %ld: objects %d, components %d, engine objects %lld, job buffers %ld, "
-                 "rss %.1f MB\n",
+                 "rss %.1f MB, heap in use %.1f MB\n",
                  world.ActiveScene().name().c_str(), frames, CountObjects(world), world.ComponentCount(),
-                 static_cast<long long>(Object::LiveCount()), JobAllocations::LiveTotal(), Megabytes(ResidentBytes()));
+                 static_cast<long long>(Object::LiveCount()), JobAllocations::LiveTotal(), Megabytes(ResidentBytes()),
+                 Megabytes(HeapInUseBytes()));
     std::fflush(out);
 }
 
@@ -116,6 +118,15 @@ std::int64_t RunStats::ResidentBytes() {
     std::int64_t size = 0, resident = 0;
     if (!(statm >> size >> resident)) return 0;
     return resident * static_cast<std::int64_t>(sysconf(_SC_PAGESIZE));
+}
+
+std::int64_t RunStats::HeapInUseBytes() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<std::int64_t>(info.uordblks + info.hblkhd);
+#else
+    return 0;
+#endif
 }
 
 std::int64_t RunStats::PeakResidentBytes() {

@@ -38,8 +38,10 @@ public:
     double MaxMs() const { return maxMs; }
 
     /// "stats: scene Level01 at frame 120: objects 34, components 80, engine objects 130, job buffers
-    /// 0, rss 142.3 MB". Objects are the scenes' game objects; engine objects count every
-    /// engine::Object alive (meshes, materials and textures too).
+    /// 0, rss 142.3 MB, heap in use 61.0 MB". Objects are the scenes' game objects; engine objects
+    /// count every engine::Object alive (meshes, materials and textures too). The heap figure is
+    /// what the program holds from malloc: resident memory that grows while it stays flat is memory
+    /// the allocator keeps for reuse, not a leak.
     void PrintSceneLine(World& world);
     /// "stats: exit: frames ..., frame ms p50 ... p99 ... max ...; objects ..., components ...,
     /// job buffers ...; rss ... MB (peak ... MB)".
@@ -51,6 +53,8 @@ public:
     /// Resident set size and its peak, in bytes, from /proc (0 where the system does not tell).
     static std::int64_t ResidentBytes();
     static std::int64_t PeakResidentBytes();
+    /// Bytes handed out by malloc and not yet freed, over every arena (0 where unknown).
+    static std::int64_t HeapInUseBytes();
 
 private:
     static constexpr double kBucketMs = 0.05;

@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <optional>
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cstdlib>
 
 namespace engine {
@@ -301,6 +304,12 @@ void World::SetActiveScene(std::unique_ptr<Scene> scene) {
     std::erase_if(destroyQueue, [](const PendingDestroy& d) { return !d.life->alive; });
     activeScene = std::move(scene);
     fixedAccumulator = 0.0;
+#if defined(__GLIBC__)
+    // The level before is gone: hand the pages it freed back to the system. Without this glibc keeps
+    // them in its per-thread arenas, and the resident memory climbs level after level while the
+    // memory in use stays flat.
+    malloc_trim(0);
+#endif
 }
 
 void World::RequestSceneSwitch(std::function<std::unique_ptr<Scene>()> makeScene) {

@@ -193,13 +193,13 @@ protected:
         engine::Assets::Unmount();
     }
 
-    autoplay::AutoplayPlayer& Play(int maxAttempts, int levelCount = 1, std::string level = {}) {
+    autoplay::AutoplayPlayer& Play(int maxAttempts, int levelCount = 1, std::string level = {}, int loops = 1) {
         auto& levels = h.Create("LevelManager").AddComponent<Brindle::Managers::Level::LevelManager>();
         std::vector<Brindle::Managers::Level::LevelData> list;
         for (int i = 1; i <= levelCount; ++i) list.push_back({i, "BombLevel"});
         levels.SetLevelData(std::move(list));
         auto service = std::make_unique<autoplay::AutoplayPlayer>(
-            autoplay::AutoplaySettings{.level = std::move(level), .maxAttempts = maxAttempts});
+            autoplay::AutoplaySettings{.level = std::move(level), .maxAttempts = maxAttempts, .loops = loops});
         auto& player = *service;
         h.world().AddService(std::move(service));
         return player;
@@ -266,6 +266,25 @@ TEST_F(AutoplayRun, EveryLevelOfTheListIsPlayedInTurnAndTheRunEndsAfterTheLast) 
     }
     EXPECT_EQ(player.ExitStatus(), 0);
     EXPECT_TRUE(h.world().QuitRequested()) << "the player ends the run";
+}
+
+TEST_F(AutoplayRun, WithTwoPassesTheListIsPlayedTwiceWithATablePerPass) {
+    auto& player = Play(2, 2, {}, 2);
+    int levelLoads = 0;
+    ASSERT_TRUE(RunUntilDone(
+        player, [&] { ++levelLoads; }, 16000));
+    ASSERT_EQ(player.FinishedLoops().size(), 1u);
+    const autoplay::ResultTable* passes[] = {&player.FinishedLoops()[0], &player.Table()};
+    for (const autoplay::ResultTable* pass : passes) {
+        ASSERT_EQ(pass->Rows().size(), 2u);
+        EXPECT_EQ(pass->Rows()[0].number, 1);
+        EXPECT_EQ(pass->Rows()[1].number, 2);
+        EXPECT_TRUE(pass->AllWon());
+    }
+    EXPECT_EQ(levelLoads, 5) << "two passes of two levels, each won once, and the game's wrap after the last win: "
+                                "the second pass goes on where the game wrapped, with no level opened by the player";
+    EXPECT_EQ(player.ExitStatus(), 0);
+    EXPECT_TRUE(h.world().QuitRequested());
 }
 
 TEST_F(AutoplayRun, OneLevelAskedForIsOpenedAfterTheGameOpensTheFirst) {

@@ -36,9 +36,10 @@ TEST(AppOptions, NumbersAreReadAsPlainDecimalWithinTheirRanges) {
     EXPECT_EQ(*p.options.seed, 4294967295u);
     EXPECT_EQ(p.options.recordEvery, 3);
     EXPECT_EQ(p.options.workers, 8);
-    Parsed autoplay = Parse({"--autoplay", "--max-attempts", "010"});
+    Parsed autoplay = Parse({"--autoplay", "--max-attempts", "010", "--autoplay-loops", "0"});
     ASSERT_EQ(autoplay.exit, -1) << autoplay.error;
     EXPECT_EQ(autoplay.options.autoplayMaxAttempts, 10);
+    EXPECT_EQ(autoplay.options.autoplayLoops, 0) << "0: until the run is stopped";
 
     Parsed defaults = Parse({});
     EXPECT_EQ(defaults.exit, -1);
@@ -83,10 +84,14 @@ TEST(AppOptions, BadNumbersAreRefusedWithOneShortLine) {
         {"--workers", "0", "--workers: expected a whole number from 1 to 256"},
         {"--workers", "257", "--workers"},
         {"--workers", "0x10", "--workers"},
+        {"--autoplay-loops", "1000001", "--autoplay-loops: expected a whole number from 0 to 1000000"},
+        {"--autoplay-loops", "-1", "--autoplay-loops"},
+        {"--autoplay-loops", "2.5", "--autoplay-loops"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flag + " " + c.value);
-        Parsed p = Parse({c.flag, c.value});
+        // The machine player's flags come with the flag that starts it.
+        Parsed p = c.flag.starts_with("--autoplay-") ? Parse({"--autoplay", c.flag, c.value}) : Parse({c.flag, c.value});
         EXPECT_EQ(p.exit, 2);
         EXPECT_NE(p.error.find(c.says), std::string::npos) << p.error;
         ASSERT_FALSE(p.error.empty());

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace {
@@ -56,12 +57,19 @@ TEST(RunStats, LinesNameTheSceneAndCountWhatLives) {
     const std::string text = Printed(out);
     std::fclose(out);
     EXPECT_THAT(text, testing::HasSubstr("stats: scene Level01 at frame 0: objects 1, components 0"));
-    EXPECT_THAT(text, testing::HasSubstr("job buffers 1, rss "));
+    EXPECT_THAT(text, testing::ContainsRegex("job buffers 1, rss [0-9.]+ MB, heap in use [0-9.]+ MB"));
     EXPECT_THAT(text, testing::ContainsRegex("stats: exit: frames 2, frame ms p50 [0-9.]+ p99 [0-9.]+ max [0-9.]+; "
                                              "objects 1, components 0, job buffers 1; rss [0-9.]+ MB \\(peak"));
     EXPECT_THAT(text, testing::HasSubstr("stats: after teardown: job buffers 0, engine objects"));
     EXPECT_GT(engine::RunStats::ResidentBytes(), 0);
     EXPECT_GE(engine::RunStats::PeakResidentBytes(), engine::RunStats::ResidentBytes());
+    // The heap figure follows what is held, not what the allocator keeps for later.
+    const auto heapBefore = engine::RunStats::HeapInUseBytes();
+    auto held = std::make_unique<char[]>(8 << 20);
+    held[0] = 1;
+    EXPECT_GE(engine::RunStats::HeapInUseBytes(), heapBefore + (8 << 20));
+    held.reset();
+    EXPECT_LT(engine::RunStats::HeapInUseBytes(), heapBefore + (1 << 20));
 }
 
 } // namespace

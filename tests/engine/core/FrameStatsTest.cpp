@@ -21,13 +21,21 @@ TEST(FrameStats, PercentilesLeaveOutStartUpAndTheWorstFrameKeepsItsSections) {
         stats.Record(i, i == 50 ? 0.040 : 0.001 * (i - 1));
     }
     engine::FrameProfile::SetEnabled(false);
-    EXPECT_DOUBLE_EQ(stats.Percentile(0.5), 0.050);
-    EXPECT_DOUBLE_EQ(stats.Percentile(0.99), 0.099);
-    EXPECT_DOUBLE_EQ(stats.Percentile(1.0), 0.100);
+    // To the 0.01 ms step above the frame's time.
+    EXPECT_NEAR(stats.Percentile(0.5), 0.050, 1.01e-5);
+    EXPECT_NEAR(stats.Percentile(0.99), 0.099, 1.01e-5);
+    EXPECT_DOUBLE_EQ(stats.Percentile(1.0), 0.100) << "never above the slowest frame";
     const std::string report = stats.Report();
     EXPECT_NE(report.find("after 2 start-up frames, 100 frames"), std::string::npos) << report;
     EXPECT_NE(report.find("max 100.00\n"), std::string::npos) << report;
     EXPECT_NE(report.find("stats: slowest start-up frame: frame 0, 500.00 ms"), std::string::npos) << report;
+
+    // A frame slower than the histogram's range still counts, at the slowest frame's time.
+    engine::FrameStats slow(0);
+    slow.Record(0, 0.001);
+    slow.Record(1, 3.0);
+    EXPECT_DOUBLE_EQ(slow.Percentile(1.0), 3.0);
+    EXPECT_NEAR(slow.Percentile(0.5), 0.001, 1.01e-5);
 
     engine::FrameStats spike(0);
     engine::FrameProfile::SetEnabled(true);
