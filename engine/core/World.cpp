@@ -298,12 +298,24 @@ void World::UnloadScene(Scene& scene) {
     scene.objects.clear();
 }
 
+namespace {
+std::vector<void (*)()>& SceneChangeReleases() {
+    static std::vector<void (*)()> releases;
+    return releases;
+}
+} // namespace
+
+void World::AddSceneChangeRelease(void (*release)()) {
+    if (release) SceneChangeReleases().push_back(release);
+}
+
 void World::SetActiveScene(std::unique_ptr<Scene> scene) {
     if (!scene) return;
     UnloadScene(*activeScene);
     std::erase_if(destroyQueue, [](const PendingDestroy& d) { return !d.life->alive; });
     activeScene = std::move(scene);
     fixedAccumulator = 0.0;
+    for (auto release : SceneChangeReleases()) release();
 #if defined(__GLIBC__)
     // The level before is gone: hand the pages it freed back to the system. Without this glibc keeps
     // them in its per-thread arenas, and the resident memory climbs level after level while the

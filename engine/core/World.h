@@ -61,6 +61,10 @@ public:
     /// Unloads the active scene now (its objects are destroyed with their hooks) and makes `scene`
     /// the active one. Prefer RequestSceneSwitch from game code.
     void SetActiveScene(std::unique_ptr<Scene> scene);
+    /// Registers `release` to run at every scene change, once the old scene is gone: services below
+    /// the world that keep freed memory for reuse (the job system's block cache) hand it back there,
+    /// so one level's buffers do not stay with the next. Call at start-up; runs on the main thread.
+    static void AddSceneChangeRelease(void (*release)());
     /// Runs `makeScene` at the end of this frame and makes its result the active scene; a null result
     /// (a failed load) leaves the current scene running.
     void RequestSceneSwitch(std::function<std::unique_ptr<Scene>()> makeScene);

@@ -1,5 +1,8 @@
 #include "engine/jobs/Jobs.h"
 
+#include "engine/core/World.h"
+#include "engine/jobs/NativeContainers.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -17,6 +20,12 @@
 #include <tbb/task_arena.h>
 
 namespace engine {
+
+namespace {
+// A level's big job buffers go back to the system with the level, not with the next one's builds.
+const bool blockCacheReleasedAtSceneChange =
+    (World::AddSceneChangeRelease(&detail::BlockCache::ReleaseAll), true);
+} // namespace
 
 namespace detail {
 /// Work is claimed batch by batch through `nextBatch`; whoever claims a batch (a worker or a

@@ -112,6 +112,21 @@ public:
         for (int k = 0; k < evictions; ++k) std::free(evicted[k]);
     }
 
+    /// Frees every block kept (at a scene change: the next level's first builds may be of other sizes).
+    static void ReleaseAll() {
+        State& s = state();
+        Slot taken[4];
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            for (int k = 0; k < 4; ++k) {
+                taken[k] = s.slots[k];
+                s.slots[k] = {};
+            }
+            s.held = 0;
+        }
+        for (Slot& slot : taken) std::free(slot.data);
+    }
+
 private:
     struct Slot {
         void* data = nullptr;
