@@ -63,8 +63,10 @@ TEST(RunStats, LinesNameTheSceneAndCountWhatLives) {
     EXPECT_THAT(text, testing::HasSubstr("stats: after teardown: job buffers 0, engine objects"));
     EXPECT_GT(engine::RunStats::ResidentBytes(), 0);
     EXPECT_GE(engine::RunStats::PeakResidentBytes(), engine::RunStats::ResidentBytes());
-    // The heap figure follows what is held, not what the allocator keeps for later.
+    // The heap figure follows what is held, not what the allocator keeps for later. Where the C
+    // library does not tell (or a sanitizer's allocator stands in for it) the figure is 0.
     const auto heapBefore = engine::RunStats::HeapInUseBytes();
+    if (heapBefore == 0) GTEST_SKIP() << "the allocator gives no heap figure here";
     auto held = std::make_unique<char[]>(8 << 20);
     held[0] = 1;
     EXPECT_GE(engine::RunStats::HeapInUseBytes(), heapBefore + (8 << 20));
