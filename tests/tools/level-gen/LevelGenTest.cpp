@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,22 +23,9 @@ namespace {
 
 using levelgen::Levels;
 
-struct ToolRun {
-    int exitCode;
-    std::string out; ///< stdout and stderr
-};
-
-ToolRun LevelGen(const std::string& arguments) {
-    std::string command = std::string(LEVEL_GEN_PATH) + " " + arguments + " 2>&1";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    ToolRun run{-1, {}};
-    if (!pipe) return run;
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) run.out.append(buffer, got);
-    int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+/// Runs the tool with `arguments`; `out` holds what it printed on both streams.
+testing_support::CommandRun LevelGen(const std::string& arguments) {
+    return testing_support::RunCommand("{ " + std::string(LEVEL_GEN_PATH) + " " + arguments + " 2>&1; }");
 }
 
 TEST(LevelTable, TwelveLevelsThatGrowAndUseEveryStyle) {
@@ -252,7 +238,7 @@ TEST(LevelCanvas, PartsSplitIntoModelsWhereTheyStand) {
 TEST(LevelGenTool, WritesOneLevelWithASummaryAndRefusesBadArguments) {
     testing_support::TempFolder folder;
     const std::string out = (folder.Path() / "levels").string();
-    ToolRun run = LevelGen("--out " + out + " --level 1");
+    testing_support::CommandRun run = LevelGen("--out " + out + " --level 1");
     ASSERT_EQ(run.exitCode, 0) << run.out;
     EXPECT_TRUE(std::filesystem::exists(folder.Path() / "levels" / "Level01.vox"));
     EXPECT_NE(run.out.find("Crate Stack"), std::string::npos) << run.out;

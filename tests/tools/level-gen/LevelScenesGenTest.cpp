@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -129,12 +128,8 @@ TEST(LevelScenesGen, TheToolWritesTheScenesIntoAnAssetFolderAndNamesOneItCannotR
     folder.Write("scenes/BombLevel.json", ReadSource("assets/scenes/BombLevel.json"));
     folder.Write("scenes/MainMenu.json", ReadSource("assets/scenes/MainMenu.json"));
     const auto run = [](const std::string& arguments) {
-        std::string out;
-        std::FILE* pipe = popen((std::string(LEVEL_GEN_PATH) + " " + arguments + " 2>&1").c_str(), "r");
-        char buffer[4096];
-        for (std::size_t got; pipe && (got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;) out.append(buffer, got);
-        const int status = pipe ? pclose(pipe) : -1;
-        return std::pair{WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+        auto result = testing_support::RunCommand("{ " + std::string(LEVEL_GEN_PATH) + " " + arguments + " 2>&1; }");
+        return std::pair{result.exitCode, result.out};
     };
     auto [code, out] = run("--scenes " + folder.Path().string());
     ASSERT_EQ(code, 0) << out;

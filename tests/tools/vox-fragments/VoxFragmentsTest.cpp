@@ -18,26 +18,12 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 
 namespace {
 
-struct ToolRun {
-    int exitCode;
-    std::string out;
-};
-
-ToolRun VoxFragments(const std::string& arguments) {
-    std::string command = std::string(VOX_FRAGMENTS_PATH) + " " + arguments + " 2>&1";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    ToolRun run{-1, {}};
-    if (!pipe) return run;
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) run.out.append(buffer, got);
-    int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+/// Runs the tool with `arguments`; `out` holds what it printed on both streams.
+testing_support::CommandRun VoxFragments(const std::string& arguments) {
+    return testing_support::RunCommand("{ " + std::string(VOX_FRAGMENTS_PATH) + " " + arguments + " 2>&1; }");
 }
 
 std::string Read(const std::filesystem::path& path) {
@@ -69,7 +55,7 @@ void WriteModels(const std::filesystem::path& path) {
 TEST(VoxFragmentsTool, WritesTheGamesCarvingForEveryModel) {
     testing_support::TempFolder folder;
     WriteModels(folder.Path() / "pair.vox");
-    ToolRun run = VoxFragments((folder.Path() / "pair.vox").string() + " --min 1 --max 3 --seed 11 --out " +
+    testing_support::CommandRun run = VoxFragments((folder.Path() / "pair.vox").string() + " --min 1 --max 3 --seed 11 --out " +
                                (folder.Path() / "out").string());
     ASSERT_EQ(run.exitCode, 0) << run.out;
     EXPECT_NE(run.out.find("pair.vox model 0 (9x10x12, "), std::string::npos) << run.out;
@@ -90,7 +76,7 @@ TEST(VoxFragmentsTool, WritesTheGamesCarvingForEveryModel) {
         EXPECT_EQ(Trelvik::FragmentFile::Parse(text, grid.Blocks.Length(), "f"), expected.fragments);
     }
 
-    ToolRun check = VoxFragments((folder.Path() / "pair.vox").string() + " --check --out " +
+    testing_support::CommandRun check = VoxFragments((folder.Path() / "pair.vox").string() + " --check --out " +
                                  (folder.Path() / "out").string());
     EXPECT_EQ(check.exitCode, 0) << check.out;
     EXPECT_NE(check.out.find("pair_1.txt: ok: "), std::string::npos) << check.out;
@@ -158,7 +144,7 @@ TEST(VoxFragmentsTool, ShippedFragmentFilesFitTheirModels) {
         const std::string stem = entry.path().stem().string();
         if (!std::filesystem::exists(entry.path().parent_path() / (stem + "_0.txt"))) continue;
         SCOPED_TRACE(entry.path().string());
-        ToolRun check = VoxFragments(entry.path().string() + " --check");
+        testing_support::CommandRun check = VoxFragments(entry.path().string() + " --check");
         EXPECT_EQ(check.exitCode, 0) << check.out;
         ++checked;
     }
@@ -182,13 +168,13 @@ TEST(VoxFragmentsTool, CheckFailsOnOverlapsGapsAndCellsOutsideTheGrid) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         std::ofstream(second, std::ios::binary | std::ios::trunc) << c.text;
-        ToolRun check = VoxFragments((folder.Path() / "pair.vox").string() + " --check");
+        testing_support::CommandRun check = VoxFragments((folder.Path() / "pair.vox").string() + " --check");
         EXPECT_EQ(check.exitCode, 1) << check.out;
         EXPECT_NE(check.out.find(c.says), std::string::npos) << check.out;
         EXPECT_NE(check.out.find("pair_0.txt: ok"), std::string::npos) << "the other model's file is fine";
     }
     std::filesystem::remove(second);
-    ToolRun missing = VoxFragments((folder.Path() / "pair.vox").string() + " --check");
+    testing_support::CommandRun missing = VoxFragments((folder.Path() / "pair.vox").string() + " --check");
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.out.find("pair_1.txt: missing"), std::string::npos) << missing.out;
 }
@@ -197,7 +183,7 @@ TEST(VoxFragmentsTool, RefusesACarvingTheGameWouldRejectAndBadArguments) {
     testing_support::TempFolder folder;
     WriteModels(folder.Path() / "pair.vox");
     // Radius 0 cuts the full 3x3x3 model into 27 single cells: the game's count limit.
-    ToolRun run = VoxFragments((folder.Path() / "pair.vox").string() + " --min 0 --max 0");
+    testing_support::CommandRun run = VoxFragments((folder.Path() / "pair.vox").string() + " --min 0 --max 0");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.out.find("model 1 (3x3x3, 27 active cells): the carving made as many fragments"),
               std::string::npos)
@@ -209,7 +195,7 @@ TEST(VoxFragmentsTool, RefusesACarvingTheGameWouldRejectAndBadArguments) {
     EXPECT_NE(VoxFragments((folder.Path() / "pair.vox").string() + " --min 4 --max 2").exitCode, 0);
     EXPECT_NE(VoxFragments((folder.Path() / "none.vox").string()).exitCode, 0);
     std::ofstream(folder.Path() / "bad.vox") << "not a vox file";
-    ToolRun bad = VoxFragments((folder.Path() / "bad.vox").string());
+    testing_support::CommandRun bad = VoxFragments((folder.Path() / "bad.vox").string());
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_NE(bad.out.find("bad.vox"), std::string::npos) << bad.out;
 }
