@@ -80,7 +80,7 @@ namespace {
 std::mutex arenaMutex;
 std::unique_ptr<tbb::global_control> workerAllowance;
 std::unique_ptr<tbb::task_arena> arena;
-int workerLimit = 0;
+std::atomic<int> workerLimit{0}; // written under arenaMutex; every job launch reads it
 /// Runner tasks handed to the arena that have not returned yet. A runner whose batches were all
 /// taken by others still sits in the arena's queue, holding its job; the arena is only let go once
 /// every runner has returned, or those tasks and their jobs would outlive the process unfreed.
@@ -143,7 +143,7 @@ int DefaultWorkers() {
 tbb::task_arena& Arena() {
     std::lock_guard lock(arenaMutex);
     if (!arena) {
-        int workers = workerLimit > 0 ? workerLimit : DefaultWorkers();
+        int workers = jobs::WorkerCount();
         // TBB keeps one core for the thread that waits on work; our main thread never waits inside TBB
         // (it polls, or helps in Complete), so allow a worker per core, even on a single core, where
         // a job would otherwise only run when the main thread completes it.
@@ -212,8 +212,8 @@ JobHandle detail::Launch(std::function<void(int, int)> range, int count, int bat
 }
 
 int WorkerCount() {
-    std::lock_guard lock(arenaMutex);
-    return workerLimit > 0 ? workerLimit : DefaultWorkers();
+    const int limit = workerLimit.load(std::memory_order_relaxed);
+    return limit > 0 ? limit : DefaultWorkers();
 }
 
 void StartWorkers() {
