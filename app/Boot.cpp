@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/RequestedOutputs.h"
+#include "engine/core/SystemHeap.h"
 #include "engine/core/World.h"
 #include "engine/input/InputScript.h"
 #include "engine/input/InputService.h"
@@ -57,6 +58,7 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
     engine::LogLevel level = engine::LogLevel::Info;
     engine::Log::ParseLevel(options.logLevel, level);
     engine::Log::SetLevel(level);
+    engine::SystemHeap::Configure(); // before the workers make heaps of their own
     if (options.workers > 0) {
         engine::jobs::SetWorkerLimit(options.workers);
         engine::Log::Info("Job workers limited to " + std::to_string(options.workers));

@@ -3,6 +3,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/SystemHeap.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/profile/FrameProfile.h"
@@ -10,9 +11,6 @@
 #include <algorithm>
 #include <optional>
 #include <cstdio>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <cstdlib>
 
 namespace engine {
@@ -316,12 +314,9 @@ void World::SetActiveScene(std::unique_ptr<Scene> scene) {
     activeScene = std::move(scene);
     fixedAccumulator = 0.0;
     for (auto release : SceneChangeReleases()) release();
-#if defined(__GLIBC__)
-    // The level before is gone: hand the pages it freed back to the system. Without this glibc keeps
-    // them in its per-thread arenas, and the resident memory climbs level after level while the
-    // memory in use stays flat.
-    malloc_trim(0);
-#endif
+    // The level before is gone: the pages it freed go back to the system rather than staying in
+    // the heaps of the threads that made them.
+    SystemHeap::ReturnFreedPages();
 }
 
 void World::RequestSceneSwitch(std::function<std::unique_ptr<Scene>()> makeScene) {
