@@ -22,9 +22,10 @@
 namespace engine {
 
 namespace {
-// A level's big job buffers go back to the system with the level, not with the next one's builds.
-const bool blockCacheReleasedAtSceneChange =
-    (World::AddSceneChangeRelease(&detail::BlockCache::ReleaseAll), true);
+// A level's big job buffers and scratch arenas go back to the system with the level, not with the
+// next one's builds.
+const bool releasedAtSceneChange = (World::AddSceneChangeRelease(&detail::BlockCache::ReleaseAll),
+                                    World::AddSceneChangeRelease(&JobScratch::ReleaseEverywhere), true);
 } // namespace
 
 namespace detail {
@@ -235,8 +236,11 @@ struct ScratchArena {
     std::vector<std::size_t> sizes;
     std::size_t offset = 0; // into the last chunk
     std::size_t used = 0;   // bytes handed out since the last reset
+    unsigned generation = 0; // of the release it has seen
 };
 thread_local ScratchArena scratch;
+// Bumped by ReleaseEverywhere; each thread frees its arena at its next reset when it lags behind.
+std::atomic<unsigned> scratchGeneration{0};
 } // namespace
 
 void* JobScratch::AllocateBytes(std::size_t bytes, std::size_t alignment, bool zeroed) {
@@ -269,7 +273,13 @@ void* JobScratch::AllocateBytes(std::size_t bytes, std::size_t alignment, bool z
 
 void JobScratch::Reset() noexcept {
     auto& a = scratch;
-    if (a.chunks.size() > 1) {
+    const unsigned generation = scratchGeneration.load(std::memory_order_relaxed);
+    if (a.generation != generation) {
+        // Grown for the work of a scene that is gone: the next execution grows one to its own size.
+        a.generation = generation;
+        a.chunks.clear();
+        a.sizes.clear();
+    } else if (a.chunks.size() > 1) {
         // Several chunks were needed: next time one chunk of the combined size serves the execution.
         std::size_t total = 0;
         for (auto s : a.sizes) total += s;
@@ -289,6 +299,10 @@ void JobScratch::Reset() noexcept {
     }
     a.offset = 0;
     a.used = 0;
+}
+
+void JobScratch::ReleaseEverywhere() noexcept {
+    scratchGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::size_t JobScratch::ReservedBytes() {

@@ -94,7 +94,7 @@ void StartWorkers();
 
 /// Scratch memory for job code: valid for the current execution (one index, or one batch on one
 /// worker), reset when it ends. Backed by a per-thread arena that grows once and is then reused,
-/// so steady-state job code allocates no heap memory.
+/// so steady-state job code allocates no heap memory; a scene change lets the arenas go.
 class JobScratch {
 public:
     /// `count` zero-filled elements of a trivially copyable type.
@@ -109,6 +109,9 @@ public:
     }
     /// Releases everything handed out on this thread (the job runner calls it after each execution).
     static void Reset() noexcept;
+    /// Every thread frees its arena at its next Reset, so that an arena grown for one scene's biggest
+    /// job is not kept through the next (called at a scene change).
+    static void ReleaseEverywhere() noexcept;
     /// Bytes the calling thread's arena holds.
     static std::size_t ReservedBytes();
 

@@ -1,5 +1,7 @@
 #include "engine/jobs/Jobs.h"
 #include "engine/jobs/NativeContainers.h"
+#include "engine/core/Scene.h"
+#include "engine/core/World.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +111,23 @@ TEST(JobsTest, ScratchIsZeroedAndReusedAcrossExecutions) {
     handle.Complete();
     for (int i = 0; i < 64; ++i) EXPECT_EQ(ok[i], 1) << i;
     ok.Dispose();
+}
+
+TEST(JobsTest, AScratchArenaGrownForOneSceneIsFreedAfterTheSceneChange) {
+    // The calling thread's arena stands for a worker's: it frees at its first reset after the change.
+    JobScratch::AllocateForOverwrite<std::byte>(8 << 20);
+    JobScratch::Reset();
+    ASSERT_GE(JobScratch::ReservedBytes(), std::size_t(8 << 20)) << "kept between executions";
+    {
+        World world;
+        world.SetActiveScene(std::make_unique<Scene>("Next"));
+    }
+    EXPECT_GE(JobScratch::ReservedBytes(), std::size_t(8 << 20)) << "freed only when nothing uses it";
+    JobScratch::Reset();
+    EXPECT_EQ(JobScratch::ReservedBytes(), 0u);
+    JobScratch::Allocate<int>(10);
+    JobScratch::Reset();
+    EXPECT_GT(JobScratch::ReservedBytes(), 0u) << "and grows again for the next scene's work";
 }
 
 TEST(JobsTest, AJobThatThrowsEndsAndItsExceptionReachesTheWaitingThread) {
