@@ -313,6 +313,7 @@ void World::SetActiveScene(std::unique_ptr<Scene> scene) {
     std::erase_if(destroyQueue, [](const PendingDestroy& d) { return !d.life->alive; });
     activeScene = std::move(scene);
     fixedAccumulator = 0.0;
+    for (auto& s : services) s->SceneUnloaded(*this);
     for (auto release : SceneChangeReleases()) release();
     // The level before is gone: the pages it freed go back to the system rather than staying in
     // the heaps of the threads that made them.

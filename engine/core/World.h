@@ -42,6 +42,9 @@ public:
     virtual void EndFrame(World&) {}
     /// A scene is about to be unloaded (its objects are still there).
     virtual void SceneUnloading(World&, Scene&) {}
+    /// A scene change has destroyed the old scene's objects: let go of what they left behind now,
+    /// before the freed memory is handed back to the system.
+    virtual void SceneUnloaded(World&) {}
 };
 
 class World {

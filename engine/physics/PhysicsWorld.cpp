@@ -128,6 +128,11 @@ void PhysicsWorld::FixedStep(World& world, float dt) {
     Impl::DeliverEvents(world, events);
 }
 
+void PhysicsWorld::SceneUnloaded(World&) {
+    // Bodies that lost colliders let go of their old compounds, then nothing points at the shapes.
+    impl->Sync(/*freeBigShapesOnWorker=*/false);
+}
+
 void PhysicsWorld::SyncTransforms() {
     impl->Sync();
 }

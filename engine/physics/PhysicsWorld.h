@@ -37,6 +37,8 @@ public:
     void FixedStep(World& world, float fixedDeltaTime) override;
     void LateFrame(World& world) override;
     void BeginFrame(World& world) override;
+    /// Frees the old scene's shapes at once (during play big ones are freed on a worker, later).
+    void SceneUnloaded(World& world) override;
 
     /// Gravity applied to every body that uses gravity.
     Vector3 gravity() const;

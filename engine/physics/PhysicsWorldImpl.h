@@ -207,8 +207,9 @@ struct PhysicsWorld::Impl {
     void BuildShape(ColliderRec& rec, int slot);
     bool UsesHull(const ColliderRec& rec);
     void BuildMeshShape(ColliderRec& rec, Vector3 scale);
-    // Frees the retired shapes once nothing points at them any more (the end of a sync).
-    void ReleaseRetired();
+    // Frees the retired shapes once nothing points at them any more (the end of a sync); big ones on
+    // a worker unless `onWorker` is false.
+    void ReleaseRetired(bool onWorker = true);
 
     // ---- collider placement (ColliderRegistration.cpp) ------------------------------------------
     int ResolveBody(const Collider& c) const;
@@ -226,7 +227,8 @@ struct PhysicsWorld::Impl {
 
     // ---- sync (TransformSync.cpp) ---------------------------------------------------------------
     void SettleColliders();
-    void Sync();
+    // Applies pending changes; retired shapes are then freed as ReleaseRetired(freeBigShapesOnWorker).
+    void Sync(bool freeBigShapesOnWorker = true);
     void NoteWake(const btCollisionObject& object);
     void WakeAround();
     void WriteBack();

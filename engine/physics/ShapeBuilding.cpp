@@ -113,11 +113,11 @@ void PhysicsWorld::Impl::RetireShape(ColliderRec& rec) {
     if (rec.triangles) retiredTriangles.push_back(std::move(rec.triangles));
 }
 
-void PhysicsWorld::Impl::ReleaseRetired() {
+void PhysicsWorld::Impl::ReleaseRetired(bool onWorker) {
     retiredCompounds.clear(); // a compound does not reach into its children as it goes
     std::size_t triangles = 0;
     for (const auto& data : retiredTriangles) triangles += data->indices.size() / 3;
-    if (triangles < kReleaseOnWorkerTriangles) {
+    if (!onWorker || triangles < kReleaseOnWorkerTriangles) {
         retiredShapes.clear();
         retiredTriangles.clear();
         return;

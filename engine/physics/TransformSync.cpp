@@ -77,7 +77,7 @@ void PhysicsWorld::Impl::SettleColliders() {
     }
 }
 
-void PhysicsWorld::Impl::Sync() {
+void PhysicsWorld::Impl::Sync(bool freeBigShapesOnWorker) {
     SettleColliders();
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         BodyRec* b = bodies[i].get();
@@ -104,7 +104,7 @@ void PhysicsWorld::Impl::Sync() {
         b->latest = pose;
         world.updateSingleAabb(b->body.get());
     }
-    ReleaseRetired();
+    ReleaseRetired(freeBigShapesOnWorker);
     WakeAround();
 }
 
