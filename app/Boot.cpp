@@ -133,7 +133,8 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
             auto service = std::make_unique<autoplay::AutoplayPlayer>(autoplay::AutoplaySettings{
                 .level = options.autoplayLevel,
                 .maxAttempts = options.autoplayMaxAttempts,
-                .loops = options.autoplayLoops});
+                .loops = options.autoplayLoops,
+                .passSeconds = options.autoplaySeconds});
             player = service.get();
             world.AddService(std::move(service));
         }

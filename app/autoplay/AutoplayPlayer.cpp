@@ -63,6 +63,11 @@ double AutoplayPlayer::Now() const {
     return engine::Time::time;
 }
 
+bool AutoplayPlayer::OutOfPassTime() const {
+    if (settings.passSeconds <= 0.0) return false;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >= settings.passSeconds;
+}
+
 void AutoplayPlayer::Enter(Phase next) {
     sampleY = -1.0f;
     if (next == Phase::Watching && !attempt.pieceInGoal) {
@@ -318,7 +323,13 @@ void AutoplayPlayer::NextPlanned() {
     int next = planIndex + 1;
     if (next >= static_cast<int>(plan.size())) {
         const int passes = static_cast<int>(finishedLoops.size()) + 1;
-        if (settings.loops != 0 && passes >= settings.loops) {
+        // After a win of the last level the game has just opened the first one again: the run
+        // ends where the next pass would start.
+        if ((settings.loops != 0 && passes >= settings.loops) || OutOfPassTime()) {
+            if (OutOfPassTime())
+                engine::Log::Info("Autoplay: " + std::to_string(passes) + " pass(es) in " +
+                                  std::to_string(static_cast<int>(settings.passSeconds)) +
+                                  " s of real time; no further pass");
             Enter(Phase::Done);
             engine::World::Current().RequestQuit();
             return;

@@ -18,6 +18,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/World.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@ struct AutoplaySettings {
     int maxAttempts = 3;           ///< tries per level
     double attemptSeconds = 240.0; ///< game time after which a try is given up
     int loops = 1;                 ///< passes over the levels asked for (0: until the run is stopped)
+    double passSeconds = 0.0;      ///< real seconds after which no further pass starts (0: no limit)
 };
 
 class AutoplayPlayer : public engine::WorldService {
@@ -126,10 +128,13 @@ private:
     /// The goal zone's box (its volume found once per try).
     std::optional<engine::Bounds> Goal();
     double Now() const;
+    /// Whether --autoplay-seconds' real time is up.
+    bool OutOfPassTime() const;
     double InPhase() const { return Now() - phaseStart; }
     std::string LevelName() const;
 
     AutoplaySettings settings;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     LevelSeam seam;
     PointerScript finger;
     ResultTable table;

@@ -108,6 +108,12 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
         app.add_option("--autoplay-loops", loops,
                        "With --autoplay: passes over the levels, 0 to 1000000 (0: until quit or --frames; default 1)")
             ->needs(autoplayFlag);
+    std::string seconds;
+    auto* secondsOption =
+        app.add_option("--autoplay-seconds", seconds,
+                       "With --autoplay: start no further pass once this many seconds (1 to 1000000) of real "
+                       "time have gone by; the run ends as the pass under way does")
+            ->needs(autoplayFlag);
 
     try {
         app.parse(argc, argv);
@@ -147,6 +153,12 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
         auto n = WholeNumber(loops);
         if (!n || *n > 1'000'000) return Refuse("--autoplay-loops", "a whole number from 0 to 1000000", loops);
         o.autoplayLoops = static_cast<int>(*n);
+    }
+    if (*secondsOption) {
+        auto n = WholeNumber(seconds);
+        if (!n || *n < 1 || *n > 1'000'000)
+            return Refuse("--autoplay-seconds", "a whole number from 1 to 1000000", seconds);
+        o.autoplaySeconds = static_cast<int>(*n);
     }
     if (*workersOption) {
         auto n = WholeNumber(workers);

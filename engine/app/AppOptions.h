@@ -39,6 +39,7 @@ struct AppOptions {
     std::string autoplayLevel;   ///< only this level: its number in the level list, or a scene name
     int autoplayMaxAttempts = 3; ///< tries per level before it counts as lost
     int autoplayLoops = 1;       ///< passes over the levels (0: until quit or --frames)
+    int autoplaySeconds = 0;     ///< wall-clock seconds after which no further pass starts (0: no limit)
 };
 
 /// Fills `options` from the command line. Returns -1 to go on, or the exit status to leave with

@@ -36,10 +36,12 @@ TEST(AppOptions, NumbersAreReadAsPlainDecimalWithinTheirRanges) {
     EXPECT_EQ(*p.options.seed, 4294967295u);
     EXPECT_EQ(p.options.recordEvery, 3);
     EXPECT_EQ(p.options.workers, 8);
-    Parsed autoplay = Parse({"--autoplay", "--max-attempts", "010", "--autoplay-loops", "0"});
+    Parsed autoplay =
+        Parse({"--autoplay", "--max-attempts", "010", "--autoplay-loops", "0", "--autoplay-seconds", "600"});
     ASSERT_EQ(autoplay.exit, -1) << autoplay.error;
     EXPECT_EQ(autoplay.options.autoplayMaxAttempts, 10);
     EXPECT_EQ(autoplay.options.autoplayLoops, 0) << "0: until the run is stopped";
+    EXPECT_EQ(autoplay.options.autoplaySeconds, 600);
 
     Parsed defaults = Parse({});
     EXPECT_EQ(defaults.exit, -1);
@@ -87,6 +89,7 @@ TEST(AppOptions, BadNumbersAreRefusedWithOneShortLine) {
         {"--autoplay-loops", "1000001", "--autoplay-loops: expected a whole number from 0 to 1000000"},
         {"--autoplay-loops", "-1", "--autoplay-loops"},
         {"--autoplay-loops", "2.5", "--autoplay-loops"},
+        {"--autoplay-seconds", "0", "--autoplay-seconds: expected a whole number from 1 to 1000000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flag + " " + c.value);
