@@ -9,17 +9,18 @@
 # - per scene (default): every loop runs each scene of --scenes in a process of its own for
 #   --frames frames (headless, offscreen rendering; --no-render for logic only). The figures of loop 1 are the
 #   reference for every later loop.
-# - --in-process: one game process runs for the whole time (stopped with SIGINT, which the game
-#   answers by quitting cleanly) from Boot, with the machine player going round the level list
-#   (--autoplay --autoplay-loops 0); a loop starts at each entry of the first scene of --scenes.
-#   The resident memory at the start of loop 2 (after the first loop) is the reference.
+# - --in-process: one game process runs from Boot, with the machine player going round the level
+#   list (--autoplay --autoplay-loops 0) until the time is up (--autoplay-seconds: the loop under
+#   way is finished, and the game quits as the next one starts, so that its exit figures compare
+#   with the others); a loop starts at each entry of the first scene of --scenes. The resident
+#   memory at the start of loop 2 (after the first loop) is the reference.
 #
 # Read from `demolition --stats` (stats: lines) and the log. It fails (exit 1) when
 # - the resident memory at the start of a loop (per scene: at the scene's exit) grows by more than
-#   10 % over the figure after the first loop,
+#   10 % over the figure after the first loop, at two loops in a row or at the end,
 # - a scene is entered with more game objects, engine objects or job buffers than at its
-#   reference entry (something of the level before stayed behind): per scene, its run in loop 1;
-#   in one process, its first entry after the first loop,
+#   reference entry (something of the level before stayed behind) twice in a row: per scene, its
+#   run in loop 1 is the reference; in one process, its first entry after the first loop,
 # - job buffers are still alive after the world is gone,
 # - any error line is logged, or the game exits with a failure.
 set -euo pipefail
@@ -85,12 +86,9 @@ errors=0     # error lines logged
 failures=()  # what went wrong, one line each
 report=()    # RSS figures for the summary
 
-# One game run: output (stdout and stderr) into $1, arguments after it. Returns the exit status.
-run_game() {
-    local out=$1
-    shift
-    local status=0
-    "$@" >"$out" 2>&1 || status=$?
+# Counts the error lines of a game run's output $1 and checks its after-teardown figures.
+check_output() {
+    local out=$1 status=$2
     local found
     found=$(grep -c '^\[error\]' "$out" || true)
     if [[ "$found" -gt 0 ]]; then
@@ -104,25 +102,75 @@ run_game() {
     elif [[ "$left" -ne 0 ]]; then
         failures+=("$(basename "$out"): $left job buffer(s) alive after the world was gone")
     fi
+}
+
+# One game run: output (stdout and stderr) into $1, arguments after it. Returns the exit status.
+run_game() {
+    local out=$1
+    shift
+    local status=0
+    "$@" >"$out" 2>&1 || status=$?
+    check_output "$out" $status
     return $status
 }
 
+# In one process: the game ends the run itself as the pass under way when the time is up ends
+# (--autoplay-seconds), on the first frame of the next pass, so that its exit figures compare with
+# the loop starts. A game still running half an hour after that is stopped with SIGINT (it quits
+# cleanly), and killed when it does not answer within half a minute.
+stop_if_stuck() {
+    local pid=$1 giveUp=$((deadline + 1800))
+    while [[ $(date +%s) -lt $giveUp ]]; do
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 1
+    done
+    echo "soak: the game is still running half an hour after the time was up; stopping it" >&2
+    kill -INT "$pid" 2>/dev/null || true
+    for _ in $(seq 30); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+}
+
 # Compares one scene entry with the reference entry of the same scene (kept in $work/first.*): per
-# scene, its run in loop 1; in one process, its first entry after the first loop.
+# scene, its run in loop 1; in one process, its first entry after the first loop. An entry over the
+# reference counts as a leak when the scene's next entry is over it too: something of the level
+# before may still be finishing as the next one starts (a pooled sound player still playing across
+# the change) and go a moment later, while what leaks stays.
 refLabel="its entry in loop 1"
 # $1 loop, $2 scene, $3 "objects engineObjects jobBuffers" of this entry.
 check_entry() {
-    local loop=$1 scene=$2 figures=$3 key
-    key="$work/first.$(echo "$scene" | tr -c 'A-Za-z0-9_\n' '_')"
+    local loop=$1 scene=$2 figures=$3 name key pending over
+    name=$(echo "$scene" | tr -c 'A-Za-z0-9_\n' '_')
+    key="$work/first.$name"
+    pending="$work/over.$name"
     if [[ ! -f "$key" ]]; then
         echo "$figures" >"$key"
         return
     fi
     read -r o0 e0 b0 <"$key"
     read -r o1 e1 b1 <<<"$figures"
-    [[ "$o1" -le "$o0" ]] || failures+=("loop $loop: $scene entered with $o1 game objects, $o0 at $refLabel")
-    [[ "$e1" -le "$e0" ]] || failures+=("loop $loop: $scene entered with $e1 engine objects, $e0 at $refLabel")
-    [[ "$b1" -le "$b0" ]] || failures+=("loop $loop: $scene entered with $b1 job buffers, $b0 at $refLabel")
+    over=""
+    [[ "$o1" -le "$o0" ]] || over+="$o1 game objects ($o0 at $refLabel), "
+    [[ "$e1" -le "$e0" ]] || over+="$e1 engine objects ($e0), "
+    [[ "$b1" -le "$b0" ]] || over+="$b1 job buffers ($b0), "
+    if [[ -z "$over" ]]; then
+        rm -f "$pending"
+        return
+    fi
+    [[ ! -f "$pending" ]] || failures+=("$scene entered with ${over%, } in loop $loop, and over them in loop $(cat "$pending") too")
+    echo "$loop" >"$pending"
+}
+
+# Entries over their reference that no later entry confirmed or cleared (the soak ended first).
+note_unconfirmed() {
+    local pending scene
+    for pending in "$work"/over.*; do
+        [[ -f "$pending" ]] || continue
+        scene=${pending##*/over.}
+        report+=("note: $scene was entered over its reference figures in loop $(cat "$pending"), its last entry")
+    done
 }
 
 # "objects 9, components 19, engine objects 40, job buffers 15, rss 24.4 MB" -> "9 40 15 24.4"
@@ -130,11 +178,36 @@ figures_of() {
     sed -n 's/.*: objects \([0-9]*\), components [0-9]*, engine objects \([0-9]*\), job buffers \([0-9]*\), rss \([0-9.]*\) MB.*/\1 \2 \3 \4/p'
 }
 
-# RSS check: $1 label, $2 reference MB, $3 MB now.
+# RSS check: $1 what is measured (figures of one kind are compared in turn), $2 label, $3 reference
+# MB, $4 MB now, $5 "last" for a figure no other of its kind follows. A figure over the bound counts
+# when the next one of its kind is over it too, or when it is the last: growth stays, while a
+# figure taken as the level before was still letting go of its memory (a collider being cooked
+# on a worker as the level ended) is high once.
 check_rss() {
-    if awk -v a="$2" -v b="$3" 'BEGIN { exit !(b > a * 1.10) }'; then
-        failures+=("$1: rss $3 MB, more than 10 % above $2 MB after the first loop")
+    local key label=$2 reference=$3 now=$4 last=${5:-}
+    key="$work/rss-over.$(echo "$1" | tr -c 'A-Za-z0-9_\n' '_')"
+    if ! awk -v a="$reference" -v b="$now" 'BEGIN { exit !(b > a * 1.10) }'; then
+        if [[ -f "$key" ]]; then
+            report+=("note: rss more than 10 % above $reference MB once, at $(cat "$key"); back to $now MB at $label")
+            rm -f "$key"
+        fi
+        return
     fi
+    if [[ -f "$key" ]]; then
+        failures+=("$label: rss $now MB, more than 10 % above $reference MB after the first loop, as at $(cat "$key")")
+    elif [[ -n "$last" ]]; then
+        failures+=("$label: rss $now MB, more than 10 % above $reference MB after the first loop")
+    fi
+    echo "$label ($now MB)" >"$key"
+}
+
+# RSS figures over the bound once, with no later figure of their kind to confirm or clear them.
+note_unconfirmed_rss() {
+    local key
+    for key in "$work"/rss-over.*; do
+        [[ -f "$key" ]] || continue
+        report+=("note: rss more than 10 % above the reference once, at its last figure: $(cat "$key")")
+    done
 }
 
 common=("$render" --mute --stats --dt 0.0166667 --data-dir "$dataDir" --log-level info)
@@ -147,15 +220,23 @@ if [[ $inProcess -eq 1 ]]; then
     out="$work/in-process.log"
     echo "soak: one process for ${seconds}s: $bin ${common[*]} ${extra[*]}"
     status=0
-    # --foreground: timeout sends its one SIGINT to the game only. Without it the signal also goes
-    # to timeout's process group, the game takes the second one for an impatient Ctrl-C and ends at
-    # once, without its exit figures.
-    run_game "$out" timeout --foreground -s INT -k 30 "$seconds" "$bin" "${common[@]}" --autoplay --autoplay-loops 0 \
-        "${extra[@]}" || status=$?
-    # timeout answers 124 when it had to stop the game; the game quits cleanly on SIGINT.
-    if [[ $status -ne 0 && $status -ne 124 ]]; then failures+=("the game exited with status $status"); fi
     read -r -a sceneList <<<"$scenes"
     first=${sceneList[0]}
+    "$bin" "${common[@]}" --autoplay --autoplay-loops 0 --autoplay-seconds "$seconds" "${extra[@]}" >"$out" 2>&1 &
+    game=$!
+    stop_if_stuck "$game" &
+    stopper=$!
+    wait "$game" || status=$?
+    kill "$stopper" 2>/dev/null || true
+    wait "$stopper" 2>/dev/null || true
+    # Status 1 with the machine player's tables: a level was lost in some pass (see the tables),
+    # which says nothing about leaks. Anything else is a failure.
+    if [[ $status -eq 1 ]] && grep -q '^autoplay: .* level(s) won' "$out"; then
+        report+=("note: the machine player lost a level: $(grep '^autoplay: .* level(s) won' "$out" | grep -v ' \([0-9]*\) of \1 ' | head -1)")
+    elif [[ $status -ne 0 ]]; then
+        failures+=("the game exited with status $status")
+    fi
+    check_output "$out" $status
     loop=0
     baseline=""
     while IFS= read -r line; do
@@ -165,7 +246,7 @@ if [[ $inProcess -eq 1 ]]; then
         [[ ${#report[@]} -gt 0 ]] || report+=("rss at start ($scene): $rss MB")
         if [[ "$scene" == "$first" ]]; then
             if [[ $loop -gt 0 ]]; then report+=("rss after loop $loop: $rss MB"); fi
-            if [[ $loop -eq 1 ]]; then baseline=$rss; elif [[ $loop -gt 1 ]]; then check_rss "loop $((loop + 1)) start" "$baseline" "$rss"; fi
+            if [[ $loop -eq 1 ]]; then baseline=$rss; elif [[ $loop -gt 1 ]]; then check_rss loopStart "loop $((loop + 1)) start" "$baseline" "$rss"; fi
             loop=$((loop + 1))
             report+=("loop $loop, $first entered with: objects $objects, engine objects $engineObjects, job buffers $buffers")
         fi
@@ -173,10 +254,11 @@ if [[ $inProcess -eq 1 ]]; then
         # entry after it is the reference for the entries that follow.
         [[ $loop -lt 2 ]] || check_entry "$loop" "$scene" "$objects $engineObjects $buffers"
     done <"$out"
-    loops=$loop
+    loops=$((loop > 0 ? loop - 1 : 0)) # the game quits as the last one starts
     endRss=$(sed -n 's/^stats: exit: .*; rss \([0-9.]*\) MB.*/\1/p' "$out" | tail -1)
-    report+=("rss at the end: ${endRss:-?} MB")
-    [[ -z "$baseline" || -z "$endRss" ]] || check_rss "end" "$baseline" "$endRss"
+    endScene=$(grep '^stats: scene ' "$out" | tail -1 | sed -n 's/^stats: scene \(.*\) at frame .*/\1/p')
+    report+=("rss at the end (exit, in ${endScene:-?}): ${endRss:-?} MB")
+    [[ -z "$baseline" || -z "$endRss" ]] || check_rss loopStart "end" "$baseline" "$endRss" last
     [[ $loop -gt 1 ]] || report+=("note: the game never came back to $first; no loop was completed")
 else
     read -r -a sceneList <<<"$scenes"
@@ -198,7 +280,7 @@ else
             rss=$(sed -n 's/^stats: exit: .*; rss \([0-9.]*\) MB.*/\1/p' "$out" | tail -1)
             [[ -n "$rss" ]] || continue
             loopRss+="$scene $rss MB, "
-            if [[ -z "${firstRss[$scene]:-}" ]]; then firstRss[$scene]=$rss; else check_rss "loop $loops: $scene" "${firstRss[$scene]}" "$rss"; fi
+            if [[ -z "${firstRss[$scene]:-}" ]]; then firstRss[$scene]=$rss; else check_rss "$scene" "loop $loops: $scene" "${firstRss[$scene]}" "$rss"; fi
         done
         [[ $loops -gt 1 ]] || report+=("rss at exit, loop 1: ${loopRss%, }")
         lastRss="rss at exit, loop $loops: ${loopRss%, }"
@@ -211,6 +293,8 @@ else
     done
 fi
 
+note_unconfirmed
+note_unconfirmed_rss
 elapsed=$(($(date +%s) - start))
 echo "soak: $loops loop(s) in ${elapsed}s; error lines: $errors"
 for line in "${report[@]}"; do echo "  $line"; done
