@@ -8,6 +8,7 @@
 #include <stb/stb_truetype.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -85,6 +86,60 @@ struct Font::Impl {
             w += atlas.chars[static_cast<std::size_t>(Glyph(NextCodePoint(line, i)))].xadvance;
         return w;
     }
+
+    /// Size of `text` laid out from `atlas` with its glyphs scaled by `scale`.
+    Vector2 Measure(Atlas& atlas, std::string_view text, float scale) {
+        float widest = 0;
+        int lines = 0;
+        std::size_t start = 0;
+        while (true) {
+            std::size_t end = text.find('\n', start);
+            widest = std::max(
+                widest, LineWidth(atlas, text.substr(start, end == std::string_view::npos ? end : end - start)));
+            ++lines;
+            if (end == std::string_view::npos) break;
+            start = end + 1;
+        }
+        float lineHeight = atlas.ascent - atlas.descent + atlas.lineGap;
+        return Vector2{widest, lineHeight * static_cast<float>(lines - 1) + atlas.ascent - atlas.descent} * scale;
+    }
+
+    void Draw(OverlayBatch& batch, Atlas& atlas, float scale, std::string_view text, const Rect& box, Color color,
+              TextAnchor alignment) {
+        int a = static_cast<int>(alignment);
+        int column = a % 3, row = a / 3; // 0 left/upper, 1 centre/middle, 2 right/lower
+        Vector2 size = Measure(atlas, text, scale);
+        float lineHeight = (atlas.ascent - atlas.descent + atlas.lineGap) * scale;
+        // Top of the text block, in screen pixels (origin bottom left).
+        float top = row == 0 ? box.yMax() : row == 1 ? box.y + (box.height + size.y) * 0.5f : box.y + size.y;
+        const float side = static_cast<float>(atlas.texture->width());
+        std::size_t start = 0;
+        int lineIndex = 0;
+        while (true) {
+            std::size_t end = text.find('\n', start);
+            std::string_view line = text.substr(start, end == std::string_view::npos ? end : end - start);
+            float width = LineWidth(atlas, line) * scale;
+            float x = column == 0 ? box.x : column == 1 ? box.x + (box.width - width) * 0.5f : box.xMax() - width;
+            float baseline = top - atlas.ascent * scale - lineHeight * static_cast<float>(lineIndex);
+            float penX = 0; // stb lays out with y growing downwards from the baseline
+            for (std::size_t i = 0; i < line.size();) {
+                int g = Glyph(NextCodePoint(line, i));
+                const stbtt_packedchar& pc = atlas.chars[static_cast<std::size_t>(g)];
+                if (pc.x1 > pc.x0) {
+                    float x0 = x + (penX + pc.xoff) * scale, x1 = x + (penX + pc.xoff2) * scale;
+                    float y0 = baseline - pc.yoff * scale, y1 = baseline - pc.yoff2 * scale;
+                    batch.AddQuad({std::round(x0), std::round(y1)},
+                                  {std::round(x0) + (x1 - x0), std::round(y1) + (y0 - y1)},
+                                  {pc.x0 / side, pc.y0 / side}, {pc.x1 / side, pc.y1 / side}, color,
+                                  atlas.texture.get());
+                }
+                penX += pc.xadvance;
+            }
+            ++lineIndex;
+            if (end == std::string_view::npos) break;
+            start = end + 1;
+        }
+    }
 };
 
 Font::Font(std::unique_ptr<Impl> p) : impl(std::move(p)) {}
@@ -128,63 +183,41 @@ void Font::ClearCache() {
     Failed().clear();
 }
 
+namespace {
+// Sizes 8 to 200, each about 12 % above the one before.
+constexpr int kLadder[] = {8,  9,  10, 11, 12, 14, 16, 18,  20,  22,  25,  28,  32,  36,  40,
+                           45, 51, 57, 64, 72, 81, 91, 103, 115, 130, 146, 164, 185, 200};
+} // namespace
+
+int Font::LadderSize(float pixelSize) {
+    for (int step : kLadder)
+        if (static_cast<float>(step) >= pixelSize) return step;
+    return kLadder[std::size(kLadder) - 1];
+}
+
+int Font::AtlasCount() const {
+    return static_cast<int>(impl->atlases.size());
+}
+
 Vector2 Font::Measure(std::string_view text, int pixelSize) {
     Impl::Atlas* atlas = impl->ForSize(pixelSize);
     if (!atlas) return {0, 0};
-    float widest = 0;
-    int lines = 0;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t end = text.find('\n', start);
-        widest = std::max(
-            widest,
-            impl->LineWidth(*atlas, text.substr(start, end == std::string_view::npos ? end : end - start)));
-        ++lines;
-        if (end == std::string_view::npos) break;
-        start = end + 1;
-    }
-    float lineHeight = atlas->ascent - atlas->descent + atlas->lineGap;
-    return {widest, lineHeight * static_cast<float>(lines - 1) + atlas->ascent - atlas->descent};
+    return impl->Measure(*atlas, text, 1.0f);
 }
 
 void Font::Draw(OverlayBatch& batch, std::string_view text, const Rect& box, int pixelSize, Color color,
                 TextAnchor alignment) {
     if (text.empty()) return;
-    Impl::Atlas* atlas = impl->ForSize(pixelSize);
-    if (!atlas) return;
-    int a = static_cast<int>(alignment);
-    int column = a % 3, row = a / 3; // 0 left/upper, 1 centre/middle, 2 right/lower
-    Vector2 size = Measure(text, pixelSize);
-    float lineHeight = atlas->ascent - atlas->descent + atlas->lineGap;
-    // Top of the text block, in screen pixels (origin bottom left).
-    float top = row == 0 ? box.yMax() : row == 1 ? box.y + (box.height + size.y) * 0.5f : box.y + size.y;
-    const float side = static_cast<float>(atlas->texture->width());
-    std::size_t start = 0;
-    int lineIndex = 0;
-    while (true) {
-        std::size_t end = text.find('\n', start);
-        std::string_view line = text.substr(start, end == std::string_view::npos ? end : end - start);
-        float width = impl->LineWidth(*atlas, line);
-        float x = column == 0 ? box.x : column == 1 ? box.x + (box.width - width) * 0.5f : box.xMax() - width;
-        float baseline = top - atlas->ascent - lineHeight * static_cast<float>(lineIndex);
-        float penX = 0, penY = 0; // stb lays out with y growing downwards from the baseline
-        for (std::size_t i = 0; i < line.size();) {
-            int g = Impl::Glyph(NextCodePoint(line, i));
-            const stbtt_packedchar& pc = atlas->chars[static_cast<std::size_t>(g)];
-            if (pc.x1 > pc.x0) {
-                float x0 = x + penX + pc.xoff, x1 = x + penX + pc.xoff2;
-                float y0 = baseline - (penY + pc.yoff), y1 = baseline - (penY + pc.yoff2);
-                batch.AddQuad({std::round(x0), std::round(y1)},
-                              {std::round(x0) + (x1 - x0), std::round(y1) + (y0 - y1)},
-                              {pc.x0 / side, pc.y0 / side}, {pc.x1 / side, pc.y1 / side}, color,
-                              atlas->texture.get());
-            }
-            penX += pc.xadvance;
-        }
-        ++lineIndex;
-        if (end == std::string_view::npos) break;
-        start = end + 1;
-    }
+    if (Impl::Atlas* atlas = impl->ForSize(pixelSize)) impl->Draw(batch, *atlas, 1.0f, text, box, color, alignment);
+}
+
+void Font::DrawScaled(OverlayBatch& batch, std::string_view text, const Rect& box, float pixelSize, Color color,
+                      TextAnchor alignment) {
+    if (text.empty() || !(pixelSize > 0.0f)) return;
+    const int step = LadderSize(pixelSize);
+    if (Impl::Atlas* atlas = impl->ForSize(step))
+        impl->Draw(batch, *atlas, std::min(pixelSize, static_cast<float>(step)) / static_cast<float>(step), text,
+                   box, color, alignment);
 }
 
 } // namespace engine

@@ -4,6 +4,12 @@
 //
 //   engine::Font* font = engine::Font::Get(true);                // bold; null (error logged once) if missing
 //   font->Draw(overlay, "42FPS", box, 55, {1, 1, 1, 1}, engine::TextAnchor::UpperLeft);
+//   font->DrawScaled(overlay, "3", box, 37.4f, white, engine::TextAnchor::MiddleCenter); // a label in the world
+//
+// Draw rasterises an atlas for each size it is given, which suits the few fixed sizes of screen
+// text. A label whose size follows the camera (on a world-space canvas) would make one for every
+// size it passes through, each up to 16 MB and a hitch to build: DrawScaled draws it from the
+// atlas of the next size up on a fixed ladder (about 12 % apart), scaled down.
 #include "engine/core/Math.h"
 #include "engine/ui/Rect.h"
 
@@ -40,6 +46,13 @@ public:
     /// Adds `text` (UTF-8; lines split at '\n') inside `box` (pixels, origin bottom left).
     void Draw(OverlayBatch& batch, std::string_view text, const Rect& box, int pixelSize, Color color,
               TextAnchor alignment);
+    /// The same at any size, from the ladder's atlases.
+    void DrawScaled(OverlayBatch& batch, std::string_view text, const Rect& box, float pixelSize, Color color,
+                    TextAnchor alignment);
+    /// The ladder size DrawScaled rasterises `pixelSize` at: the smallest step at or above it.
+    static int LadderSize(float pixelSize);
+    /// Atlases made so far (both sizes and styles of this face).
+    int AtlasCount() const;
 
 private:
     struct Impl;

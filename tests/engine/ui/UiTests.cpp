@@ -1,5 +1,7 @@
 // Canvas layout (works without a GPU), buttons, and what the UI draws on the offscreen backend.
 #include "engine/input/Input.h"
+#include "engine/render/OverlayBatch.h"
+#include "engine/ui/Font.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -9,6 +11,8 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "tests/engine/render/RenderFixture.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -81,6 +85,61 @@ TEST_F(UiLayout, ChildrenLayOutInTheirParentAndPositionIsTheScreenPivot) {
     EXPECT_NEAR(knob.anchoredPosition.x, -100, 1e-3f) << "in canvas units";
     h.Step();
     EXPECT_NEAR(knob.transform().position().x, 300, 1e-3f) << "the transform holds the screen point";
+}
+
+// The height of what `draw` lays out, in pixels.
+template <class DrawFn> float DrawnHeight(DrawFn draw) {
+    engine::OverlayBatch batch;
+    draw(batch);
+    float low = 1e9f, high = -1e9f;
+    for (const auto& v : batch.Vertices()) {
+        low = std::min(low, v.position.y);
+        high = std::max(high, v.position.y);
+    }
+    return batch.Vertices().empty() ? 0.0f : high - low;
+}
+
+TEST_F(UiLayout, ALabelInTheWorldDrawsAtEverySizeFromAFewAtlases) {
+    if (!render_testing::MountTestAssets()) GTEST_SKIP() << "DEMOLITION_ASSETS is not set: no font";
+    engine::Font::ClearCache();
+    auto& camObject = h.Create("Camera");
+    camObject.tag = "MainCamera";
+    camObject.AddComponent<engine::Camera>(); // at the origin, looking along +z
+    auto& marker = h.Create("Bomb counter");
+    auto& canvas = marker.AddComponent<engine::Canvas>();
+    canvas.renderMode = engine::CanvasRenderMode::WorldSpace;
+    canvas.referenceResolution = {100, 60};
+    canvas.worldUnitsPerCanvasUnit = 0.04f;
+    auto& label = h.Create("Label");
+    label.transform().SetParent(&marker.transform());
+    auto& text = label.AddComponent<engine::Text>();
+    text.text = "3";
+    text.fontSize = 40;
+
+    // The camera backs away from 2 to 60 units: the label passes through some 200 pixel sizes.
+    engine::Font* font = engine::Font::Get(false);
+    ASSERT_NE(font, nullptr);
+    float previous = 1e9f;
+    for (float z = 2.0f; z <= 60.0f; z += 0.05f) {
+        marker.transform().SetPosition({0, 0, z});
+        const float height = DrawnHeight([&](engine::OverlayBatch& b) { text.Draw(b, {0, 0, 100, 100}); });
+        EXPECT_LE(height, previous + 1.0f) << "a label further away is no taller (z " << z << ")";
+        previous = height;
+    }
+    EXPECT_LE(font->AtlasCount(), 25) << "atlases only at the ladder's sizes";
+
+    // Scaled from the ladder, a label is as tall as one drawn from its own atlas, within a pixel.
+    for (int size : {9, 13, 27, 50, 77, 140}) {
+        const float exact = DrawnHeight([&](engine::OverlayBatch& b) {
+            font->Draw(b, "3", {0, 0, 100, 100}, size, {1, 1, 1, 1}, engine::TextAnchor::UpperLeft);
+        });
+        const float scaled = DrawnHeight([&](engine::OverlayBatch& b) {
+            font->DrawScaled(b, "3", {0, 0, 100, 100}, static_cast<float>(size), {1, 1, 1, 1},
+                             engine::TextAnchor::UpperLeft);
+        });
+        EXPECT_NEAR(scaled, exact, 1.5f) << size;
+    }
+    engine::Font::ClearCache();
 }
 
 TEST_F(UiLayout, WorldSpaceCanvasStandsAtItsObjectAndShrinksWithDistance) {
