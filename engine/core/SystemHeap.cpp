@@ -1,7 +1,5 @@
 #include "engine/core/SystemHeap.h"
 
-#include "engine/core/Log.h"
-
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -10,9 +8,9 @@ namespace engine {
 
 void SystemHeap::Configure() {
 #if defined(__GLIBC__)
-    // Setting the bound at all keeps glibc from moving it.
-    if (mallopt(M_MMAP_THRESHOLD, static_cast<int>(BigBlockBytes)) != 1)
-        Log::Warning("Could not set the heap's big-block bound; resident memory may grow over a long session");
+    // Setting the bound at all keeps glibc from moving it. An allocator put in glibc's place (a
+    // sanitizer's, a preloaded one) refuses it and manages its memory its own way.
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(BigBlockBytes));
 #endif
 }
 
