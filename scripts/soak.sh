@@ -19,8 +19,9 @@
 # - the resident memory at the start of a loop (per scene: at the scene's exit) grows by more than
 #   10 % over the figure after the first loop, at two loops in a row or at the end,
 # - a scene is entered with more game objects, engine objects or job buffers than at its
-#   reference entry (something of the level before stayed behind) twice in a row: per scene, its
-#   run in loop 1 is the reference; in one process, its first entry after the first loop,
+#   reference entry (something of the level before stayed behind) at its last entry of the soak:
+#   per scene, its run in loop 1 is the reference; in one process, its first entry after the first
+#   loop (earlier entries over it that later ones are back from are notes),
 # - job buffers are still alive after the world is gone,
 # - any error line is logged, or the game exits with a failure.
 set -euo pipefail
@@ -81,6 +82,7 @@ else
 fi
 dataDir="$work/data"
 mkdir -p "$dataDir"
+rm -f "$work"/first.* "$work"/overs.* "$work"/last.* "$work"/rss-over.* # a kept folder's last run
 
 errors=0     # error lines logged
 failures=()  # what went wrong, one line each
@@ -134,17 +136,17 @@ stop_if_stuck() {
 }
 
 # Compares one scene entry with the reference entry of the same scene (kept in $work/first.*): per
-# scene, its run in loop 1; in one process, its first entry after the first loop. An entry over the
-# reference counts as a leak when the scene's next entry is over it too: something of the level
-# before may still be finishing as the next one starts (a pooled sound player still playing across
-# the change) and go a moment later, while what leaks stays.
+# scene, its run in loop 1; in one process, its first entry after the first loop. What a level
+# change leaks stays, so a scene whose last entry of the soak is still over its reference fails;
+# entries over it that later ones are back from are listed as notes: something of the level before
+# can still be finishing as the next one starts (a pooled sound player still playing the win
+# sound: one object, three engine objects, gone a moment later).
 refLabel="its entry in loop 1"
 # $1 loop, $2 scene, $3 "objects engineObjects jobBuffers" of this entry.
 check_entry() {
-    local loop=$1 scene=$2 figures=$3 name key pending over
+    local loop=$1 scene=$2 figures=$3 name key over
     name=$(echo "$scene" | tr -c 'A-Za-z0-9_\n' '_')
     key="$work/first.$name"
-    pending="$work/over.$name"
     if [[ ! -f "$key" ]]; then
         echo "$figures" >"$key"
         return
@@ -155,21 +157,25 @@ check_entry() {
     [[ "$o1" -le "$o0" ]] || over+="$o1 game objects ($o0 at $refLabel), "
     [[ "$e1" -le "$e0" ]] || over+="$e1 engine objects ($e0), "
     [[ "$b1" -le "$b0" ]] || over+="$b1 job buffers ($b0), "
-    if [[ -z "$over" ]]; then
-        rm -f "$pending"
-        return
+    if [[ -n "$over" ]]; then
+        echo "loop $loop: ${over%, }" >"$work/last.$name"
+        echo "$loop" >>"$work/overs.$name"
+    else
+        rm -f "$work/last.$name"
     fi
-    [[ ! -f "$pending" ]] || failures+=("$scene entered with ${over%, } in loop $loop, and over them in loop $(cat "$pending") too")
-    echo "$loop" >"$pending"
 }
 
-# Entries over their reference that no later entry confirmed or cleared (the soak ended first).
-note_unconfirmed() {
-    local pending scene
-    for pending in "$work"/over.*; do
-        [[ -f "$pending" ]] || continue
-        scene=${pending##*/over.}
-        report+=("note: $scene was entered over its reference figures in loop $(cat "$pending"), its last entry")
+# After the last entry: scenes still over their reference fail; earlier overs are notes.
+judge_entries() {
+    local file scene
+    for file in "$work"/overs.*; do
+        [[ -f "$file" ]] || continue
+        scene=${file##*/overs.}
+        if [[ -f "$work/last.$scene" ]]; then
+            failures+=("$scene entered over its reference at its last entry, $(cat "$work/last.$scene") (over it in loops $(tr '\n' ' ' <"$file" | sed 's/ $//'))")
+        else
+            report+=("note: $scene was entered over its reference in loop(s) $(tr '\n' ' ' <"$file" | sed 's/ $//'), and back to it later")
+        fi
     done
 }
 
@@ -293,7 +299,7 @@ else
     done
 fi
 
-note_unconfirmed
+judge_entries
 note_unconfirmed_rss
 elapsed=$(($(date +%s) - start))
 echo "soak: $loops loop(s) in ${elapsed}s; error lines: $errors"
