@@ -325,8 +325,9 @@ void AutoplayPlayer::NextPlanned() {
         const int passes = static_cast<int>(finishedLoops.size()) + 1;
         // After a win of the last level the game has just opened the first one again: the run
         // ends where the next pass would start.
-        if ((settings.loops != 0 && passes >= settings.loops) || OutOfPassTime()) {
-            if (OutOfPassTime())
+        const bool outOfTime = OutOfPassTime();
+        if ((settings.loops != 0 && passes >= settings.loops) || outOfTime) {
+            if (outOfTime)
                 engine::Log::Info("Autoplay: " + std::to_string(passes) + " pass(es) in " +
                                   std::to_string(static_cast<int>(settings.passSeconds)) +
                                   " s of real time; no further pass");

@@ -11,9 +11,12 @@ Rect Graphic::ScreenRect() const {
     return ScreenPixelRect();
 }
 
-float Graphic::CanvasScale() const {
-    auto* c = gameObject().GetComponentInParent<Canvas>();
-    return c ? c->scaleFactor() : 1.0f;
+const Canvas* Graphic::ParentCanvas() const {
+    return gameObject().GetComponentInParent<Canvas>();
+}
+
+float Graphic::ScaleOf(const Canvas* canvas) {
+    return canvas ? canvas->scaleFactor() : 1.0f;
 }
 
 } // namespace engine

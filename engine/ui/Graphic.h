@@ -12,6 +12,7 @@
 
 namespace engine {
 
+class Canvas;
 class OverlayBatch;
 class RectTransform;
 
@@ -23,7 +24,11 @@ public:
     /// object has no RectTransform.
     Rect ScreenRect() const;
     /// Pixels per canvas unit for this element.
-    float CanvasScale() const;
+    float CanvasScale() const { return ScaleOf(ParentCanvas()); }
+    /// The canvas this element lies in, or null.
+    const Canvas* ParentCanvas() const;
+    /// Pixels per canvas unit of `canvas` (1 without one).
+    static float ScaleOf(const Canvas* canvas);
     /// Adds the element's triangles; `screenRect` is ScreenRect().
     virtual void Draw(OverlayBatch& batch, const Rect& screenRect) = 0;
 };

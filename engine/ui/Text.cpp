@@ -1,6 +1,5 @@
 #include "engine/ui/Text.h"
 
-#include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
 
 #include <cmath>
@@ -11,10 +10,10 @@ void Text::Draw(OverlayBatch& batch, const Rect& r) {
     if (text.empty()) return;
     Font* font = Font::Get(bold);
     if (!font) return;
-    const float size = static_cast<float>(fontSize) * CanvasScale();
+    const Canvas* canvas = ParentCanvas();
+    const float size = static_cast<float>(fontSize) * ScaleOf(canvas);
     // On a world-space canvas the size follows the camera's distance: the font's fixed ladder of
     // sizes keeps that from making an atlas for every size on the way.
-    const auto* canvas = gameObject().GetComponentInParent<Canvas>();
     if (canvas && canvas->renderMode == CanvasRenderMode::WorldSpace)
         font->DrawScaled(batch, text, r, size, color, alignment);
     else
