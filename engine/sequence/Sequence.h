@@ -16,6 +16,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace engine {
 
@@ -112,6 +113,7 @@ struct WaitSeconds {
 /// without waiting: `co_await engine::ProfileAs("mesh rebuild");` as its first statement.
 struct ProfileAs {
     const char* section; ///< a string literal
+    explicit constexpr ProfileAs(const char* sectionName) noexcept : section(sectionName) {}
     bool await_ready() const noexcept { return false; }
     bool await_suspend(std::coroutine_handle<Sequence::promise_type> self) const noexcept {
         self.promise().state->profileSection = section;
