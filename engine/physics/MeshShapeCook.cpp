@@ -18,11 +18,11 @@ namespace {
 std::atomic<long> liveCooks{0};
 }
 
-CookedMeshShape::CookedMeshShape() {
+CookedMeshShape::LiveToken::LiveToken() {
     ++liveCooks;
 }
 
-CookedMeshShape::~CookedMeshShape() {
+CookedMeshShape::LiveToken::~LiveToken() {
     --liveCooks;
 }
 

@@ -84,6 +84,15 @@ MeshShapeParts BuildMeshShapeParts(const std::vector<glm::vec3>& positions,
 // One cook of a mesh shape. The inputs are set on the main thread before the job starts; the job
 // alone writes the parts, which the main thread reads once the job has ended.
 struct CookedMeshShape {
+    // Counts this record in MeshShapeCook::LiveCount(). Declared first, so it is destroyed last:
+    // a cook stops counting only after its parts and its hold on the mesh are gone, and whoever
+    // sees the count back down may take the mesh (and its memory) as free.
+    struct LiveToken {
+        LiveToken();
+        ~LiveToken();
+        LiveToken(const LiveToken&) = delete;
+        LiveToken& operator=(const LiveToken&) = delete;
+    } live;
     std::shared_ptr<const Mesh> mesh;
     std::uint64_t meshVersion = 0;
     Vector3 scale{1.0f};
@@ -91,8 +100,7 @@ struct CookedMeshShape {
     std::atomic<bool> abandoned{false}; // nobody waits for the result: a job not begun skips it
     MeshShapeParts parts;
 
-    CookedMeshShape();
-    ~CookedMeshShape();
+    CookedMeshShape() = default;
     CookedMeshShape(const CookedMeshShape&) = delete;
     CookedMeshShape& operator=(const CookedMeshShape&) = delete;
 };
