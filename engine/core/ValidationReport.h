@@ -45,6 +45,8 @@ class Component;
 
 /// A component type that checks its own field values after a scene load.
 template <class T>
-concept Validatable = requires(const T& component, ValidationReport& report) { component.Validate(report); };
+concept Validatable = requires(const T& component, ValidationReport& report) {
+    component.Validate(report);
+};
 
 } // namespace engine

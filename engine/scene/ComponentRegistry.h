@@ -44,7 +44,9 @@ public:
             if constexpr (Reflectable<T>) ReflectFields(static_cast<T&>(c), v);
         };
         if constexpr (Validatable<T>)
-            e.validate = [](const Component& c, ValidationReport& r) { static_cast<const T&>(c).Validate(r); };
+            e.validate = [](const Component& c, ValidationReport& r) {
+                static_cast<const T&>(c).Validate(r);
+            };
         e.find = [](GameObject& o) -> Component* {
             for (auto& c : o.Components())
                 if (typeid(*c) == typeid(T)) return c.get();

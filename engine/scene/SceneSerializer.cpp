@@ -94,7 +94,8 @@ std::optional<BuiltScene> SceneSerializer::Build(const ParsedFile& file, std::st
                 Log::Warning(message + " (the value is kept)", object);
         }
         if (strict && !findings.empty())
-            builder.Fail("strict checks", std::to_string(findings.size()) + " field value(s) cannot work (see above)");
+            builder.Fail("strict checks",
+                         std::to_string(findings.size()) + " field value(s) cannot work (see above)");
         BuiltScene built;
         built.roots = builder.ApplyActiveFlags();
         built.scene = std::move(scene);

@@ -32,8 +32,9 @@ void FinalSequence::Validate(engine::ValidationReport& report) const {
     for (int axis = 0; axis < 3; ++axis)
         if (!(size[axis] > 0.0f))
             report.Warn(std::string("size.") + axes[axis],
-                        R::Value(size[axis]) + ": the goal zone (trigger box size times the object's scale) needs "
-                                               "a positive size on every axis");
+                        R::Value(size[axis]) +
+                            ": the goal zone (trigger box size times the object's scale) needs "
+                            "a positive size on every axis");
 }
 
 void FinalSequence::Start() {

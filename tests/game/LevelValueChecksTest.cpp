@@ -21,10 +21,13 @@ namespace {
 std::string LevelText(const std::string& bomb, const std::string& placer, const std::string& zone) {
     return R"({"objects": [
       {"name": "Bomb", "components": [{"type": "Trelvik::Demo_Bomb", "radius": 8, "force": 600,
-                                        "triggerDelay": 3)" + bomb + R"(}]},
+                                        "triggerDelay": 3)" +
+           bomb + R"(}]},
       {"name": "Placer", "components": [{"type": "ObjectPlacement", "objectToPlace": "Bomb",
-                                          "bombCount": 3)" + placer + R"(}]},
-      {"name": "GoalZone", )" + zone + R"( "components": [
+                                          "bombCount": 3)" +
+           placer + R"(}]},
+      {"name": "GoalZone", )" +
+           zone + R"( "components": [
           {"type": "engine::BoxCollider", "size": [13, 12, 18], "isTrigger": true},
           {"type": "FinalSequence"}]}]})";
 }

@@ -167,7 +167,8 @@ std::vector<std::pair<const GameObject*, std::string>> ObjectBuilder::CheckField
             ValidationReport report;
             entry->validate(*component, report);
             for (const auto& finding : report.Findings())
-                lines.emplace_back(go, Where(FieldSite{go, entry->name, finding.field}) + ": " + finding.problem);
+                lines.emplace_back(go,
+                                   Where(FieldSite{go, entry->name, finding.field}) + ": " + finding.problem);
         }
     }
     return lines;
