@@ -259,6 +259,10 @@ std::vector<std::shared_ptr<IModel>> Helper::ExtractModels(const IChunk& mainChu
                                    " grid cells in " + std::to_string(placements) +
                                    " placements, more than the limit of " + std::to_string(MaxPlacedCells) +
                                    " cells!");
+    if (placements > MaxPlacements)
+        throw InvalidDataException("Can not extract models, because the scene places " +
+                                   std::to_string(placements) + " models, more than the limit of " +
+                                   std::to_string(MaxPlacements) + "!");
 
     SceneGraph graph(transforms, groups);
     std::vector<bool> seen(sizes.size(), false);

@@ -30,6 +30,10 @@ public:
     /// builds becomes a grid of that many cells, and one full 256^3 grid costs some 340 MB to
     /// build. Two full grids' worth are allowed.
     static constexpr std::uint64_t MaxPlacedCells = std::uint64_t(1) << 25;
+    /// Placements (model ids of all shape lists together): a voxel object built whole makes an
+    /// object with its own mesh and collider for each, so an 800 KB shape list of 100,000 ids
+    /// of a one-voxel model took 4 GB and minutes. Far more than a hand-made scene holds.
+    static constexpr std::uint64_t MaxPlacements = 4096;
     /// The placed-voxel budget of a file that stores `storedVoxels` voxels, under the caller's cap.
     static std::uint64_t PlacedVoxelBudget(std::uint64_t storedVoxels, std::uint64_t cap);
 
@@ -45,8 +49,9 @@ public:
         "Can not extract models, because the number of SIZE chunks does not match the number of XYZI chunks!";
     /// The same with a limit on the voxel records of all placements together: a scene that would
     /// place more than `maxPlacedVoxels` voxels, or more than its file's PlacedVoxelBudget, or
-    /// models of more than MaxPlacedCells grid cells, throws InvalidDataException (naming the
-    /// figures) before any record is made. The limit without this argument is DefaultMaxPlacedVoxels.
+    /// models of more than MaxPlacedCells grid cells, or more than MaxPlacements models, throws
+    /// InvalidDataException (naming the figures) before any record is made. The limit without this argument
+    /// is DefaultMaxPlacedVoxels.
     static std::vector<std::shared_ptr<Interfaces::IModel>>
     ExtractModels(const Interfaces::IChunk& mainChunk, const Interfaces::IPalette& palette,
                   std::uint64_t maxPlacedVoxels);

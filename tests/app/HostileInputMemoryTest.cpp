@@ -127,6 +127,12 @@ TEST(HostileInputMemory, SmallHostileFilesStayUnderTheirMemoryBoundsInTheToolAnd
         {"forty empty 256^3 models",
          [](const fs::path& a) { WriteFile(a / "models/h.vox", BigEmptyModels(40)); },
          R"(, "buildEntire": true)", true, 200, "more than the limit of 33554432 cells"},
+        {"a shape list of 100,000 one-voxel models",
+         [](const fs::path& a) {
+             WriteFile(a / "models/h.vox", File({Size(1, 1, 1), Xyzi({{0, 0, 0, 1}}), Trn(0, 1),
+                                                 Shp(1, std::vector<std::int32_t>(100000, 0)), Rgba()}));
+         },
+         R"(, "buildEntire": true)", true, 200, "places 100000 models, more than the limit of 4096"},
         {"two empty 256^3 models (allowed)",
          [](const fs::path& a) { WriteFile(a / "models/h.vox", BigEmptyModels(2)); },
          R"(, "buildEntire": true)", false, 1024, ""},

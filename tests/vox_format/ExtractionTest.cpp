@@ -229,7 +229,7 @@ TEST(VoxExtraction, PlacementsBeyondTheVoxelBudgetAreRefusedBeforeTheyAreMade) {
 
 namespace {
 
-TEST(VoxExtraction, ModelsOfMoreGridCellsThanTwoFull256CubesAreRefused) {
+TEST(VoxExtraction, MoreGridCellsThanTwoFull256CubesOrMorePlacementsThanTheLimitAreRefused) {
     // A 3 KB file of three 256^3 models holding one voxel each would have a voxel object build
     // three full grids (about 1 GB); two are allowed.
     auto models = [](int count) {
@@ -246,6 +246,14 @@ TEST(VoxExtraction, ModelsOfMoreGridCellsThanTwoFull256CubesAreRefused) {
         return File(chunks);
     };
     EXPECT_EQ(Read(models(2))->Models().size(), 2u);
+    // A long shape list of a one-voxel model: few voxels and cells, but an object per placement.
+    const auto shapeList = [](int placements) {
+        return File({Size(1, 1, 1), Xyzi({{0, 0, 0, 1}}), Trn(0, 1),
+                     Shp(1, std::vector<std::int32_t>(placements, 0)), Rgba()});
+    };
+    EXPECT_EQ(Read(shapeList(4096))->Models().size(), 4096u);
+    ExpectError([&] { Read(shapeList(4097)); }, "invalid-data",
+                "places 4097 models, more than the limit of 4096!");
     ExpectError(
         [&] { Read(models(3)); }, "invalid-data",
         "places models of 50331648 grid cells in 3 placements, more than the limit of 33554432 cells!");
