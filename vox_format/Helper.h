@@ -27,9 +27,9 @@ public:
     static constexpr std::uint64_t PlacementsPerStoredVoxel = 4;
     static constexpr std::uint64_t MinPlacedVoxelBudget = std::uint64_t(1) << 22;
     /// Grid cells (SIZE x * y * z) of all placements together: every placement a voxel object
-    /// builds becomes a grid of that many cells, and one full 256^3 grid costs some 340 MB to
-    /// build. Two full grids' worth are allowed.
-    static constexpr std::uint64_t MaxPlacedCells = std::uint64_t(1) << 25;
+    /// builds becomes a grid of that many cells, and one 256^3 grid costs some 340 MB to build,
+    /// 690 MB with its reset copy. One full 256^3 grid's worth is allowed.
+    static constexpr std::uint64_t MaxPlacedCells = std::uint64_t(1) << 24;
     /// Placements (model ids of all shape lists together): a voxel object built whole makes an
     /// object with its own mesh and collider for each, so an 800 KB shape list of 100,000 ids
     /// of a one-voxel model took 4 GB and minutes. Far more than a hand-made scene holds.

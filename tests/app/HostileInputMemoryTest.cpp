@@ -87,7 +87,7 @@ Bytes PlacedOften(int placements) {
                  Rgba()});
 }
 
-/// `count` models of 256^3 cells holding one voxel each: 3 KB that asked for 13 GB when built whole.
+/// `count` models of 256^3 cells holding one voxel each: 40 in 3 KB asked for 13 GB when built whole.
 Bytes BigEmptyModels(int count) {
     std::vector<Bytes> chunks;
     std::vector<std::int32_t> ids;
@@ -126,16 +126,21 @@ TEST(HostileInputMemory, SmallHostileFilesStayUnderTheirMemoryBoundsInTheToolAnd
          "more than the limit of 4194304 voxels for a file that stores 30000"},
         {"forty empty 256^3 models",
          [](const fs::path& a) { WriteFile(a / "models/h.vox", BigEmptyModels(40)); },
-         R"(, "buildEntire": true)", true, 200, "more than the limit of 33554432 cells"},
+         R"(, "buildEntire": true)", true, 200, "more than the limit of 16777216 cells"},
         {"a shape list of 100,000 one-voxel models",
          [](const fs::path& a) {
              WriteFile(a / "models/h.vox", File({Size(1, 1, 1), Xyzi({{0, 0, 0, 1}}), Trn(0, 1),
                                                  Shp(1, std::vector<std::int32_t>(100000, 0)), Rgba()}));
          },
          R"(, "buildEntire": true)", true, 200, "places 100000 models, more than the limit of 4096"},
-        {"two empty 256^3 models (allowed)",
+        {"an empty 256^3 model kept for resets (allowed)",
+         [](const fs::path& a) { WriteFile(a / "models/h.vox", BigEmptyModels(1)); },
+         R"(, "destructible": true, "destructionType": "FragmentationRemoval", "isResetable": true)", false,
+         1024, ""},
+        {"two empty 256^3 models kept for resets",
          [](const fs::path& a) { WriteFile(a / "models/h.vox", BigEmptyModels(2)); },
-         R"(, "buildEntire": true)", false, 1024, ""},
+         R"(, "buildEntire": true, "destructible": true, "destructionType": "FragmentationRemoval", "isResetable": true)",
+         false, 200, "more than the limit of 16777216 cells"},
         {"20 MB of ';' as a fragment file",
          [](const fs::path& a) {
              WriteFile(a / "models/h.vox", Cube(8, true));

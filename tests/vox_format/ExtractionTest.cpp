@@ -229,9 +229,9 @@ TEST(VoxExtraction, PlacementsBeyondTheVoxelBudgetAreRefusedBeforeTheyAreMade) {
 
 namespace {
 
-TEST(VoxExtraction, MoreGridCellsThanTwoFull256CubesOrMorePlacementsThanTheLimitAreRefused) {
-    // A 3 KB file of three 256^3 models holding one voxel each would have a voxel object build
-    // three full grids (about 1 GB); two are allowed.
+TEST(VoxExtraction, MoreGridCellsThanOneFull256CubeOrMorePlacementsThanTheLimitAreRefused) {
+    // A 2 KB file of two 256^3 models holding one voxel each would have a resetable voxel object
+    // build two full grids with their reset copies (1.35 GB); one is allowed.
     auto models = [](int count) {
         std::vector<Bytes> chunks;
         std::vector<std::int32_t> ids;
@@ -245,7 +245,7 @@ TEST(VoxExtraction, MoreGridCellsThanTwoFull256CubesOrMorePlacementsThanTheLimit
         chunks.push_back(Rgba());
         return File(chunks);
     };
-    EXPECT_EQ(Read(models(2))->Models().size(), 2u);
+    EXPECT_EQ(Read(models(1))->Models().size(), 1u);
     // A long shape list of a one-voxel model: few voxels and cells, but an object per placement.
     const auto shapeList = [](int placements) {
         return File({Size(1, 1, 1), Xyzi({{0, 0, 0, 1}}), Trn(0, 1),
@@ -255,8 +255,8 @@ TEST(VoxExtraction, MoreGridCellsThanTwoFull256CubesOrMorePlacementsThanTheLimit
     ExpectError([&] { Read(shapeList(4097)); }, "invalid-data",
                 "places 4097 models, more than the limit of 4096!");
     ExpectError(
-        [&] { Read(models(3)); }, "invalid-data",
-        "places models of 50331648 grid cells in 3 placements, more than the limit of 33554432 cells!");
+        [&] { Read(models(2)); }, "invalid-data",
+        "places models of 33554432 grid cells in 2 placements, more than the limit of 16777216 cells!");
 }
 
 } // namespace
