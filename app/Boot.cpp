@@ -100,6 +100,7 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
 
     if (options.seed) engine::Random::InitState(*options.seed);
     RegisterComponents();
+    engine::SceneSerializer::SetStrictChecks(options.strict);
 
     int status = 0;
     std::optional<engine::RunStats> stats; // outlives the world, for the after-teardown line

@@ -12,6 +12,7 @@
 #include "vox_format/Chunks/VoxelChunk.h"
 #include "vox_format/detail/LargeBlocks.h"
 
+#include <glm/common.hpp>
 #include <glm/vec3.hpp>
 
 #include <algorithm>
@@ -191,6 +192,10 @@ std::uint64_t StoredVoxels(const IVoxelChunk& chunk, const Chunks::VoxelChunk* o
 
 } // namespace
 
+std::uint64_t Helper::PlacedVoxelBudget(std::uint64_t storedVoxels, std::uint64_t cap) {
+    return std::min(cap, std::max(MinPlacedVoxelBudget, PlacementsPerStoredVoxel * storedVoxels));
+}
+
 std::vector<std::shared_ptr<IModel>> Helper::ExtractModels(const IChunk& mainChunk, const IPalette& palette) {
     return ExtractModels(mainChunk, palette, DefaultMaxPlacedVoxels);
 }
@@ -222,6 +227,7 @@ std::vector<std::shared_ptr<IModel>> Helper::ExtractModels(const IChunk& mainChu
     // has. The placements are counted first and refused as a whole before any record is made.
     std::vector<std::pair<std::size_t, const IShapeNodeChunk*>> pairs;
     std::uint64_t placedVoxels = 0;
+    double placedCells = 0; // SIZE axes are any int32: a double holds their product's magnitude
     std::size_t placements = 0;
     for (std::size_t t = 0; t < transforms.size(); ++t) {
         const int shapeIndex = shapeById.Find(transforms[t]->ChildNodeId());
@@ -231,15 +237,32 @@ std::vector<std::shared_ptr<IModel>> Helper::ExtractModels(const IChunk& mainChu
         for (std::int32_t id : shape->Models()) {
             ++placements;
             // A bad id fails below, in placement order, like every other fault of a placement.
-            if (id >= 0 && static_cast<std::size_t>(id) < sizes.size())
+            if (id >= 0 && static_cast<std::size_t>(id) < sizes.size()) {
                 placedVoxels += StoredVoxels(*voxelChunks[id], ours[id]);
+                const glm::dvec3 size = glm::abs(glm::dvec3(sizes[id]->Size()));
+                placedCells += size.x * size.y * size.z;
+            }
         }
     }
-    if (placedVoxels > maxPlacedVoxels)
+    std::uint64_t storedVoxels = 0;
+    for (std::size_t k = 0; k < voxelChunks.size(); ++k)
+        storedVoxels += StoredVoxels(*voxelChunks[k], ours[k]);
+    const std::uint64_t voxelBudget = PlacedVoxelBudget(storedVoxels, maxPlacedVoxels);
+    if (placedVoxels > voxelBudget)
         throw InvalidDataException("Can not extract models, because the scene places " +
                                    std::to_string(placedVoxels) + " voxels in " + std::to_string(placements) +
-                                   " placements, more than the limit of " + std::to_string(maxPlacedVoxels) +
-                                   " voxels!");
+                                   " placements, more than the limit of " + std::to_string(voxelBudget) +
+                                   " voxels for a file that stores " + std::to_string(storedVoxels) + "!");
+    if (placedCells > static_cast<double>(MaxPlacedCells))
+        throw InvalidDataException("Can not extract models, because the scene places models of " +
+                                   std::to_string(static_cast<std::uint64_t>(placedCells)) +
+                                   " grid cells in " + std::to_string(placements) +
+                                   " placements, more than the limit of " + std::to_string(MaxPlacedCells) +
+                                   " cells!");
+    if (placements > MaxPlacements)
+        throw InvalidDataException("Can not extract models, because the scene places " +
+                                   std::to_string(placements) + " models, more than the limit of " +
+                                   std::to_string(MaxPlacements) + "!");
 
     SceneGraph graph(transforms, groups);
     std::vector<bool> seen(sizes.size(), false);

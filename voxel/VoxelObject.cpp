@@ -86,9 +86,15 @@ void VoxelObject::Start() {
         return;
     }
     if (debug) engine::Log::Info("Reading Model...", this);
-    // A malformed file or grid throws: the engine logs it with this object as context, and the
-    // build ends where it failed.
-    auto file = Pelmaro::Pelmaro::Read(path, true);
+    // A malformed file, or one past the reader's budgets, ends the build here with the file named
+    // (the reader's messages speak of the bytes only). A bad grid throws on: the engine logs it.
+    std::shared_ptr<Pelmaro::Interfaces::IVoxFile> file;
+    try {
+        file = Pelmaro::Pelmaro::Read(path, true);
+    } catch (const std::exception& error) {
+        engine::Log::Error("Could not read " + path + ": " + error.what(), this);
+        return;
+    }
     if (file) DrawVoxelFile(*file);
 }
 

@@ -81,6 +81,9 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
     app.add_flag("--mute", o.mute, "No sound device");
     app.add_option("--audio-out", o.audioOut, "Render the sound to this WAV file instead of a device");
     app.add_flag("--dump-scene", o.dumpScene, "Print the start-up scene as loaded, then exit");
+    app.add_flag(
+        "--strict", o.strict,
+        "A scene field value that cannot work (a bomb count of 0, a negative radius) fails the load");
     app.add_option("--analytics-out", o.analyticsOut,
                    "Append the level events to this JSON-lines file (default: analytics.jsonl in the data dir)");
     app.add_option("--hold", o.holds,

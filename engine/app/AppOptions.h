@@ -29,6 +29,7 @@ struct AppOptions {
     bool mute = false;
     std::string audioOut;   ///< render the mix to this WAV file instead of a device
     bool dumpScene = false; ///< print the loaded scene and exit
+    bool strict = false;    ///< a scene field value that cannot work fails the load instead of warning
     std::string analyticsOut; ///< level events to this JSON-lines file (default: analytics.jsonl in the data dir)
     std::vector<std::string> holds; ///< scripted presses of the pointer, "X,Y,FIRST,LAST" each
     bool stats = false;             ///< frame times, live objects, job buffers, memory, the worst frame

@@ -8,6 +8,7 @@
 //   engine::ComponentRegistry::RegisterMethod<LevelManager>("NextLevel", &LevelManager::NextLevel);
 #include "engine/core/Component.h"
 #include "engine/core/Reflect.h"
+#include "engine/core/ValidationReport.h"
 
 #include <functional>
 #include <memory>
@@ -27,6 +28,8 @@ public:
         std::function<std::unique_ptr<Component>()> create;     ///< a new component with defaults
         std::function<void(Component&, FieldVisitor&)> reflect; ///< walks its fields
         std::function<Component*(GameObject&)> find;            ///< the first such component on an object
+        /// Checks field values that load but cannot work in play; empty for types without `Validate`.
+        std::function<void(const Component&, ValidationReport&)> validate;
         std::vector<std::pair<std::string, std::function<void(Component&)>>> methods; ///< click targets
     };
 
@@ -40,6 +43,10 @@ public:
         e.reflect = [](Component& c, FieldVisitor& v) {
             if constexpr (Reflectable<T>) ReflectFields(static_cast<T&>(c), v);
         };
+        if constexpr (Validatable<T>)
+            e.validate = [](const Component& c, ValidationReport& r) {
+                static_cast<const T&>(c).Validate(r);
+            };
         e.find = [](GameObject& o) -> Component* {
             for (auto& c : o.Components())
                 if (typeid(*c) == typeid(T)) return c.get();

@@ -13,6 +13,7 @@
 #include "engine/scene/detail/PrefabCache.h"
 #include "engine/scene/detail/ProjectSettings.h"
 
+#include <atomic>
 #include <unordered_map>
 
 namespace engine {
@@ -29,6 +30,8 @@ GameObject* Place(BuiltObject built, const std::optional<Vector3>& position,
     built.root->SetActive(built.active);
     return built.root;
 }
+
+std::atomic<bool> strictChecks{false};
 
 Scene& TargetScene(Transform* parent) {
     return parent ? parent->gameObject().scene() : World::Current().ActiveScene();
@@ -81,6 +84,18 @@ std::optional<BuiltScene> SceneSerializer::Build(const ParsedFile& file, std::st
             for (auto& object : *it) builder.BuildObject(object, nullptr);
         }
         builder.ResolveReferences();
+        auto findings = builder.CheckFieldValues();
+        const bool strict = strictChecks.load();
+        for (auto& [object, line] : findings) {
+            std::string message = "Scene " + Quoted(scene->name()) + ": " + line;
+            if (strict)
+                Log::Error(message, object);
+            else
+                Log::Warning(message + " (the value is kept)", object);
+        }
+        if (strict && !findings.empty())
+            builder.Fail("strict checks",
+                         std::to_string(findings.size()) + " field value(s) cannot work (see above)");
         BuiltScene built;
         built.roots = builder.ApplyActiveFlags();
         built.scene = std::move(scene);
@@ -107,6 +122,14 @@ ParsedFile SceneSerializer::LoadPrefab(const std::string& assetPath) {
     ParsedFile file = LoadPrefabChecked(assetPath, error);
     if (!file) Log::Error("Prefab load failed: " + error);
     return file;
+}
+
+void SceneSerializer::SetStrictChecks(bool strict) {
+    strictChecks = strict;
+}
+
+bool SceneSerializer::StrictChecks() {
+    return strictChecks.load();
 }
 
 void SceneSerializer::ClearCache() {

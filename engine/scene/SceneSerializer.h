@@ -58,6 +58,11 @@ public:
     static std::optional<BuiltScene> LoadScene(std::string_view sceneName);
     /// Reads and checks a prefab file (cached per mounted asset root); null after logging the error.
     static ParsedFile LoadPrefab(const std::string& assetPath);
+    /// With strict checks, a scene whose components report field values that cannot work (see
+    /// ValidationReport) fails its load; without them (the default) each is one warning and the
+    /// values are kept. The game's `--strict` sets it for the whole run.
+    static void SetStrictChecks(bool strict);
+    static bool StrictChecks();
     /// Forgets the cached prefab files (after a file changed on disk).
     static void ClearCache();
 

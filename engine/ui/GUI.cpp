@@ -2,9 +2,24 @@
 
 #include "engine/render/RenderService.h"
 
+#include <utility>
+
 namespace engine {
 
+namespace {
+GUI::LabelObserver& Observer() {
+    static GUI::LabelObserver observer;
+    return observer;
+}
+} // namespace
+
+GUI::LabelObserver GUI::ObserveLabels(LabelObserver observer) {
+    std::swap(observer, Observer());
+    return observer;
+}
+
 void GUI::Label(const Rect& position, std::string_view text, const GUIStyle& style) {
+    if (Observer()) Observer()(position, text, style);
     RenderService* render = RenderService::Current();
     if (!render || !render->HasGpu() || text.empty()) return;
     bool bold = style.fontStyle == FontStyle::Bold || style.fontStyle == FontStyle::BoldAndItalic;

@@ -13,6 +13,7 @@
 #include "engine/ui/Font.h"
 #include "engine/ui/Rect.h"
 
+#include <functional>
 #include <string_view>
 
 namespace engine {
@@ -38,6 +39,11 @@ public:
     static void Label(const Rect& position, std::string_view text, const GUIStyle& style);
     /// Draws `text` in white at 13 pixels.
     static void Label(const Rect& position, std::string_view text);
+
+    /// Sees every label call as it was asked for, GPU or not (tests of OnGUI code).
+    using LabelObserver = std::function<void(const Rect& position, std::string_view text, const GUIStyle& style)>;
+    /// Installs `observer` (an empty one removes it); returns the one it replaces.
+    static LabelObserver ObserveLabels(LabelObserver observer);
 };
 
 } // namespace engine

@@ -16,6 +16,20 @@ void Demo_Bomb::Reflect(engine::FieldVisitor& v) {
     v.Field("counterObject", counterObject);
 }
 
+void Demo_Bomb::Validate(engine::ValidationReport& report) const {
+    using R = engine::ValidationReport;
+    // Written so that NaN fails each test too.
+    if (!(radius >= MinRadius && radius <= MaxRadius))
+        report.Warn("radius", R::Value(radius) + ": a blast needs a radius from " + R::Value(MinRadius) +
+                                  " to " + R::Value(MaxRadius));
+    if (!(force > 0.0f && force <= MaxForce))
+        report.Warn("force",
+                    R::Value(force) + ": a blast needs a force above 0 and at most " + R::Value(MaxForce));
+    if (!(triggerDelay >= 0.0f && triggerDelay <= MaxTriggerDelay))
+        report.Warn("triggerDelay", R::Value(triggerDelay) + ": the countdown must be from 0 to " +
+                                        R::Value(MaxTriggerDelay) + " seconds");
+}
+
 void Demo_Bomb::Start() {
     timer = triggerDelay;
 }

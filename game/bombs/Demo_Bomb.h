@@ -9,6 +9,7 @@
 //    "counterObject": "Bomb/Counter"}
 #include "engine/core/Component.h"
 #include "engine/core/Reflect.h"
+#include "engine/core/ValidationReport.h"
 
 namespace Trelvik {
 
@@ -31,6 +32,12 @@ public:
     bool TimerRunning() const { return timerBool; }
 
     void Reflect(engine::FieldVisitor& v);
+    /// The ranges a bomb can work in; the loader warns about values outside them.
+    static constexpr float MinRadius = 0.1f;        ///< below this the sphere reaches no voxel
+    static constexpr float MaxRadius = 1000.0f;     ///< past this one bomb reaches the whole world
+    static constexpr float MaxForce = 1.0e7f;       ///< past this the push throws bodies out of the world
+    static constexpr float MaxTriggerDelay = 60.0f; ///< a level is lost 15 s after its last bomb
+    void Validate(engine::ValidationReport& report) const;
 
 private:
     engine::Sequence Countdown();

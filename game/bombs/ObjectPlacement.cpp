@@ -15,6 +15,12 @@ void ObjectPlacement::Reflect(engine::FieldVisitor& v) {
     v.Field("loseSequenceFlag", loseSequenceFlag);
 }
 
+void ObjectPlacement::Validate(engine::ValidationReport& report) const {
+    if (bombCount < 1)
+        report.Warn("bombCount", engine::ValidationReport::Value(bombCount) +
+                                     ": no bomb can be planted, so the level can be neither played nor lost");
+}
+
 void ObjectPlacement::Start() {
     voxelCollider = engine::FindObjectOfType<Trelvik::VoxelCollider>();
 }

@@ -8,6 +8,7 @@
 //   {"type": "ObjectPlacement", "objectToPlace": "Bomb", "bombCount": 3}
 #include "engine/core/Component.h"
 #include "engine/core/Reflect.h"
+#include "engine/core/ValidationReport.h"
 #include "engine/sequence/Sequence.h"
 
 namespace Trelvik {
@@ -35,6 +36,8 @@ public:
     void Start() override;
 
     void Reflect(engine::FieldVisitor& v);
+    /// A level needs at least one bomb; the loader warns about a count below that.
+    void Validate(engine::ValidationReport& report) const;
 
     /// The contact relay the settling works on.
     Trelvik::VoxelCollider* VoxelColliderInUse() const { return voxelCollider.Get(); }

@@ -16,7 +16,17 @@ public:
     /// The object orbited; none leaves the camera where it is.
     engine::Ref<engine::GameObject> target;
 
-    // Scene settings.
+    void Start() override;
+    void Update() override;
+
+    /// The scene file sets the private settings below through this, as an editor would.
+    void Reflect(engine::FieldVisitor& v);
+
+private:
+    /// Tests set the scene settings as a scene file does.
+    friend struct CameraMovementTestAccess;
+
+    // Scene settings, set in the scene file only.
     /// The camera that is moved.
     engine::Ref<engine::Camera> cam;
     /// Distance from the centre of the target's bounds to the camera.
@@ -24,12 +34,6 @@ public:
     /// Degrees per swipe across the full screen (0 to 360).
     int maxRotationInOneSwipe = 180;
 
-    void Start() override;
-    void Update() override;
-
-    void Reflect(engine::FieldVisitor& v);
-
-private:
     /// Where the orbit centres: the middle of the target's drawn bounds (its position without a renderer).
     engine::Vector3 TargetCentre() const;
 

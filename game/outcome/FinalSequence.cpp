@@ -1,7 +1,9 @@
 #include "game/outcome/FinalSequence.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collider.h"
 #include "game/bombs/ObjectPlacement.h"
 #include "managers/Level/LevelManager.h"
@@ -14,6 +16,25 @@ void FinalSequence::Reflect(engine::FieldVisitor& v) {
     v.Field("winFlag", winFlag);
     v.Field("winImg", winImg);
     v.Field("loseImg", loseImg);
+}
+
+void FinalSequence::Validate(engine::ValidationReport& report) const {
+    using R = engine::ValidationReport;
+    const engine::BoxCollider* zone = nullptr;
+    for (auto* box : gameObject().GetComponents<engine::BoxCollider>())
+        if (box->isTrigger()) zone = box;
+    if (!zone) {
+        report.Warn("gameObject", "the goal zone has no trigger box collider, so no piece can enter it");
+        return;
+    }
+    const glm::vec3 size = zone->size() * gameObject().transform().lossyScale();
+    static constexpr const char* axes[] = {"x", "y", "z"};
+    for (int axis = 0; axis < 3; ++axis)
+        if (!(size[axis] > 0.0f))
+            report.Warn(std::string("size.") + axes[axis],
+                        R::Value(size[axis]) +
+                            ": the goal zone (trigger box size times the object's scale) needs "
+                            "a positive size on every axis");
 }
 
 void FinalSequence::Start() {

@@ -10,6 +10,7 @@
 //   retry button: {"type": "engine::Button", "onClick": [{"target": "GoalZone", "method": "TryAgainButton"}]}
 #include "engine/core/Component.h"
 #include "engine/core/Reflect.h"
+#include "engine/core/ValidationReport.h"
 #include "engine/sequence/Sequence.h"
 
 class ObjectPlacement;
@@ -39,6 +40,9 @@ public:
     void OnTriggerEnter(engine::Collider& other) override;
 
     void Reflect(engine::FieldVisitor& v);
+    /// The goal zone is the trigger box on this object; the loader warns when there is none or
+    /// when it has no room for a piece to enter (a side of zero or negative size).
+    void Validate(engine::ValidationReport& report) const;
 
 private:
     engine::Sequence LoseSequence();

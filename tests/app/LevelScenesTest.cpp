@@ -10,6 +10,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/RenderService.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/scene/SceneSerializer.h"
 #include "game/bombs/ObjectPlacement.h"
 #include "game/outcome/FinalSequence.h"
 #include "managers/Level/LevelManager.h"
@@ -51,7 +52,11 @@ TEST_P(LevelScenes, LoadsAsTheTableSaysAndStandsStillUntilTheFirstBomb) {
     h.world().AddService(std::make_unique<engine::PhysicsWorld>());
     demolition::RegisterComponents();
     engine::Assets::Mount(AssetRoot());
-    ASSERT_TRUE(engine::SceneManager::LoadSceneNow(levelgen::LevelStem(level)));
+    // As `--strict` loads it: a value the level cannot work with fails the load.
+    engine::SceneSerializer::SetStrictChecks(true);
+    const bool loaded = engine::SceneManager::LoadSceneNow(levelgen::LevelStem(level));
+    engine::SceneSerializer::SetStrictChecks(false);
+    ASSERT_TRUE(loaded);
     h.Step(5);
 
     auto* placement = engine::FindObjectOfType<ObjectPlacement>();

@@ -4,6 +4,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/scene/SceneSerializer.h"
 #include "tests/support/EngineHarness.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,10 @@ TEST(ShippedScenes, EverySceneLoadsWithAMainCamera) {
         SCOPED_TRACE(scene);
         testing_support::EngineHarness h;
         h.world().AddService(std::make_unique<engine::PhysicsWorld>());
-        ASSERT_TRUE(engine::SceneManager::LoadSceneNow(scene));
+        engine::SceneSerializer::SetStrictChecks(true); // as `--strict` loads them
+        const bool loaded = engine::SceneManager::LoadSceneNow(scene);
+        engine::SceneSerializer::SetStrictChecks(false);
+        ASSERT_TRUE(loaded);
         h.Step(3);
         EXPECT_NE(engine::Camera::main(), nullptr);
         EXPECT_EQ(h.log.Count(engine::LogLevel::Error), 0) << h.log.Lines().back().message;

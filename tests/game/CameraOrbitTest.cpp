@@ -1,18 +1,31 @@
 // Orbiting the camera with swipes, dragging pieces with the finger and snapping them into place.
+#include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/UnitCube.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/EngineComponents.h"
+#include "engine/scene/SceneSerializer.h"
 #include "game/camera/CameraMovement.h"
 #include "game/camera/DragAndDrop.h"
 #include "game/camera/SnapController.h"
 #include "tests/game/GameHarness.h"
+#include "tests/support/EngineHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
+
+/// Sets the orbit's scene settings (private: a scene file sets them) as its scene would.
+struct CameraMovementTestAccess {
+    static void SetCam(CameraMovement& orbit, engine::Camera& cam) { orbit.cam = &cam; }
+    static engine::Camera* Cam(const CameraMovement& orbit) { return orbit.cam.Get(); }
+    static float Distance(const CameraMovement& orbit) { return orbit.distanceToTarget; }
+    static int MaxRotation(const CameraMovement& orbit) { return orbit.maxRotationInOneSwipe; }
+};
 
 namespace {
 
@@ -24,7 +37,7 @@ protected:
     void SetUp() override {
         tower = &h.Structure("Tower", {0, 0, 0}, {2, 2, 2});
         orbit = &h.Create("Orbit").AddComponent<CameraMovement>();
-        orbit->cam = h.camera();
+        CameraMovementTestAccess::SetCam(*orbit, h.camera());
     }
     game_test::GameHarness h;
     engine::GameObject* tower = nullptr;
@@ -92,7 +105,7 @@ protected:
     void SetUp() override {
         h.Structure("Tower", {0, 0, 0}, {2, 2, 2});
         orbit = &h.Create("Orbit").AddComponent<CameraMovement>();
-        orbit->cam = h.camera();
+        CameraMovementTestAccess::SetCam(*orbit, h.camera());
         h.camera().transform().SetPosition({0, 10, -10});
         piece = &h.Box("Piece", {-4, 10, 0}, {1, 1, 1});
         piece->tag = "Draggable";
@@ -176,6 +189,28 @@ TEST(SnapControllerTest, SnapsWithinRangeInclusiveFirstOfEqualsWins) {
         piece.dragEndedCallBack(piece);
         EXPECT_EQ(pieceObject.transform().localPosition(), c.expected) << engine::Vec3::ToString(c.dropped);
     }
+}
+
+TEST(CameraOrbitSettings, TheSceneFileSetsThePrivateSettings) {
+    testing_support::EngineHarness h;
+    engine::RegisterEngineComponents();
+    engine::ComponentRegistry::Register<CameraMovement>("CameraMovement");
+    std::string error;
+    auto file = engine::SceneSerializer::Parse(R"({"objects": [
+        {"name": "Main Camera", "components": [{"type": "engine::Camera"}]},
+        {"name": "Orbit", "components": [{"type": "CameraMovement", "cam": "Main Camera",
+                                          "distanceToTarget": 18, "maxRotationInOneSwipe": 90}]}]})",
+                                               "scenes/Orbit.json", error);
+    ASSERT_TRUE(file) << error;
+    auto built = engine::SceneSerializer::Build(file, "Orbit");
+    ASSERT_TRUE(built);
+    auto roots = built->scene->RootObjects();
+    ASSERT_EQ(roots.size(), 2u);
+    const auto* orbit = roots[1]->GetComponent<CameraMovement>();
+    ASSERT_NE(orbit, nullptr);
+    EXPECT_EQ(CameraMovementTestAccess::Cam(*orbit), roots[0]->GetComponent<engine::Camera>());
+    EXPECT_EQ(CameraMovementTestAccess::Distance(*orbit), 18.0f);
+    EXPECT_EQ(CameraMovementTestAccess::MaxRotation(*orbit), 90);
 }
 
 } // namespace

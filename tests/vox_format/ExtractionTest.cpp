@@ -202,11 +202,17 @@ Bytes OneModelPlacedOften(int placements) {
 
 TEST(VoxExtraction, PlacementsBeyondTheVoxelBudgetAreRefusedBeforeTheyAreMade) {
     // 16,385 placements of 4,096 voxels are 67,112,960 records (2.7 GB) from a file of about 330 KB:
-    // one placement past the default budget of 2^26. Refused at once, with the count named.
+    // past the default cap of 2^26, and far past what a file that stores 4,096 voxels may place
+    // (2^22). Refused at once, with the figures named.
     const Bytes hostile = OneModelPlacedOften(16385);
     EXPECT_LT(hostile.size(), 400u * 1024);
-    ExpectError([&] { Read(hostile); }, "invalid-data",
-                "places 67112960 voxels in 16385 placements, more than the limit of 67108864 voxels");
+    ExpectError(
+        [&] { Read(hostile); }, "invalid-data",
+        "places 67112960 voxels in 16385 placements, more than the limit of 4194304 voxels for a file "
+        "that stores 4096!");
+    // 1,024 placements are 2^22 records: exactly the budget, and read.
+    EXPECT_EQ(Read(OneModelPlacedOften(1024))->Models().size(), 1024u);
+    ExpectError([&] { Read(OneModelPlacedOften(1025)); }, "invalid-data", "more than the limit of 4194304");
 
     // The caller sets the budget: the same scene in a smaller form passes a budget that fits it
     // exactly and fails one voxel below.
@@ -217,6 +223,40 @@ TEST(VoxExtraction, PlacementsBeyondTheVoxelBudgetAreRefusedBeforeTheyAreMade) {
     EXPECT_TRUE(file->Models()[9]->IsCopy());
     ExpectError([&] { Pelmaro::Pelmaro::Read(tenPlacements, 40959); }, "invalid-data",
                 "places 40960 voxels in 10 placements");
+}
+
+} // namespace
+
+namespace {
+
+TEST(VoxExtraction, MoreGridCellsThanOneFull256CubeOrMorePlacementsThanTheLimitAreRefused) {
+    // A 2 KB file of two 256^3 models holding one voxel each would have a resetable voxel object
+    // build two full grids with their reset copies (1.35 GB); one is allowed.
+    auto models = [](int count) {
+        std::vector<Bytes> chunks;
+        std::vector<std::int32_t> ids;
+        for (int i = 0; i < count; ++i) {
+            chunks.push_back(Size(256, 256, 256));
+            chunks.push_back(Xyzi({{0, 0, 0, 1}}));
+            ids.push_back(i);
+        }
+        chunks.push_back(Trn(0, 1));
+        chunks.push_back(Shp(1, ids));
+        chunks.push_back(Rgba());
+        return File(chunks);
+    };
+    EXPECT_EQ(Read(models(1))->Models().size(), 1u);
+    // A long shape list of a one-voxel model: few voxels and cells, but an object per placement.
+    const auto shapeList = [](int placements) {
+        return File({Size(1, 1, 1), Xyzi({{0, 0, 0, 1}}), Trn(0, 1),
+                     Shp(1, std::vector<std::int32_t>(placements, 0)), Rgba()});
+    };
+    EXPECT_EQ(Read(shapeList(4096))->Models().size(), 4096u);
+    ExpectError([&] { Read(shapeList(4097)); }, "invalid-data",
+                "places 4097 models, more than the limit of 4096!");
+    ExpectError(
+        [&] { Read(models(2)); }, "invalid-data",
+        "places models of 33554432 grid cells in 2 placements, more than the limit of 16777216 cells!");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "voxel/fragments/FragmentFile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -84,7 +85,16 @@ bool FragmentFile::HasOwnName(std::string_view modelPath) {
 }
 
 FragmentList FragmentFile::Parse(std::string_view text, std::int64_t cellCount, std::string_view fileName) {
+    // Counted before anything is kept: a file of nothing but ";" would otherwise make a list entry
+    // per byte.
+    const auto entries = static_cast<std::size_t>(std::count(text.begin(), text.end(), ';')) + 1;
+    if (entries > MaxEntries)
+        throw FragmentFileError("Fragment file " + std::string(fileName) + " holds " +
+                                std::to_string(entries) + " entries, more than the " +
+                                std::to_string(MaxEntries) + " a voxel object keeps");
     FragmentList fragments;
+    fragments.reserve(entries);
+    std::size_t filled = 0;
     std::size_t entryStart = 0;
     for (std::size_t entry = 0;; ++entry) {
         std::size_t entryEnd = text.find(';', entryStart);
@@ -92,6 +102,16 @@ FragmentList FragmentFile::Parse(std::string_view text, std::int64_t cellCount, 
         std::string_view body = text.substr(entryStart, entryEnd - entryStart);
         auto& cells = fragments.emplace_back();
         if (!body.empty() && body != " ") {
+            if (++filled > MaxFragments)
+                Fail(fileName, entry,
+                     "the file holds more than the " + std::to_string(MaxFragments) +
+                         " fragments a voxel object keeps");
+            const auto pieces = static_cast<std::int64_t>(std::count(body.begin(), body.end(), ',')) + 1;
+            if (pieces > cellCount)
+                Fail(fileName, entry,
+                     std::to_string(pieces) + " cell indices, more than the grid's " +
+                         std::to_string(cellCount) + " cells");
+            cells.reserve(static_cast<std::size_t>(pieces));
             for (std::size_t pieceStart = 0;;) {
                 std::size_t pieceEnd = body.find(',', pieceStart);
                 if (pieceEnd == std::string_view::npos) pieceEnd = body.size();

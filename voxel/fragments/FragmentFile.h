@@ -26,6 +26,13 @@ public:
 
 class FragmentFile {
 public:
+    /// The most fragments one voxel object keeps: each is an object with its own mesh, convex
+    /// collider and rigid body (tens of KB), so a file of 100,000 single cells would cost gigabytes
+    /// and a minute to build. Ten times the largest shipped file's count.
+    static constexpr std::size_t MaxFragments = 8192;
+    /// The most entries (fragments and empty slots) a file may hold.
+    static constexpr std::size_t MaxEntries = 16 * MaxFragments;
+
     /// The fragment file of model `modelIndex` of the file at `modelPath`: every ".vox" replaced by
     /// "_" + the index + ".txt" (models/tower.vox, 2 → models/tower_2.txt). A path without ".vox"
     /// comes back unchanged, which names the model itself: callers check HasOwnName first.
@@ -35,7 +42,9 @@ public:
 
     /// Reads a fragment file's whole text in one pass. Every index must be a decimal int32
     /// (white space around it allowed) and lie in [0, cellCount). Throws FragmentFileError naming
-    /// `fileName`, the entry number and the piece otherwise.
+    /// `fileName`, the entry number and the piece otherwise, and, before anything is kept, when the
+    /// file holds more than MaxEntries entries or MaxFragments fragments, or a fragment more
+    /// indices than the grid has cells.
     static FragmentList Parse(std::string_view text, std::int64_t cellCount, std::string_view fileName);
 
     /// The text the reader expects: fragments joined with ";", indices with ",", no separator at

@@ -46,8 +46,12 @@ VoxelData FragmentGrid::Prepare(std::span<Pelmaro::Voxel> data, glm::ivec3& leng
         }
         char position[96];
         std::snprintf(position, sizeof position, "(%.2f, %.2f, %.2f)", p.x, p.y, p.z);
-        engine::Log::Error("Error: Position " + std::string(position) + ", Final Index " +
-                               std::to_string(static_cast<long long>(index)) + ", Data Index " + std::to_string(i) +
+        // A position that is not a number gives an index that is none either: converting it to an
+        // integer would be undefined, so it is printed as it is.
+        char finalIndex[48];
+        std::snprintf(finalIndex, sizeof finalIndex, "%.0f", index);
+        engine::Log::Error("Error: Position " + std::string(position) + ", Final Index " + finalIndex +
+                               ", Data Index " + std::to_string(i) +
                                ", Final Length " + std::to_string(cellCount),
                            context);
     }

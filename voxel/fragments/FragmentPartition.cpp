@@ -23,7 +23,7 @@ int Reach(float radius) {
 } // namespace
 
 FragmentPartition FragmentPartition::Compute(const VoxelData& grid, float radiusMin, float radiusMax,
-                                             const Progress& progress) {
+                                             const Progress& progress, std::int64_t maxFragments) {
     FragmentPartition result;
     FragmentSeeds seeds(grid);
     const glm::ivec3 size = seeds.Size();
@@ -34,6 +34,10 @@ FragmentPartition FragmentPartition::Compute(const VoxelData& grid, float radius
 
     for (std::int32_t seed = seeds.GetNext(); seed != -1; seed = seeds.GetNext()) {
         if (count >= cellCount) break;
+        if (count >= maxFragments) {
+            result.fragmentLimitReached = true;
+            break;
+        }
         const float radius = engine::Random::Range(radiusMin, radiusMax);
         const glm::vec3 center = GridIndex::To3D(seed, grid.Size.x, grid.Size.y);
         const glm::ivec3 c(center);

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 
 namespace Trelvik {
 
@@ -26,11 +27,15 @@ public:
     /// True when the carving made as many fragments as the grid has cells (a full grid cut into
     /// single cells, or a grid without cells); the voxel object then prepares no fragment.
     bool countLimitReached = false;
+    /// True when the carving stopped at `maxFragments` with active cells left unassigned.
+    bool fragmentLimitReached = false;
 
     /// Carves `grid` (left unchanged) with radii drawn uniformly in [radiusMin, radiusMax], one draw
-    /// of engine::Random per fragment.
+    /// of engine::Random per fragment. With `maxFragments`, stops once that many are made while
+    /// cells are left (a load carves at most what a voxel object keeps; a tool carves all).
     static FragmentPartition Compute(const VoxelData& grid, float radiusMin, float radiusMax,
-                                     const Progress& progress = {});
+                                     const Progress& progress = {},
+                                     std::int64_t maxFragments = std::numeric_limits<std::int64_t>::max());
 };
 
 } // namespace Trelvik

@@ -39,7 +39,21 @@ void PreparedFragments::Load(VoxelObject& owner) {
     if (!owner.meshFiler) return;
     const auto& settings = *owner.destructionPFS;
     const FragmentPartition partition =
-        FragmentPartition::Compute(owner.data, settings.fragSphereRadiusMin, settings.fragSphereRadiusMax);
+        FragmentPartition::Compute(owner.data, settings.fragSphereRadiusMin, settings.fragSphereRadiusMax, {},
+                                   static_cast<std::int64_t>(FragmentFile::MaxFragments));
+    if (partition.fragmentLimitReached) {
+        // A big model carved at load would stall the level and fill memory with pieces; the tool
+        // carves it once, ahead of time, into a file this object reads without the limit's cost.
+        const glm::ivec3 size = owner.length;
+        engine::Log::Error("Carving fragments at load stopped at " +
+                               std::to_string(FragmentFile::MaxFragments) +
+                               " fragments (the most a voxel object keeps) with cells left in the " +
+                               std::to_string(size.x) + "x" + std::to_string(size.y) + "x" +
+                               std::to_string(size.z) + " grid of " + owner.path +
+                               "; prepare its fragment file with vox-fragments (larger radii make fewer)",
+                           &owner);
+        return;
+    }
     if (partition.countLimitReached) {
         engine::Log::Error("Calculating fragments caused Stackoverflow, make sure values are correct!",
                            &owner);

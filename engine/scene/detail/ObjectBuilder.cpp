@@ -158,6 +158,22 @@ std::vector<std::pair<GameObject*, bool>> ObjectBuilder::ApplyActiveFlags() {
     return roots;
 }
 
+std::vector<std::pair<const GameObject*, std::string>> ObjectBuilder::CheckFieldValues() const {
+    std::vector<std::pair<const GameObject*, std::string>> lines;
+    for (const GameObject* go : created) {
+        for (const auto& component : go->Components()) {
+            const ComponentRegistry::Entry* entry = ComponentRegistry::Find(typeid(*component));
+            if (!entry || !entry->validate) continue;
+            ValidationReport report;
+            entry->validate(*component, report);
+            for (const auto& finding : report.Findings())
+                lines.emplace_back(go,
+                                   Where(FieldSite{go, entry->name, finding.field}) + ": " + finding.problem);
+        }
+    }
+    return lines;
+}
+
 void ObjectBuilder::Abandon() {
     auto& world = World::Current();
     for (GameObject* root : fileRoots)

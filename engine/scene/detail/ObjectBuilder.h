@@ -62,6 +62,10 @@ public:
     /// Sets the active flags below the roots (no hooks run: the roots are still inactive) and returns
     /// the roots with their own flags.
     std::vector<std::pair<GameObject*, bool>> ApplyActiveFlags();
+    /// Asks every component the file made to check its field values (see ValidationReport) and
+    /// returns one line per finding: "object \"Bomb\", component \"Trelvik::Demo_Bomb\", field
+    /// \"radius\": -5: ...", each with the object it is about.
+    std::vector<std::pair<const GameObject*, std::string>> CheckFieldValues() const;
     /// Removes what a failed build made (nothing was awake yet, so no hooks run).
     void Abandon();
 

@@ -64,6 +64,32 @@ TEST(FragmentFile, BadPiecesNameTheFileTheEntryAndThePiece) {
     }
 }
 
+TEST(FragmentFile, FilesPastWhatAVoxelObjectKeepsAreRefusedBeforeTheyAreKept) {
+    const auto refusal = [](const std::string& text, std::int64_t cells) {
+        try {
+            FragmentFile::Parse(text, cells, "models/t_0.txt");
+        } catch (const FragmentFileError& error) {
+            return std::string(error.what());
+        }
+        return std::string("parsed");
+    };
+    const std::string slots(FragmentFile::MaxEntries - 1, ';');
+    EXPECT_EQ(refusal(slots, 10), "parsed") << "empty slots up to the limit";
+    EXPECT_EQ(refusal(slots + ";", 10),
+              "Fragment file models/t_0.txt holds 131073 entries, more than the 131072 a voxel object keeps");
+
+    std::string fragments;
+    for (std::size_t i = 0; i < FragmentFile::MaxFragments; ++i) fragments += "0;";
+    EXPECT_EQ(refusal(fragments, 10), "parsed") << "8,192 fragments and an empty last slot";
+    EXPECT_EQ(refusal(fragments + "0", 10),
+              "Fragment file models/t_0.txt, entry 8192: the file holds more than the 8192 fragments a voxel "
+              "object keeps");
+
+    EXPECT_EQ(refusal("0,1,2,3", 4), "parsed");
+    EXPECT_EQ(refusal("1;0,1,2,3,0", 4),
+              "Fragment file models/t_0.txt, entry 1: 5 cell indices, more than the grid's 4 cells");
+}
+
 TEST(FragmentFile, FormatWritesWhatParseReads) {
     FragmentList fragments{{0, 1, 2}, {}, {3, 2147483647}, {9}};
     const std::string text = FragmentFile::Format(fragments);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using Trelvik::VoxelFragment;
@@ -150,6 +152,36 @@ TEST_F(FragmentObjectTest, StructThatOutgrowsTheQuickBuilderIsBuiltSafeInstead) 
     EXPECT_EQ(Filter(pieceObject)->sharedMesh->VertexCount(), 84 * 4);
     EXPECT_TRUE(h.log.Contains(engine::LogLevel::Warning, "built with the Safe builder"));
     EXPECT_EQ(engine::JobAllocations::LiveTotal(), baseline);
+}
+
+TEST_F(FragmentObjectTest, AVoxelOutsideItsOwnGridIsLoggedAndLeftOutAndAPieceWithoutAMeshGoes) {
+    // A position that is not a number lands in no cell: the line names it, its index, its place in
+    // the list and the grid's cell count, and the piece is built from the rest.
+    auto& owner = h.Create("Owner").AddComponent<Trelvik::VoxelObject>();
+    owner.buildObject = false;
+    auto& kept = h.Create("Kept").AddComponent<VoxelFragment>();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto voxels = Voxels({{3, 4, 5}, {nan, 4, 5}});
+    kept.BuildObject(voxels, {0, 1}, nullptr, &owner);
+    ASSERT_EQ(h.log.Count(engine::LogLevel::Error), 1);
+    EXPECT_EQ(h.log.Lines().back().message,
+              "Error: Position (nan, 0.00, 0.00), Final Index nan, Data Index 1, Final Length 8");
+    EXPECT_EQ(h.log.Lines().back().context, &kept);
+    ASSERT_NE(Filter(kept.gameObject()), nullptr);
+    EXPECT_EQ(Filter(kept.gameObject())->sharedMesh->VertexCount(), 24) << "the one good voxel's six quads";
+
+    // With no voxel left there is no mesh: the piece says so and is gone at the end of the frame.
+    h.log.Clear();
+    auto& empty = h.Create("Empty").AddComponent<VoxelFragment>();
+    auto lost = Voxels({{nan, nan, nan}});
+    empty.BuildObject(lost, {0}, nullptr, &owner);
+    EXPECT_TRUE(h.log.Contains(engine::LogLevel::Error, "Final Index"));
+    EXPECT_EQ(h.log.Lines().back().message, "Meshbuilder returned invalid fragment Mesh!");
+    EXPECT_EQ(h.log.Lines().back().context, &empty);
+    engine::Ref<engine::GameObject> emptyObject(&empty.gameObject());
+    h.Step();
+    EXPECT_FALSE(emptyObject) << "destroyed at the end of the frame";
+    EXPECT_TRUE(kept.gameObject().IsAlive());
 }
 
 } // namespace
