@@ -2,6 +2,7 @@
 
 #include "engine/assets/Assets.h"
 #include "engine/assets/WebRequest.h"
+#include "engine/core/ContentFailures.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/core/Transform.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <limits>
 
@@ -83,13 +85,31 @@ void VoxelObject::Start() {
     if (!engine::Assets::Exists(path)) {
         engine::Log::Warning("File with path " + path + " not found! " + "\n" + " Checked path: " + path,
                              this);
+        ReportMissingModel();
         return;
     }
     if (debug) engine::Log::Info("Reading Model...", this);
     // A malformed file or grid throws: the engine logs it with this object as context, and the
     // build ends where it failed.
-    auto file = Pelmaro::Pelmaro::Read(path, true);
-    if (file) DrawVoxelFile(*file);
+    try {
+        auto file = Pelmaro::Pelmaro::Read(path, true);
+        if (file) DrawVoxelFile(*file);
+    } catch (const std::exception& error) {
+        engine::ContentFailures::Failed("The structure of " + gameObject().GetName() + " did not load: " + path +
+                                        ": " + error.what());
+        throw;
+    }
+}
+
+void VoxelObject::ReportMissingModel() {
+    std::string searched;
+    for (const std::string& mount : engine::Assets::SearchOrder())
+        searched += (searched.empty() ? "" : ", then ") + mount;
+    const std::string line = "Model file " + path + " of " + gameObject().GetName() +
+                             " is in none of the mounted assets (searched: " +
+                             (searched.empty() ? std::string("nothing mounted") : searched) + ")";
+    engine::Log::Error(line, this);
+    engine::ContentFailures::Failed(line);
 }
 
 void VoxelObject::DrawVoxelFile(const Pelmaro::Interfaces::IVoxFile& file) {

@@ -172,6 +172,8 @@ private:
     };
 
     void DrawVoxelFile(const Pelmaro::Interfaces::IVoxFile& file);
+    /// The designer's line for a model file the assets do not hold: the path and every mount searched.
+    void ReportMissingModel();
     /// Makes "VoxelModel N" under `owner` with its mesh holder and renderer; returns the holder.
     engine::MeshFilter& CreateModelChild(engine::GameObject& owner, int modelIndex, VoxelObject& holder);
     void FinishModel();

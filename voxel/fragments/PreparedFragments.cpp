@@ -23,8 +23,14 @@ void PreparedFragments::Precalculate(VoxelObject& owner, int modelIndex) {
     // A path without ".vox" would name the model itself as its fragment file: carve instead.
     if (FragmentFile::HasOwnName(owner.path) && engine::Assets::Exists(name))
         Process(owner, engine::Assets::ReadText(name), name);
-    else
+    else {
+        // The line above the carving's own warning says how to make the file this game reads.
+        engine::Log::Warning("No fragment file " + name + " in the assets: the fragments are carved now; " +
+                                 "write it ahead with `vox-fragments MODEL.vox --out FOLDER` (the model's " +
+                                 "folder in the assets)",
+                             &owner);
         owner.LoadFragments();
+    }
 }
 
 void PreparedFragments::Process(VoxelObject& owner, std::string_view text, std::string_view fileName) {
