@@ -75,6 +75,7 @@ void VoxelObject::Reflect(engine::FieldVisitor& v) {
     v.Field("debug", debug);
     v.Field("material", material);
     v.Field("objectName", objectName);
+    v.Field("mirrorToEditorView", mirrorToEditorView);
 }
 
 void VoxelObject::Start() {
@@ -176,6 +177,7 @@ void VoxelObject::DrawVoxelFile(const Pelmaro::Interfaces::IVoxFile& file) {
             other.exportMesh = exportMesh;
             other.addVoxelCollider = addVoxelCollider;
             other.collisionScale = collisionScale;
+            other.mirrorToEditorView = mirrorToEditorView;
             CreateModelChild(sibling, n, other);
             target = &other;
         }
@@ -196,6 +198,17 @@ engine::MeshFilter& VoxelObject::CreateModelChild(engine::GameObject& owner, int
     renderer.shadowCastingMode = engine::ShadowCastingMode::TwoSided;
     holder.meshFiler = filter;
     return filter;
+}
+
+void VoxelObject::MirrorToEditorView() {
+    // The file's axes are right-handed and the scene's are not: the quarter turn of the mesh object
+    // alone shows the model mirrored. Mirroring x inside the mesh object puts cell x at X - 1 - x of the
+    // same box (its cell centres at -0.5 .. X - 1.5 in this object's space, as unmirrored).
+    engine::MeshFilter* filter = meshFiler.Get();
+    if (!filter) return;
+    engine::Transform& mesh = filter->transform();
+    mesh.SetLocalScale({-1, 1, 1});
+    mesh.SetLocalPosition({static_cast<float>(length.x) - 1.5f, 0.5f, 0.5f});
 }
 
 void VoxelObject::Rename() {
@@ -227,6 +240,7 @@ void VoxelObject::BuildModel(const Pelmaro::Interfaces::IModel& model, int model
                           this);
     data = VoxToVoxelData::GenerateVoxelData(model, this);
     RecountActiveCells();
+    if (mirrorToEditorView) MirrorToEditorView();
     if (isResetable) dataCopy = VoxelData(length, data.Blocks.Clone());
     if (destructible && destructionType == DestructionType::PreCalculatedFragments)
         PrecalculateFragments(modelIndex);

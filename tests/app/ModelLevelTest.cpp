@@ -92,8 +92,9 @@ TEST(ModelLevel, AFileOfTwoModelsStandsOnTheGroundAndPlaysFromAFolderOfItsOwn) {
     }
     ASSERT_EQ(boxes.size(), 2u);
     for (const auto& box : boxes) EXPECT_NEAR(box.min().y, 0.0f, 0.05f) << "it stands on the ground";
-    // The post stands 6 cells past the block's far side along x, as the scene graph places it.
-    EXPECT_NEAR(boxes[1].min().x - boxes[0].max().x, 6.0f, 0.05f);
+    // Six cells between them along x, as the scene graph places them; shown as the editor shows
+    // the file, the post (at +x in the file) stands on the scene's -x side of the block.
+    EXPECT_NEAR(boxes[0].min().x - boxes[1].max().x, 6.0f, 0.05f);
     EXPECT_EQ(engine::FindObjectOfType<ObjectPlacement>()->bombCount, 5) << "a small model gets five bombs";
     EXPECT_EQ(h.log.Count(engine::LogLevel::Error), 0);
     engine::Assets::Unmount();

@@ -124,6 +124,7 @@ Json PieceObject(const LevelDescription& level, std::span<const CanvasPart> part
         voxel["buildEntire"] = false;
         voxel["buildModel"] = static_cast<int>(index);
     }
+    if (level.mirrored) voxel["mirrorToEditorView"] = true;
     voxel["destructible"] = true;
     voxel["destructionType"] = DestructionTypeName(level.destructionType);
     // Pieces that leave weigh their share of the grid's box (mass per cell of the whole box).

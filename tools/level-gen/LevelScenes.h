@@ -47,7 +47,10 @@ struct SceneMapping {
 /// which stands at the model's first cell: its -x, front, bottom corner. A goal zone on the +x or
 /// back side of the model's box is only reached once the model is turned so that corner faces it.
 /// The goal zone itself stays where the table puts it; the sun and the camera turn with the model.
+/// A mirrored model (shown as the editor shows it) has its first cell at the +x, front corner: the
+/// left and back sides are the ones it has to turn for.
 inline bool TurnedHalfRound(const LevelDescription& level) {
+    if (level.mirrored) return level.goal.side == GoalSide::Left || level.goal.side == GoalSide::Back;
     return level.goal.side == GoalSide::Right || level.goal.side == GoalSide::Back;
 }
 

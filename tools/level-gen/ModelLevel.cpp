@@ -67,8 +67,13 @@ Pieces PiecesOf(const Pelmaro::Interfaces::IVoxFile& file, bool loose) {
     }
     if (pieces.cells == 0) throw ModelLevelError("the file's models hold no voxel");
     const glm::ivec3 shift(lo.x, lo.y, lowestVoxel);
-    for (auto& part : pieces.parts) part.lo -= shift;
     pieces.size = hi - shift;
+    for (auto& part : pieces.parts) {
+        part.lo -= shift;
+        // Shown as the editor shows it, each model is mirrored in x within its box: so is where the
+        // boxes stand, or the models of a row of letters would read backwards.
+        part.lo.x = pieces.size.x - part.lo.x - part.size.x;
+    }
     pieces.liftedBy = lowestVoxel - lo.z;
     return pieces;
 }
@@ -82,19 +87,21 @@ GoalSide SideNamed(std::string_view zone) {
 
 /// The goal zone, scaled as the shipped levels place theirs: a loose tower falls over most of its
 /// height, a fixed structure throws its pieces a few cells past its foot. `auto` puts it on the
-/// side the pieces fly to: a blast drives them towards the piece's first cell (-x, front, bottom),
-/// so along the longer of those two sides, near that corner.
+/// side the pieces fly to: a blast drives them towards the piece's first cell, which a model shown
+/// as the editor shows it has at its +x, front, bottom corner; so in front of the model near that
+/// corner, or at its right side near the front when the model is deeper than wide.
 GoalZone ZoneFor(const ModelLevelOptions& options, glm::ivec3 size, bool loose) {
     const int largest = std::max({size.x, size.y, size.z});
     GoalZone goal{};
-    goal.side = options.zone == "auto" ? (size.x >= size.y ? GoalSide::Front : GoalSide::Left)
+    goal.side = options.zone == "auto" ? (size.x >= size.y ? GoalSide::Front : GoalSide::Right)
                                        : SideNamed(options.zone);
     const bool alongX = goal.side == GoalSide::Front || goal.side == GoalSide::Back;
     const int along = alongX ? size.x : size.y;
     goal.distance = loose ? std::clamp(size.z * 3 / 10, 2, 30) : std::clamp(largest / 16, 1, 8);
     goal.size = {std::clamp(largest / 4, 12, 20), std::clamp(largest / 5, 10, 20), std::clamp(largest / 12, 8, 10)};
-    // Towards the corner the pieces fly to: -x for a zone in front or behind, -y for one at a side.
-    goal.shift = options.zone == "auto" ? -std::max(0, along / 2 - goal.size.x / 2) / 2 : 0;
+    // Towards the corner: +x for a zone in front, -y (the front) for one at the side.
+    const int towardsCorner = std::max(0, along / 2 - goal.size.x / 2) / 2;
+    goal.shift = options.zone != "auto" ? 0 : alongX ? towardsCorner : -towardsCorner;
     return goal;
 }
 
@@ -195,6 +202,7 @@ std::vector<std::string> MakeModelLevel(const ModelLevelOptions& options, std::s
     level.bombs = options.bombs > 0 ? options.bombs : BombsFor(largest);
     level.goal = ZoneFor(options, pieces.size, loose);
     level.push = 1.0f;
+    level.mirrored = true; // the model reads as it does in the editor
     if (type == 3) {
         // Spheres of the shipped levels' radii for their size: 2.5..4.5 cells at 48, 5..7 past 100.
         level.fragRadiusMin = std::clamp(std::round(largest / 10.0f) * 0.5f, 2.0f, 5.0f);
