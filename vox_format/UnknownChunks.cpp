@@ -14,9 +14,9 @@ constexpr std::size_t ChunkHeaderBytes = 12;
 constexpr int MaxDepth = 64; // deeper nesting is copied as it is
 
 std::int32_t Int32At(std::span<const std::uint8_t> bytes, std::size_t at) {
-    std::uint32_t value = static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-                          static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
-                          static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+    std::uint32_t value =
+        static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
+        static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
     std::int32_t out;
     std::memcpy(&out, &value, sizeof out);
     return out;
@@ -83,8 +83,8 @@ private:
 
 UnknownChunks::Result UnknownChunks::Drop(std::span<const std::uint8_t> file) {
     Result result;
-    const std::span<const std::uint8_t> body = file.size() > HeaderBytes ? file.subspan(HeaderBytes)
-                                                                         : std::span<const std::uint8_t>();
+    const std::span<const std::uint8_t> body =
+        file.size() > HeaderBytes ? file.subspan(HeaderBytes) : std::span<const std::uint8_t>();
     const std::size_t mainLength = Walker::ChunkLength(body);
     if (mainLength == 0 || std::memcmp(body.data(), "MAIN", 4) != 0) {
         result.bytes.assign(file.begin(), file.end()); // not a layout we can walk: the reader says why

@@ -96,8 +96,8 @@ void VoxelObject::Start() {
         auto file = Pelmaro::Pelmaro::Read(path, true);
         if (file) DrawVoxelFile(*file);
     } catch (const std::exception& error) {
-        engine::ContentFailures::Failed("The structure of " + gameObject().GetName() + " did not load: " + path +
-                                        ": " + error.what());
+        engine::ContentFailures::Failed("The structure of " + gameObject().GetName() +
+                                        " did not load: " + path + ": " + error.what());
         throw;
     }
 }

@@ -422,7 +422,8 @@ void AutoplayPlayer::TickEntering() {
         engine::Log::Error("Autoplay: " + LevelName() + " cannot be played: " + missing + " in sight");
         // The table still shows the bombs the level has, when its label shows them.
         if (label)
-            if (auto bombs = ScreenReader::ReadNumber(*label)) attempt.bombsAtStart = attempt.bombsLeft = *bombs;
+            if (auto bombs = ScreenReader::ReadNumber(*label))
+                attempt.bombsAtStart = attempt.bombsLeft = *bombs;
         levelSeconds += InPhase();
         attempt.startTime = Now();
         FinishLevel(false, missing);

@@ -55,7 +55,8 @@ void FinalSequence::CheckStartOverlap() {
         structureStands = true;
         if (Overlap(box, zone->bounds())) {
             engine::Log::Warning("The goal zone " + gameObject().GetName() + " overlaps the structure (" +
-                                     piece->GetName() + ") as the level starts: move it clear of the structure",
+                                     piece->GetName() +
+                                     ") as the level starts: move it clear of the structure",
                                  this);
             startCheckFramesLeft = 0;
             return;

@@ -58,8 +58,8 @@ void WriteTwoFloatingModels(const fs::path& path) {
 TEST(ModelLevel, AFileOfTwoModelsStandsOnTheGroundAndPlaysFromAFolderOfItsOwn) {
     testing_support::TempFolder folder;
     WriteTwoFloatingModels(folder.Path() / "pair.vox");
-    levelgen::ModelLevelOptions options{.model = folder.Path() / "pair.vox", .style = "grow",
-                                        .out = folder.Path() / "level"};
+    levelgen::ModelLevelOptions options{
+        .model = folder.Path() / "pair.vox", .style = "grow", .out = folder.Path() / "level"};
     const auto lines =
         levelgen::MakeModelLevel(options, ReadText(fs::current_path() / "assets/scenes/BombLevel.json"));
     std::string said;

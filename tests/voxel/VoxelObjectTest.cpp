@@ -120,7 +120,8 @@ TEST_F(VoxelObjectTest, TheEditorsViewMirrorsWhatIsShownButNotTheGrid) {
     mirrored.mirrorToEditorView = true;
     h.Step(3);
     auto local = [](VoxelObject& vo, engine::Vector3 cell) {
-        return vo.transform().InverseTransformPoint(vo.transform().Find("VoxelModel 0")->TransformPoint(cell));
+        return vo.transform().InverseTransformPoint(
+            vo.transform().Find("VoxelModel 0")->TransformPoint(cell));
     };
     // A 2x3x4 model: cell x shows at 1 - x, in the same box as without the mirror.
     for (float x : {0.0f, 1.0f}) {

@@ -20,7 +20,8 @@ Tuning ScaleLevel(const LevelDescription& level, std::span<const CanvasPart> par
         float mass = 0, height = 1;
         int smallest = 1 << 30;
         // A structure with no loose piece (it can only lose cells) is scaled as if it stood loose.
-        const bool anyLoose = std::any_of(parts.begin(), parts.end(), [](const CanvasPart& p) { return p.loose; });
+        const bool anyLoose =
+            std::any_of(parts.begin(), parts.end(), [](const CanvasPart& p) { return p.loose; });
         for (const auto& part : parts)
             if (part.loose || !anyLoose) {
                 mass = std::max(mass, part.voxels * kCellMass), height = std::max(height, float(part.size.z));

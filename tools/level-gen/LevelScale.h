@@ -16,13 +16,13 @@ inline constexpr float kCellMass = 0.01f;
 
 /// How a level's bombs and structure are tuned. Everything grows with the size of the model.
 struct Tuning {
-    float reach;          ///< cells around the blast a destruction may take (overrideMax)
-    float radius;         ///< the blast sphere, scene units
-    float force;          ///< the bomb's strength and push
-    float strength;       ///< removal budget per unit of force (collisionStrength)
-    float pieceForce;     ///< impulse of a piece leaving the structure (collisionForce)
-    float bombScale;      ///< the bomb's look, so it reads on a big structure seen from far
-    int fragmentMin = 6;  ///< random-walk fragment sizes (FragmentationRemoval)
+    float reach;         ///< cells around the blast a destruction may take (overrideMax)
+    float radius;        ///< the blast sphere, scene units
+    float force;         ///< the bomb's strength and push
+    float strength;      ///< removal budget per unit of force (collisionStrength)
+    float pieceForce;    ///< impulse of a piece leaving the structure (collisionForce)
+    float bombScale;     ///< the bomb's look, so it reads on a big structure seen from far
+    int fragmentMin = 6; ///< random-walk fragment sizes (FragmentationRemoval)
     int fragmentMax = 18;
 };
 

@@ -278,7 +278,8 @@ std::string LevelSceneText(std::string_view templateText, const LevelDescription
     const auto at = structure - objects.begin();
     objects.erase(structure);
     for (std::size_t i = 0; i < parts.size(); ++i)
-        objects.insert(objects.begin() + at + static_cast<std::ptrdiff_t>(i), PieceObject(level, parts, i, map, tune));
+        objects.insert(objects.begin() + at + static_cast<std::ptrdiff_t>(i),
+                       PieceObject(level, parts, i, map, tune));
 
     const CameraView view = FrameLevel(level, parts);
     Json& camera = Named(objects, "Main Camera", where);

@@ -58,7 +58,8 @@ Pieces PiecesOf(const Pelmaro::Interfaces::IVoxFile& file, bool loose) {
         names.insert(name);
         part.name = name;
         int lowest = INT_MAX;
-        for (const auto& voxel : model.Voxels()) lowest = std::min(lowest, static_cast<int>(voxel.Position.z));
+        for (const auto& voxel : model.Voxels())
+            lowest = std::min(lowest, static_cast<int>(voxel.Position.z));
         if (lowest != INT_MAX) lowestVoxel = std::min(lowestVoxel, part.lo.z + lowest);
         lo = glm::min(lo, part.lo);
         hi = glm::max(hi, part.lo + part.size);
@@ -98,7 +99,8 @@ GoalZone ZoneFor(const ModelLevelOptions& options, glm::ivec3 size, bool loose) 
     const bool alongX = goal.side == GoalSide::Front || goal.side == GoalSide::Back;
     const int along = alongX ? size.x : size.y;
     goal.distance = loose ? std::clamp(size.z * 3 / 10, 2, 30) : std::clamp(largest / 16, 1, 8);
-    goal.size = {std::clamp(largest / 4, 12, 20), std::clamp(largest / 5, 10, 20), std::clamp(largest / 12, 8, 10)};
+    goal.size = {std::clamp(largest / 4, 12, 20), std::clamp(largest / 5, 10, 20),
+                 std::clamp(largest / 12, 8, 10)};
     // Towards the corner: +x for a zone in front, -y (the front) for one at the side.
     const int towardsCorner = std::max(0, along / 2 - goal.size.x / 2) / 2;
     goal.shift = options.zone != "auto" ? 0 : alongX ? towardsCorner : -towardsCorner;
@@ -177,7 +179,8 @@ int StyleType(std::string_view style) {
 
 std::vector<std::string> MakeModelLevel(const ModelLevelOptions& options, std::string_view templateText) {
     const int type = StyleType(options.style);
-    if (type < 0) throw ModelLevelError("--style " + options.style + ": expected removal, cubes, grow or prepared");
+    if (type < 0)
+        throw ModelLevelError("--style " + options.style + ": expected removal, cubes, grow or prepared");
     static const std::set<std::string> zones{"auto", "left", "right", "front", "back"};
     if (!zones.count(options.zone))
         throw ModelLevelError("--zone " + options.zone + ": expected left, right, front, back or auto");
@@ -223,7 +226,8 @@ std::vector<std::string> MakeModelLevel(const ModelLevelOptions& options, std::s
                            pieces.parts.size() == 1 ? "" : "s", pieces.cells, pieces.size.x, pieces.size.y,
                            pieces.size.z));
     if (pieces.liftedBy > 0)
-        lines.push_back(Format("stood on the ground: its lowest voxel was %d cells above its floor", pieces.liftedBy));
+        lines.push_back(
+            Format("stood on the ground: its lowest voxel was %d cells above its floor", pieces.liftedBy));
     if (pieces.parts.size() > 1) lines.push_back("one piece per model, placed by the file's scene graph");
     const Tuning tune = ScaleLevel(level, pieces.parts);
     lines.push_back(Format("style %s (%s), %s, %d bombs", options.style.c_str(), DestructionTypeName(type),
@@ -233,12 +237,14 @@ std::vector<std::string> MakeModelLevel(const ModelLevelOptions& options, std::s
         lines.push_back("note: a removal style only takes cells away; a fixed structure can never reach the "
                         "zone (use --loose)");
     const GoalBox box = GoalZoneBox(level);
-    lines.push_back(Format("goal zone %s%s, %d cells out: cells [%d,%d,%d]-[%d,%d,%d]", GoalSideName(level.goal.side),
+    lines.push_back(Format("goal zone %s%s, %d cells out: cells [%d,%d,%d]-[%d,%d,%d]",
+                           GoalSideName(level.goal.side),
                            options.zone == "auto" ? " (auto: the side the pieces fly to)" : "",
                            level.goal.distance, box.lo.x, box.lo.y, box.lo.z, box.hi.x, box.hi.y, box.hi.z));
-    lines.push_back(Format("bomb reach %g cells, radius %g, force %g; removal %g per unit of force, pieces leave "
-                           "with %g",
-                           tune.reach, tune.radius, tune.force, tune.strength, tune.pieceForce));
+    lines.push_back(
+        Format("bomb reach %g cells, radius %g, force %g; removal %g per unit of force, pieces leave "
+               "with %g",
+               tune.reach, tune.radius, tune.force, tune.strength, tune.pieceForce));
     lines.push_back(Format("camera %.1f units from the structure", FrameLevel(level, pieces.parts).distance));
     if (type == 3) {
         const auto files = WriteFragmentFiles(level, modelPath);

@@ -24,13 +24,13 @@ public:
 };
 
 struct ModelLevelOptions {
-    std::filesystem::path model;  ///< the VOX file on disk
+    std::filesystem::path model;   ///< the VOX file on disk
     std::string style = "removal"; ///< removal, cubes, grow or prepared
     int bombs = 0;                 ///< 0: by the model's size
     std::string zone = "auto";     ///< left, right, front, back or auto (the side the pieces fly to)
-    std::optional<bool> loose;     ///< the structure has a body of its own; default: loose for removal and cubes
-    std::filesystem::path out;     ///< writes out/models/NAME.vox and out/scenes/NAME.json
-    std::string name;              ///< default: the model file's stem
+    std::optional<bool> loose; ///< the structure has a body of its own; default: loose for removal and cubes
+    std::filesystem::path out; ///< writes out/models/NAME.vox and out/scenes/NAME.json
+    std::string name;          ///< default: the model file's stem
 };
 
 /// The destruction type (0..3) of a style name, or -1.

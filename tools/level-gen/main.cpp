@@ -114,7 +114,8 @@ int WriteModelLevel(const levelgen::ModelLevelOptions& options, const fs::path& 
         for (const std::string& line : levelgen::MakeModelLevel(options, templateText))
             std::cout << line << "\n";
     } catch (const Pelmaro::Exceptions::VoxException& e) {
-        std::cerr << "level-gen: " << options.model.string() << ": " << e.Kind() << ": " << e.Message() << "\n";
+        std::cerr << "level-gen: " << options.model.string() << ": " << e.Kind() << ": " << e.Message()
+                  << "\n";
         return 1;
     } catch (const std::exception& e) {
         std::cerr << "level-gen: " << options.model.string() << ": " << e.what() << "\n";
@@ -148,21 +149,24 @@ int main(int argc, char** argv) {
     levelgen::ModelLevelOptions model;
     std::string modelFile, templateFile = DEMOLITION_LEVEL_TEMPLATE;
     bool loose = false, fixed = false;
-    auto* modelOption = app.add_option("--model", modelFile,
-                                       "Make a level of this VOX file: writes OUT/models/NAME.vox and "
-                                       "OUT/scenes/NAME.json (play it with demolition --assets OUT --scene NAME)")
-                            ->check(CLI::ExistingFile);
+    auto* modelOption =
+        app.add_option("--model", modelFile,
+                       "Make a level of this VOX file: writes OUT/models/NAME.vox and "
+                       "OUT/scenes/NAME.json (play it with demolition --assets OUT --scene NAME)")
+            ->check(CLI::ExistingFile);
     app.add_option("--style", model.style, "With --model: removal, cubes, grow or prepared (default removal)")
         ->needs(modelOption);
     app.add_option("--bombs", model.bombs, "With --model: bombs the player gets, 1..99 (default: by size)")
         ->check(CLI::Range(1, 99))
         ->needs(modelOption);
-    app.add_option("--zone", model.zone,
-                   "With --model: the goal zone's side, left, right, front, back or auto (the side the pieces "
-                   "fly to; default)")
+    app.add_option(
+           "--zone", model.zone,
+           "With --model: the goal zone's side, left, right, front, back or auto (the side the pieces "
+           "fly to; default)")
         ->needs(modelOption);
-    auto* looseFlag = app.add_flag("--loose", loose, "With --model: the structure stands loose (a body of its own; "
-                                                     "default for removal and cubes)")
+    auto* looseFlag = app.add_flag("--loose", loose,
+                                   "With --model: the structure stands loose (a body of its own; "
+                                   "default for removal and cubes)")
                           ->needs(modelOption);
     app.add_flag("--fixed", fixed, "With --model: the structure stands fixed (default for grow and prepared)")
         ->needs(modelOption)

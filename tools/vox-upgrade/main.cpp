@@ -82,7 +82,8 @@ public:
             for (const std::string& id : cleaned.dropped)
                 std::cout << prefix << input.string() << ": dropped chunk '" << id
                           << "' (not a chunk the game reads)" << std::endl;
-            Pelmaro::VoxUpgrader::Result result = Pelmaro::VoxUpgrader::Upgrade(cleaned.bytes, options.upgrade);
+            Pelmaro::VoxUpgrader::Result result =
+                Pelmaro::VoxUpgrader::Upgrade(cleaned.bytes, options.upgrade);
             if (!result.changed && !cleaned.dropped.empty()) {
                 Pelmaro::Pelmaro::Read(cleaned.bytes); // what is written must read
                 result.bytes = cleaned.bytes;

@@ -239,7 +239,8 @@ TEST(VoxUpgradeTool, ChunksTheGameDoesNotKnowAreDroppedOneLineEach) {
     const Bytes withMeta = File({Chunk("META", {1, 2, 3}, Chunk("sUBs")), children, Chunk("Wxyz", {9})});
     const fs::path input = folder.Path() / "new.vox";
     WriteBytes(input, withMeta);
-    EXPECT_THROW(Pelmaro::Pelmaro::Read(withMeta), Pelmaro::Exceptions::VoxException) << "the reader refuses it";
+    EXPECT_THROW(Pelmaro::Pelmaro::Read(withMeta), Pelmaro::Exceptions::VoxException)
+        << "the reader refuses it";
 
     CommandRun run = VoxUpgrade(Quoted(input));
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
@@ -247,7 +248,8 @@ TEST(VoxUpgradeTool, ChunksTheGameDoesNotKnowAreDroppedOneLineEach) {
     ASSERT_EQ(lines.size(), 3u) << run.out;
     EXPECT_TRUE(Has(lines[0], "new.vox: dropped chunk 'META'")) << lines[0];
     EXPECT_TRUE(Has(lines[1], "new.vox: dropped chunk 'Wxyz'")) << lines[1];
-    EXPECT_TRUE(Has(lines[2], "new.upgraded.vox: 2 unknown chunks dropped, the rest copied as it is")) << lines[2];
+    EXPECT_TRUE(Has(lines[2], "new.upgraded.vox: 2 unknown chunks dropped, the rest copied as it is"))
+        << lines[2];
     EXPECT_EQ(ReadBytes(folder.Path() / "new.upgraded.vox"), modern) << "the rest is byte for byte the same";
     EXPECT_EQ(ReadBytes(input), withMeta);
 }
