@@ -107,7 +107,8 @@ VoxelFragment& PreparedFragments::StartFragment(VoxelObject& owner, std::size_t 
     piece.transform().SetPosition(meshObject.TransformPoint(owner.GetMinV3(voxels)));
     piece.transform().SetRotation(engine::Quat::identity);
     piece.transform().SetParent(owner.fragmentParent.Get(), true);
-    piece.transform().SetLocalScale({1, 1, 1});
+    // A model shown as the editor shows it: its fragments mirror the same way.
+    piece.transform().SetLocalScale({owner.mirrorToEditorView ? -1.0f : 1.0f, 1, 1});
 
     auto& fragment = piece.AddComponent<VoxelFragment>();
     fragment.StartBuild(voxels, cells, owner.material);
