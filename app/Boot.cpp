@@ -6,6 +6,7 @@
 #include "engine/app/RunStats.h"
 #include "engine/assets/Assets.h"
 #include "engine/audio/AudioService.h"
+#include "engine/core/ContentFailures.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/RequestedOutputs.h"
@@ -22,6 +23,7 @@
 #include "engine/storage/StoredSettings.h"
 #include "engine/ui/UiService.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <iostream>
@@ -30,13 +32,40 @@ namespace demolition {
 
 namespace {
 
-/// The packed assets beside the executable, unless --assets names others.
-std::string AssetsToMount(const engine::AppOptions& options, const char* executablePath) {
-    if (!options.assets.empty()) return options.assets;
+/// The packed assets beside the executable.
+std::string PackedAssets(const char* executablePath) {
     std::error_code ec;
     auto exe = std::filesystem::canonical("/proc/self/exe", ec);
     if (ec) exe = std::filesystem::absolute(executablePath);
     return (exe.parent_path() / "assets.zip").string();
+}
+
+/// The packed assets, with every --assets folder or zip laid over them (the last one given on
+/// top). Without packed assets the first --assets is the root. Throws AssetError.
+void MountAssets(const engine::AppOptions& options, const char* executablePath) {
+    const std::string packed = PackedAssets(executablePath);
+    std::size_t layer = 0;
+    std::error_code ec;
+    if (options.assets.empty() || std::filesystem::is_regular_file(packed, ec)) {
+        engine::Assets::Mount(packed);
+    } else {
+        engine::Log::Warning("No packed assets at " + packed + ": " + options.assets.front() +
+                             " is the asset root");
+        engine::Assets::Mount(options.assets.front());
+        layer = 1;
+    }
+    for (; layer < options.assets.size(); ++layer) engine::Assets::AddLayer(options.assets[layer]);
+}
+
+/// --list-assets: the mounts in search order, then every file with the mount that serves it.
+void PrintAssets(std::ostream& out) {
+    const std::vector<std::string> order = engine::Assets::SearchOrder();
+    out << "mounted, searched in this order:\n";
+    for (std::size_t i = 0; i < order.size(); ++i) out << "  " << i + 1 << ". " << order[i] << '\n';
+    for (const auto& file : engine::Assets::ListServed()) {
+        std::size_t rank = std::find(order.begin(), order.end(), file.layer) - order.begin();
+        out << file.path << "  [" << rank + 1 << "]\n";
+    }
 }
 
 engine::RenderOptions RenderOptionsFor(const engine::AppOptions& options) {
@@ -65,7 +94,7 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
     }
     engine::jobs::StartWorkers(); // up before the first level's mesh builds need them
 
-    bool windowed = !options.headless && !options.noRender;
+    bool windowed = !options.headless && !options.noRender && !options.listAssets;
     if (windowed && !engine::DisplayAvailable()) {
         std::cerr
             << "demolition: no display found (DISPLAY and WAYLAND_DISPLAY are unset).\n"
@@ -76,11 +105,15 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
     }
 
     try {
-        engine::Assets::Mount(AssetsToMount(options, executablePath));
+        MountAssets(options, executablePath);
     } catch (const engine::AssetError& e) {
         std::cerr << "demolition: " << e.what()
                   << "\n(build the game with ./run.sh, or name assets with --assets)\n";
         return 1;
+    }
+    if (options.listAssets) {
+        PrintAssets(std::cout);
+        return 0;
     }
 
     std::filesystem::path dataDir = options.dataDir.empty() ? engine::StoredSettings::DefaultDataDir()
@@ -165,6 +198,11 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
     // A run that did not write what it was asked to is a failed run, whatever else went well.
     for (const std::string& output : engine::RequestedOutputs::Failures()) {
         std::cerr << "demolition: " << output << " was not written (see the error above)\n";
+        status = 1;
+    }
+    // A level whose structure did not load played empty: say so last, and fail the run.
+    for (const std::string& line : engine::ContentFailures::Failures()) {
+        std::cerr << "demolition: " << line << "\n";
         status = 1;
     }
     return status;

@@ -32,6 +32,9 @@ public:
         engine::Log::Error("There is no " + ShortTypeName(typeid(T)) + " instance but is being accessed.");
         return nullptr;
     }
+    /// The registered manager of type T, or null without a word: for callers that can do without
+    /// one (a level played on its own has no level manager).
+    static T* Find() { return _instance.Get(); }
     /// True once this manager has registered and initialised.
     bool IsReady() const { return isReady; }
 

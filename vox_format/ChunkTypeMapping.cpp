@@ -59,6 +59,14 @@ ChunkType ChunkTypeMapping::GetChunkId(std::string_view chunkId) {
                                                   "chunkType");
 }
 
+bool ChunkTypeMapping::IsKnown(std::string_view chunkId) {
+    if (chunkId.size() != 4) return false;
+    const std::uint32_t number = IdNumber(chunkId);
+    for (const Entry& entry : entries)
+        if (IdNumber(entry.id) == number) return true;
+    return false;
+}
+
 std::string_view ChunkTypeMapping::GetChunkIdString(ChunkType chunkType) {
     auto index = static_cast<std::size_t>(chunkType);
     return index < entries.size() ? entries[index].id : std::string_view("????");

@@ -14,6 +14,8 @@ class ChunkTypeMapping {
 public:
     /// The kind of an id; throws ArgumentOutOfRangeException (parameter "chunkType") for unknown ids.
     static ChunkType GetChunkId(std::string_view chunkId);
+    /// True when the id is one of the table's (the same exact match as GetChunkId, without throwing).
+    static bool IsKnown(std::string_view chunkId);
     /// The four-character id of a kind ("MAIN" for Main).
     static std::string_view GetChunkIdString(ChunkType chunkType);
 };

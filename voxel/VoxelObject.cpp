@@ -2,6 +2,7 @@
 
 #include "engine/assets/Assets.h"
 #include "engine/assets/WebRequest.h"
+#include "engine/core/ContentFailures.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/core/Transform.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <limits>
 
@@ -73,6 +75,7 @@ void VoxelObject::Reflect(engine::FieldVisitor& v) {
     v.Field("debug", debug);
     v.Field("material", material);
     v.Field("objectName", objectName);
+    v.Field("mirrorToEditorView", mirrorToEditorView);
 }
 
 void VoxelObject::Start() {
@@ -83,19 +86,33 @@ void VoxelObject::Start() {
     if (!engine::Assets::Exists(path)) {
         engine::Log::Warning("File with path " + path + " not found! " + "\n" + " Checked path: " + path,
                              this);
+        ReportMissingModel();
         return;
     }
     if (debug) engine::Log::Info("Reading Model...", this);
     // A malformed file, or one past the reader's budgets, ends the build here with the file named
-    // (the reader's messages speak of the bytes only). A bad grid throws on: the engine logs it.
+    // (the reader's messages speak of the bytes only); the run reports it again at its end.
     std::shared_ptr<Pelmaro::Interfaces::IVoxFile> file;
     try {
         file = Pelmaro::Pelmaro::Read(path, true);
     } catch (const std::exception& error) {
-        engine::Log::Error("Could not read " + path + ": " + error.what(), this);
+        const std::string line = "Could not read " + path + ": " + error.what();
+        engine::Log::Error(line, this);
+        engine::ContentFailures::Failed("The structure of " + gameObject().GetName() + " did not load: " + line);
         return;
     }
     if (file) DrawVoxelFile(*file);
+}
+
+void VoxelObject::ReportMissingModel() {
+    std::string searched;
+    for (const std::string& mount : engine::Assets::SearchOrder())
+        searched += (searched.empty() ? "" : ", then ") + mount;
+    const std::string line = "Model file " + path + " of " + gameObject().GetName() +
+                             " is in none of the mounted assets (searched: " +
+                             (searched.empty() ? std::string("nothing mounted") : searched) + ")";
+    engine::Log::Error(line, this);
+    engine::ContentFailures::Failed(line);
 }
 
 void VoxelObject::DrawVoxelFile(const Pelmaro::Interfaces::IVoxFile& file) {
@@ -162,6 +179,7 @@ void VoxelObject::DrawVoxelFile(const Pelmaro::Interfaces::IVoxFile& file) {
             other.exportMesh = exportMesh;
             other.addVoxelCollider = addVoxelCollider;
             other.collisionScale = collisionScale;
+            other.mirrorToEditorView = mirrorToEditorView;
             CreateModelChild(sibling, n, other);
             target = &other;
         }
@@ -182,6 +200,17 @@ engine::MeshFilter& VoxelObject::CreateModelChild(engine::GameObject& owner, int
     renderer.shadowCastingMode = engine::ShadowCastingMode::TwoSided;
     holder.meshFiler = filter;
     return filter;
+}
+
+void VoxelObject::MirrorToEditorView() {
+    // The file's axes are right-handed and the scene's are not: the quarter turn of the mesh object
+    // alone shows the model mirrored. Mirroring x inside the mesh object puts cell x at X - 1 - x of the
+    // same box (its cell centres at -0.5 .. X - 1.5 in this object's space, as unmirrored).
+    engine::MeshFilter* filter = meshFiler.Get();
+    if (!filter) return;
+    engine::Transform& mesh = filter->transform();
+    mesh.SetLocalScale({-1, 1, 1});
+    mesh.SetLocalPosition({static_cast<float>(length.x) - 1.5f, 0.5f, 0.5f});
 }
 
 void VoxelObject::Rename() {
@@ -213,6 +242,7 @@ void VoxelObject::BuildModel(const Pelmaro::Interfaces::IModel& model, int model
                           this);
     data = VoxToVoxelData::GenerateVoxelData(model, this);
     RecountActiveCells();
+    if (mirrorToEditorView) MirrorToEditorView();
     if (isResetable) dataCopy = VoxelData(length, data.Blocks.Clone());
     if (destructible && destructionType == DestructionType::PreCalculatedFragments)
         PrecalculateFragments(modelIndex);

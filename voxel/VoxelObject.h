@@ -97,6 +97,10 @@ public:
     bool debug = false; ///< write the progress log lines
     std::shared_ptr<engine::Material> material;
     std::string objectName = "VoxelModel";
+    /// Show the model as the VOX editor shows it: the mesh object mirrors the grid's x (its cells
+    /// keep their box, so cell 0 stands at the box's +x end). Grid indices, fragment files and
+    /// destruction work in grid cells and are unchanged by it; only what the player sees turns.
+    bool mirrorToEditorView = false;
 
     void Reflect(engine::FieldVisitor& v);
 
@@ -172,6 +176,10 @@ private:
     };
 
     void DrawVoxelFile(const Pelmaro::Interfaces::IVoxFile& file);
+    /// The designer's line for a model file the assets do not hold: the path and every mount searched.
+    void ReportMissingModel();
+    /// With mirrorToEditorView: mirrors the mesh object once the grid size is known.
+    void MirrorToEditorView();
     /// Makes "VoxelModel N" under `owner` with its mesh holder and renderer; returns the holder.
     engine::MeshFilter& CreateModelChild(engine::GameObject& owner, int modelIndex, VoxelObject& holder);
     void FinishModel();

@@ -131,6 +131,18 @@ void AutoplayPlayer::EndFrame(engine::World& world) {
     if (phase != Phase::Booting && phase != Phase::Opening && phase != Phase::Entering &&
         phase != Phase::Done) {
         attempt.bombsLeft = BombsShown();
+        if (!attempt.winShown && ScreenReader::WinShown()) {
+            attempt.winShown = true;
+            engine::Log::Info("Autoplay: " + LevelName() + ": the game shows its win");
+            // A level of the list moves on by itself, which tells the win (OnSceneChanged); a scene
+            // played on its own stays on its win screen.
+            if (sceneOnly) {
+                levelSeconds += Now() - attempt.startTime;
+                FinishLevel(true);
+                NextPlanned();
+                return;
+            }
+        }
         if (Now() - attempt.startTime > settings.attemptSeconds) {
             GiveUpTry("out of time");
             return;
@@ -212,11 +224,11 @@ void AutoplayPlayer::OnSceneChanged(engine::World&) {
     }
     // The game moved on by itself, which it does only after a win: to the next level of the list
     // (the first again after the last), or further when a second piece's win asked for the next
-    // level again before the first load was done. A scene played on its own has no next level;
-    // the game leaving it after a piece reached the goal is its win.
+    // level again before the first load was done. A scene played on its own has no next level: it
+    // won only if the game showed its win before leaving.
     const auto levels = seam.Scenes();
     const int index = plan[static_cast<std::size_t>(planIndex)];
-    bool won = attempt.pieceInGoal;
+    bool won = attempt.winShown;
     if (!sceneOnly) {
         const auto landed = seam.IndexOf(sceneName);
         won = (!levels.empty() && sceneName == levels[static_cast<std::size_t>(index + 1) % levels.size()]) ||
@@ -320,6 +332,8 @@ void AutoplayPlayer::FinishLevel(bool won, const std::string& note) {
 
 void AutoplayPlayer::NextPlanned() {
     finger.Cancel();
+    // A scene of its own that was won stays on its win screen: another pass has to open it again.
+    const bool reopen = sceneOnly && attempt.winShown;
     int next = planIndex + 1;
     if (next >= static_cast<int>(plan.size())) {
         const int passes = static_cast<int>(finishedLoops.size()) + 1;
@@ -344,7 +358,7 @@ void AutoplayPlayer::NextPlanned() {
         next = 0;
     }
     StartLevel(next);
-    if (sceneName == planScenes[static_cast<std::size_t>(planIndex)]) {
+    if (!reopen && sceneName == planScenes[static_cast<std::size_t>(planIndex)]) {
         Enter(Phase::Entering);
         return;
     }
@@ -406,6 +420,10 @@ void AutoplayPlayer::TickEntering() {
                               : !goal                 ? "no goal zone"
                                                       : "no bomb count label";
         engine::Log::Error("Autoplay: " + LevelName() + " cannot be played: " + missing + " in sight");
+        // The table still shows the bombs the level has, when its label shows them.
+        if (label)
+            if (auto bombs = ScreenReader::ReadNumber(*label))
+                attempt.bombsAtStart = attempt.bombsLeft = *bombs;
         levelSeconds += InPhase();
         attempt.startTime = Now();
         FinishLevel(false, missing);
@@ -698,15 +716,7 @@ bool AutoplayPlayer::PieceNewlyInGoal(const engine::Bounds& goal) {
 }
 
 void AutoplayPlayer::TickWatching() {
-    // The game takes a moment to show its win and move on; if it does not, play on.
-    const auto goal = Goal();
-    const bool inside = goal && ScreenReader::PieceInside(*goal);
-    if (sceneOnly && !seam.Ready() && InPhase() > 1.5 && inside) {
-        levelSeconds += Now() - attempt.startTime;
-        FinishLevel(true);
-        NextPlanned();
-        return;
-    }
+    // The game takes a moment to show its win (EndFrame sees it); if it does not, play on.
     if (InPhase() < WatchTimeout) return;
     Enter(attempt.bombsLeft > 0 ? Phase::Orbiting : Phase::Retrying);
 }

@@ -84,6 +84,7 @@ private:
         int failedHolds = 0;
         int retargets = 0;
         bool pieceInGoal = false;  ///< a piece of the structure was seen in the goal zone
+        bool winShown = false;     ///< the game showed its win image in this try
         int watchedAtBomb = -1;    ///< plantings when a piece was last watched in the goal zone
         float extraTurn = 0.0f;    ///< degrees added to the camera's side when nothing was in sight
         float yawGain = 180.0f;    ///< degrees the camera turns per screen width swiped (learned)

@@ -11,6 +11,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "game/outcome/FinalSequence.h"
 
 #include <algorithm>
 #include <cctype>
@@ -254,6 +255,11 @@ GameObject* ScreenReader::AppearedNear(Vector3 point, float radius,
         }
     }
     return best;
+}
+
+bool ScreenReader::WinShown() {
+    auto* outcome = engine::FindObjectOfType<FinalSequence>();
+    return outcome && outcome->winImg && outcome->winImg->activeInHierarchy();
 }
 
 } // namespace autoplay

@@ -76,8 +76,11 @@ public:
     /// True when a ray from a bomb at `from` towards `goal` meets a piece of the structure first
     /// (past the few cells the blast itself takes away).
     static bool WayOutBlocked(engine::Vector3 from, engine::Vector3 goal);
-    /// True when the box of a piece of the structure overlaps `goal`.
+    /// True when the box of a piece of the structure overlaps `goal`. Only a hint of where the
+    /// pieces lie: the game alone decides a win (see WinShown).
     static bool PieceInside(const engine::Bounds& goal);
+    /// True while the game shows its win: the win image of the level's outcome is on the screen.
+    static bool WinShown();
 
     /// The label that shows the bombs left: an active text of the level holding a whole number,
     /// preferring one whose object (or a parent) is named after bombs.

@@ -66,8 +66,12 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
         app.add_option("--dt", dt, "Fixed frame time in seconds, 0.0001 to 1 (headless default 1/60)");
     auto* seedOption =
         app.add_option("--seed", seed, "Seed of the shared random generator (0 to 4294967295)");
-    app.add_option("--assets", o.assets,
-                   "Asset folder or zip to mount (default: assets.zip beside the game)");
+    app.add_option(
+        "--assets", o.assets,
+        "Asset folder or zip laid over the packed assets (assets.zip beside the game); repeatable, "
+        "the last one given is searched first");
+    app.add_flag("--list-assets", o.listAssets,
+                 "Print what is mounted and which mount serves each asset file, then exit");
     app.add_option("--data-dir", o.dataDir, "Folder of the stored settings");
     app.add_option("--log-level", o.logLevel, "info, warning, error or off")
         ->check(CLI::IsMember({"info", "warning", "warn", "error", "off"}));

@@ -17,7 +17,10 @@ struct AppOptions {
     long frames = -1;         ///< stop after this many frames (-1: run until quit)
     std::optional<double> dt; ///< fixed frame time in seconds (headless default: 1/60)
     std::optional<std::uint32_t> seed;
-    std::string assets;  ///< folder or zip to mount (default: assets.zip beside the executable)
+    /// Folders or zips laid over the packed assets (assets.zip beside the executable), the last
+    /// one searched first.
+    std::vector<std::string> assets;
+    bool listAssets = false; ///< print what is mounted and which mount serves each file, then exit
     std::string dataDir; ///< stored settings folder (default: $XDG_DATA_HOME/voxel-demolition)
     std::string logLevel = "info";
     std::string scene; ///< start-up scene (default: Boot)

@@ -10,12 +10,34 @@ namespace engine {
 
 namespace {
 
-// PhysFS keeps one global search path; we keep the name of what is mounted beside it. Asset reads
+// PhysFS keeps one global search path; we keep the names of what is mounted beside it, the root
+// first and each layer after it (PhysFS searches the most recently mounted first). Asset reads
 // may come from loading threads as well as the main thread, so every call goes through one lock.
+struct MountedSource {
+    std::string given;      ///< as the caller gave it, for messages
+    std::string physfsPath; ///< the absolute path handed to PhysFS, needed to unmount it
+};
 struct AssetState {
     std::mutex mutex;
-    std::string mountedPath; ///< as the caller gave it, for messages
-    std::string physfsPath;  ///< the absolute path handed to PhysFS, needed to unmount it
+    std::vector<MountedSource> mounts; ///< the root first, then the layers in the order added
+
+    bool Empty() const { return mounts.empty(); }
+    /// What is mounted, for messages: the search order, the top layer first.
+    std::string Described() const {
+        std::string out;
+        for (auto it = mounts.rbegin(); it != mounts.rend(); ++it) {
+            if (!out.empty()) out += ", then ";
+            out += it->given;
+        }
+        return out;
+    }
+    /// The name the caller gave for a PhysFS search-path entry.
+    std::string GivenFor(const char* physfsPath) const {
+        if (!physfsPath) return {};
+        for (const MountedSource& source : mounts)
+            if (source.physfsPath == physfsPath) return source.given;
+        return physfsPath;
+    }
 };
 
 AssetState& State() {
@@ -113,10 +135,10 @@ std::vector<std::uint8_t> ReadWhole(std::string_view requested, const std::strin
 
 } // namespace
 
-void Assets::Mount(const std::string& folderOrZip) {
-    auto& state = State();
-    std::lock_guard lock(state.mutex);
-    EnsureInitialised();
+namespace {
+
+// The checks every mount makes before PhysFS sees the path; gives the absolute path for PhysFS.
+std::string CheckedMountPath(const std::string& folderOrZip) {
     std::error_code ec;
     if (folderOrZip.empty()) throw AssetError("cannot mount assets: no path given");
     const std::filesystem::file_status status = std::filesystem::status(folderOrZip, ec);
@@ -127,45 +149,143 @@ void Assets::Mount(const std::string& folderOrZip) {
         throw AssetError("cannot mount assets from " + Quoted(folderOrZip) +
                          ": not a folder or a regular file");
     std::filesystem::path absolute = std::filesystem::absolute(folderOrZip, ec);
-    std::string physfsPath = (ec ? std::filesystem::path(folderOrZip) : absolute.lexically_normal()).string();
+    return (ec ? std::filesystem::path(folderOrZip) : absolute.lexically_normal()).string();
+}
 
-    // Mount the new root before dropping the old one, so a failed mount leaves the game with the
-    // assets it had. Remounting the same path drops it first: PhysFS ignores a second mount of a
-    // path it already has, and a zip rebuilt in place must be read afresh.
-    if (!state.physfsPath.empty() && state.physfsPath == physfsPath) {
-        PHYSFS_unmount(state.physfsPath.c_str());
-        state.physfsPath.clear();
-        state.mountedPath.clear();
-    }
+// Mounts at the front of PhysFS's search path; throws with PhysFS's reason when it will not.
+void MountFirst(const std::string& folderOrZip, const std::string& physfsPath) {
     if (!PHYSFS_mount(physfsPath.c_str(), "/", 0)) {
         const PHYSFS_ErrorCode code = PHYSFS_getLastErrorCode();
         throw AssetError("cannot mount assets from " + Quoted(folderOrZip) + ": " +
                          (code == PHYSFS_ERR_UNSUPPORTED ? std::string("not a folder or a .zip archive")
                                                          : ErrorText(code)));
     }
-    if (!state.physfsPath.empty()) PHYSFS_unmount(state.physfsPath.c_str());
-    state.physfsPath = physfsPath;
-    state.mountedPath = folderOrZip;
+}
+
+void UnmountAll(AssetState& state) {
+    if (PHYSFS_isInit())
+        for (const MountedSource& source : state.mounts) PHYSFS_unmount(source.physfsPath.c_str());
+    state.mounts.clear();
+}
+
+} // namespace
+
+void Assets::Mount(const std::string& folderOrZip) {
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    EnsureInitialised();
+    const std::string physfsPath = CheckedMountPath(folderOrZip);
+
+    // Mount the new root before dropping the old mounts, so a failed mount leaves the game with the
+    // assets it had. Remounting a path already mounted drops it first: PhysFS ignores a second
+    // mount of a path it already has, and a zip rebuilt in place must be read afresh.
+    for (auto it = state.mounts.begin(); it != state.mounts.end(); ++it) {
+        if (it->physfsPath != physfsPath) continue;
+        PHYSFS_unmount(it->physfsPath.c_str());
+        state.mounts.erase(it);
+        break;
+    }
+    MountFirst(folderOrZip, physfsPath);
+    UnmountAll(state); // the new root is not listed yet, so it stays
+    state.mounts.push_back({folderOrZip, physfsPath});
+}
+
+void Assets::AddLayer(const std::string& folderOrZip) {
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    EnsureInitialised();
+    const std::string physfsPath = CheckedMountPath(folderOrZip);
+    auto same = std::find_if(state.mounts.begin(), state.mounts.end(),
+                             [&](const MountedSource& source) { return source.physfsPath == physfsPath; });
+    if (same != state.mounts.end()) {
+        // PhysFS would keep its old place in the search order: take it out and mount it on top.
+        PHYSFS_unmount(same->physfsPath.c_str());
+        MountedSource moved = *same;
+        state.mounts.erase(same);
+        MountFirst(folderOrZip, physfsPath);
+        moved.given = folderOrZip;
+        state.mounts.push_back(moved);
+        return;
+    }
+    MountFirst(folderOrZip, physfsPath);
+    state.mounts.push_back({folderOrZip, physfsPath});
 }
 
 void Assets::Unmount() {
     auto& state = State();
     std::lock_guard lock(state.mutex);
-    if (!state.physfsPath.empty() && PHYSFS_isInit()) PHYSFS_unmount(state.physfsPath.c_str());
-    state.physfsPath.clear();
-    state.mountedPath.clear();
+    UnmountAll(state);
 }
 
 bool Assets::IsMounted() {
     auto& state = State();
     std::lock_guard lock(state.mutex);
-    return !state.physfsPath.empty();
+    return !state.Empty();
 }
 
 std::string Assets::MountedPath() {
     auto& state = State();
     std::lock_guard lock(state.mutex);
-    return state.mountedPath;
+    return state.Empty() ? std::string() : state.mounts.front().given;
+}
+
+std::vector<std::string> Assets::SearchOrder() {
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    std::vector<std::string> order;
+    for (auto it = state.mounts.rbegin(); it != state.mounts.rend(); ++it) order.push_back(it->given);
+    return order;
+}
+
+std::string Assets::MountKey() {
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    std::string key;
+    for (auto it = state.mounts.rbegin(); it != state.mounts.rend(); ++it) key += it->physfsPath + '\n';
+    return key;
+}
+
+std::string Assets::LayerOf(std::string_view path) {
+    std::string normal;
+    try {
+        normal = Normalize(path);
+    } catch (const AssetError&) {
+        return {};
+    }
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    if (state.Empty()) return {};
+    PHYSFS_Stat stat{};
+    if (!PHYSFS_stat(normal.c_str(), &stat) || stat.filetype != PHYSFS_FILETYPE_REGULAR) return {};
+    return state.GivenFor(PHYSFS_getRealDir(normal.c_str()));
+}
+
+std::vector<Assets::ServedFile> Assets::ListServed() {
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    std::vector<ServedFile> files;
+    if (state.Empty()) return files;
+    // PhysFS merges the folders of every mount; walk the merged tree, folders as a work list.
+    std::vector<std::string> folders{""};
+    while (!folders.empty()) {
+        const std::string folder = folders.back();
+        folders.pop_back();
+        char** names = PHYSFS_enumerateFiles(folder.empty() ? "/" : folder.c_str());
+        if (!names) continue;
+        for (char** name = names; *name; ++name) {
+            const std::string full = folder.empty() ? std::string(*name) : folder + "/" + *name;
+            PHYSFS_Stat stat{};
+            if (!PHYSFS_stat(full.c_str(), &stat)) continue;
+            if (stat.filetype == PHYSFS_FILETYPE_DIRECTORY)
+                folders.push_back(full);
+            else if (stat.filetype == PHYSFS_FILETYPE_REGULAR)
+                files.push_back({full, state.GivenFor(PHYSFS_getRealDir(full.c_str()))});
+        }
+        PHYSFS_freeList(names);
+    }
+    std::sort(files.begin(), files.end(),
+              [](const ServedFile& a, const ServedFile& b) { return a.path < b.path; });
+    return files;
 }
 
 bool Assets::Exists(std::string_view path) {
@@ -177,7 +297,7 @@ bool Assets::Exists(std::string_view path) {
     }
     auto& state = State();
     std::lock_guard lock(state.mutex);
-    if (state.physfsPath.empty()) return false;
+    if (state.Empty()) return false;
     PHYSFS_Stat stat{};
     return PHYSFS_stat(normal.c_str(), &stat) && stat.filetype == PHYSFS_FILETYPE_REGULAR;
 }
@@ -186,8 +306,8 @@ std::vector<std::uint8_t> Assets::ReadBytes(std::string_view path) {
     std::string normal = Normalize(path);
     auto& state = State();
     std::lock_guard lock(state.mutex);
-    if (state.physfsPath.empty()) throw AssetError(NothingMountedMessage(path));
-    return ReadWhole(path, normal, state.mountedPath);
+    if (state.Empty()) throw AssetError(NothingMountedMessage(path));
+    return ReadWhole(path, normal, state.Described());
 }
 
 std::string Assets::ReadText(std::string_view path) {
@@ -203,7 +323,7 @@ std::vector<std::string> Assets::List(std::string_view folder) {
     auto& state = State();
     std::lock_guard lock(state.mutex);
     std::vector<std::string> files;
-    if (state.physfsPath.empty()) return files;
+    if (state.Empty()) return files;
     const std::string dir = root ? std::string("/") : normal;
     char** names = PHYSFS_enumerateFiles(dir.c_str());
     if (!names) return files;

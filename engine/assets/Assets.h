@@ -1,9 +1,13 @@
 #pragma once
 // The read-only packed assets: the assets/ folder, packed into assets.zip beside the executable at
 // build time (a plain folder mounts too, for development). Paths are relative to the asset root
-// and use '/'; a path that tries to leave the root ("../x", "/etc/passwd") is refused.
+// and use '/'; a path that tries to leave the root ("../x", "/etc/passwd") is refused. Further
+// folders or zips can be laid over the root as layers: a file found in a later layer wins over
+// the same path in an earlier one and in the root, so a designer's folder with one model and one
+// scene plays on top of the packed assets.
 //
 //   engine::Assets::Mount("build/bin/assets.zip");
+//   engine::Assets::AddLayer("my-level");           // my-level/scenes/Tower.json wins
 //   if (engine::Assets::Exists("models/tower.vox")) bytes = engine::Assets::ReadBytes("models/tower.vox");
 #include <cstdint>
 #include <stdexcept>
@@ -27,12 +31,32 @@ public:
     /// Mounts a folder or a .zip as the asset root, replacing what was mounted. Throws AssetError
     /// (naming the path and why) when it cannot be mounted; pipes and devices are refused unopened.
     static void Mount(const std::string& folderOrZip);
-    /// Drops the mounted root; reads fail until the next Mount.
+    /// Lays a folder or a .zip over what is mounted (the root, when there is none yet): its files
+    /// are found before those of every earlier layer and of the root. Adding a layer that is already
+    /// mounted moves it to the top. Throws AssetError as Mount does, leaving the mounts unchanged.
+    static void AddLayer(const std::string& folderOrZip);
+    /// Drops the mounted root and every layer; reads fail until the next Mount.
     static void Unmount();
     /// True while a folder or zip is mounted.
     static bool IsMounted();
-    /// The mounted folder or zip, empty when none.
+    /// The root folder or zip (the first mounted, below every layer), empty when none.
     static std::string MountedPath();
+    /// Everything mounted, as the callers gave it, in search order: the last layer first, the root
+    /// last.
+    static std::vector<std::string> SearchOrder();
+    /// One text naming everything mounted, in search order: a key for caches of what was read.
+    static std::string MountKey();
+    /// The mounted folder or zip that serves this path (as given to Mount or AddLayer), empty when
+    /// no mount holds it as a file or the path is refused.
+    static std::string LayerOf(std::string_view path);
+
+    /// A file and the mount that serves it.
+    struct ServedFile {
+        std::string path;  ///< relative to the asset root
+        std::string layer; ///< the folder or zip it is read from
+    };
+    /// Every file the assets hold, sorted by path, each with the mount that serves it.
+    static std::vector<ServedFile> ListServed();
 
     /// True when the path names a file inside the assets. False for refused paths and when nothing
     /// is mounted.

@@ -435,9 +435,14 @@ void GlRenderService::Render(World& world) {
     glDisable(GL_CULL_FACE);
     bool blending = false;
     glDisable(GL_BLEND);
+    bool mirroredWinding = false; // a mirrored object (negative scale) winds its front faces the other way
     for (const DrawItem& d : drawItems) {
         if (!d.visible) continue;
         const Material& m = *d.material;
+        if (const bool mirrored = glm::determinant(glm::mat3(*d.model)) < 0.0f; mirrored != mirroredWinding) {
+            glFrontFace(mirrored ? GL_CCW : GL_CW);
+            mirroredWinding = mirrored;
+        }
         const GlProgram* p = m.shader == "Lit" ? &programs.lit : &programs.unlit;
         if (p != current) {
             glUseProgram(p->id);
@@ -480,6 +485,7 @@ void GlRenderService::Render(World& world) {
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
+    glFrontFace(GL_CW);
 
     particlePass.Draw(world, *camera, viewProj, programs.particle, textures, frameNumber, stats);
     glFrontFace(GL_CCW);

@@ -1,6 +1,7 @@
 #include "game/outcome/FinalSequence.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
@@ -42,10 +43,47 @@ void FinalSequence::Start() {
 }
 
 void FinalSequence::Update() {
+    if (startCheckFramesLeft > 0) CheckStartOverlap();
     if (objectPlacement && objectPlacement->loseSequenceFlag && !winFlag) {
         winFlag = true;
         StartSequence(LoseSequence());
     }
+}
+
+namespace {
+// Boxes that share more than a sliver (a zone laid beside the structure on the ground touches it).
+bool Overlap(const engine::Bounds& a, const engine::Bounds& b) {
+    constexpr float Sliver = 0.01f;
+    const engine::Vector3 lo = glm::max(a.min(), b.min());
+    const engine::Vector3 hi = glm::min(a.max(), b.max());
+    return glm::all(glm::greaterThan(hi - lo, engine::Vector3(Sliver)));
+}
+} // namespace
+
+void FinalSequence::CheckStartOverlap() {
+    --startCheckFramesLeft;
+    auto* zone = GetComponent<engine::Collider>();
+    if (!zone) {
+        startCheckFramesLeft = 0;
+        return;
+    }
+    bool structureStands = false;
+    for (engine::GameObject* piece : engine::GameObject::FindGameObjectsWithTag("OrbitObj")) {
+        auto* collider = piece->GetComponent<engine::Collider>();
+        if (!collider || collider == zone) continue;
+        const engine::Bounds box = collider->bounds();
+        if (glm::all(glm::equal(box.extents, engine::Vector3(0.0f)))) continue; // no mesh yet
+        structureStands = true;
+        if (Overlap(box, zone->bounds())) {
+            engine::Log::Warning("The goal zone " + gameObject().GetName() + " overlaps the structure (" +
+                                     piece->GetName() +
+                                     ") as the level starts: move it clear of the structure",
+                                 this);
+            startCheckFramesLeft = 0;
+            return;
+        }
+    }
+    if (structureStands) startCheckFramesLeft = 0;
 }
 
 void FinalSequence::OnTriggerEnter(engine::Collider& other) {
@@ -64,7 +102,13 @@ engine::Sequence FinalSequence::WinSequence() {
     co_await engine::WaitSeconds(WinImageDelay);
     if (winImg) winImg->SetActive(true);
     co_await engine::WaitSeconds(NextLevelDelay);
-    if (auto* levels = BaseManager<LevelManager>::Instance()) levels->LoadNextLevel();
+    // A level started on its own (--scene) has no level list to move on in: it stays won.
+    if (auto* levels = BaseManager<LevelManager>::Find())
+        levels->LoadNextLevel();
+    else
+        engine::Log::Info("no level list: " + gameObject().scene().name() +
+                              " was played on its own and stays on the win screen",
+                          this);
 }
 
 void FinalSequence::TryAgainButton() {

@@ -4,7 +4,8 @@
 // next level loads. Every entering piece starts its own win sequence. Once the bombs have run out
 // (ObjectPlacement's lose flag) the lose image, with its retry button, shows 15 seconds later,
 // unless an outcome has already started. A win during those 15 seconds does not stop the lose
-// countdown; the scene change of the win does.
+// countdown; the scene change of the win does. A zone that overlaps the structure as it first
+// stands is warned about once: the level would be decided before it is played.
 //
 //   {"type": "FinalSequence", "winImg": "Canvas/WinImage", "loseImg": "Canvas/LoseImage"}
 //   retry button: {"type": "engine::Button", "onClick": [{"target": "GoalZone", "method": "TryAgainButton"}]}
@@ -45,6 +46,14 @@ public:
     void Validate(engine::ValidationReport& report) const;
 
 private:
+    /// Frames in which the structure may still be building its first mesh.
+    static constexpr int StartCheckFrames = 120;
+
+    /// Once the structure stands: warns when the zone already overlaps it (a level won before play).
+    void CheckStartOverlap();
+
+    int startCheckFramesLeft = StartCheckFrames;
+
     engine::Sequence LoseSequence();
     engine::Sequence WinSequence();
 };

@@ -11,6 +11,7 @@
 #include "engine/input/InputService.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "game/outcome/FinalSequence.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
@@ -392,6 +393,39 @@ TEST_F(AutoplayRun, ADoubleWinThatCarriesTheGamePastTheNextLevelCountsAndTheSkip
         EXPECT_TRUE(rows[i].won) << rows[i].scene << ": " << rows[i].note;
     EXPECT_EQ(rows[1].scene, "BombLevelB") << "the level the game went past was opened and played";
     EXPECT_EQ(player.ExitStatus(), 0);
+}
+
+TEST_F(AutoplayRun, WithoutALevelListOnlyTheWinTheGameShowsCounts) {
+    // The bomb level on its own, its goal zone laid over the foot of the tower and its win image
+    // taken away: pieces lie in the zone's box all along, but the game never shows a win.
+    auto service = std::make_unique<autoplay::AutoplayPlayer>(
+        autoplay::AutoplaySettings{.level = "BombLevel", .maxAttempts = 1});
+    auto& player = *service;
+    h.world().AddService(std::move(service));
+    engine::Scene* moved = nullptr; // the level the zone was moved in (each try opens it afresh)
+    ASSERT_TRUE(h.StepUntil(
+        [&] {
+            if (engine::SceneManager::PendingAsyncLoad().valid())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            engine::Scene* active = &h.world().ActiveScene();
+            auto* goal = engine::GameObject::Find("GoalZone");
+            engine::Physics::SyncTransforms();
+            const auto tower = autoplay::ScreenReader::StructureBounds();
+            if (active != moved && goal && tower) {
+                moved = active;
+                goal->transform().SetPosition({tower->center.x, tower->min().y, tower->center.z});
+                if (auto* outcome = engine::FindObjectOfType<FinalSequence>()) outcome->winImg.Reset();
+            }
+            return player.Done();
+        },
+        30000));
+    ASSERT_TRUE(moved);
+    ASSERT_EQ(player.Table().Rows().size(), 1u);
+    const auto& row = player.Table().Rows()[0];
+    EXPECT_FALSE(row.won) << "a piece's box in the zone is no win";
+    EXPECT_EQ(row.bombCount, 3);
+    EXPECT_NE(player.ExitStatus(), 0);
+    EXPECT_EQ(h.log.Count(engine::LogLevel::Info, "the game shows its win"), 0);
 }
 
 /// The bomb level with its goal zone moved round the tower to another side (the same distance from

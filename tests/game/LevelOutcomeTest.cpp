@@ -115,6 +115,41 @@ TEST_F(LevelOutcome, OnlyStructurePiecesWinAndEachOneStartsItsOwnWin) {
     EXPECT_EQ(levels->CurrentLevelIndex, 2) << "one level further per win";
 }
 
+TEST_F(LevelOutcome, AWinWithoutALevelListStaysOnTheWinScreenWithOneInfoLine) {
+    engine::Destroy(&levels->gameObject()); // a level started on its own: no level manager
+    h().Step();
+    FinalSequence& goal = GoalZone();
+    Piece("Chunk", "OrbitObj");
+    h().StepSeconds(4.2f);
+    EXPECT_TRUE(goal.winImg->activeSelf());
+    EXPECT_EQ(h().log.Count(engine::LogLevel::Info, "no level list: "), 1);
+    EXPECT_EQ(h().log.Count(engine::LogLevel::Info, "stays on the win screen"), 1);
+    EXPECT_EQ(h().log.Count(engine::LogLevel::Error), 0);
+}
+
+TEST_F(LevelOutcome, AZoneOverlappingTheStandingStructureIsWarnedAboutOnce) {
+    struct Case {
+        const char* name;
+        engine::Vector3 structureAt;
+        int warnings;
+    };
+    // The zone spans -2..2; a 2-wide fixed piece at x = 3 only touches it, at x = 2 it overlaps.
+    for (const Case& c : {Case{"beside", {3, 0, 0}, 0}, Case{"overlapping", {2, 0, 0}, 1}}) {
+        SCOPED_TRACE(c.name);
+        h().log.Clear();
+        GoalZone();
+        auto& structure = h().Create("Structure");
+        structure.tag = "OrbitObj";
+        structure.transform().SetPosition(c.structureAt);
+        structure.AddComponent<engine::BoxCollider>().SetSize({2, 2, 2});
+        h().StepSeconds(1.0f);
+        EXPECT_EQ(h().log.Count(engine::LogLevel::Warning, "overlaps the structure (Structure)"), c.warnings);
+        EXPECT_EQ(levels->CurrentLevelIndex, 0) << "a fixed structure does not enter the zone";
+        levels->ReloadCurrentLevel();
+        ASSERT_TRUE(StepUntilLoaded());
+    }
+}
+
 TEST_F(LevelOutcome, TheLoseImageShowsFifteenSecondsAfterTheLastBomb) {
     FinalSequence& goal = GoalZone();
     engine::GameObject& loseImage = *goal.loseImg;

@@ -114,6 +114,26 @@ TEST_F(VoxelObjectTest, GridPointMapsIntoTheObjectsSpaceWithFileZUp) {
     EXPECT_NEAR(local.z, -2.5f, 1e-4f);
 }
 
+TEST_F(VoxelObjectTest, TheEditorsViewMirrorsWhatIsShownButNotTheGrid) {
+    auto& plain = Place("models/cube.vox");
+    auto& mirrored = Place("models/cube.vox");
+    mirrored.mirrorToEditorView = true;
+    h.Step(3);
+    auto local = [](VoxelObject& vo, engine::Vector3 cell) {
+        return vo.transform().InverseTransformPoint(
+            vo.transform().Find("VoxelModel 0")->TransformPoint(cell));
+    };
+    // A 2x3x4 model: cell x shows at 1 - x, in the same box as without the mirror.
+    for (float x : {0.0f, 1.0f}) {
+        const engine::Vector3 seen = local(mirrored, {x, 3, 4});
+        EXPECT_NEAR(seen.x, local(plain, {1.0f - x, 3, 4}).x, 1e-4f);
+        EXPECT_NEAR(seen.y, 4.5f, 1e-4f);
+        EXPECT_NEAR(seen.z, -2.5f, 1e-4f);
+    }
+    EXPECT_EQ(mirrored.ActiveCellCount(), plain.ActiveCellCount());
+    EXPECT_EQ(h.log.Count(engine::LogLevel::Error), 0);
+}
+
 TEST_F(VoxelObjectTest, ThreeModelsMakeTwoNamedSiblingsAtTheObjectsPlacement) {
     auto& parent = h.Create("Level");
     auto& vo = Place("models/three.vox", {4, 0, -6});

@@ -1,5 +1,7 @@
 #include "tools/level-gen/LevelScenes.h"
 
+#include "tools/level-gen/LevelScale.h"
+
 #include <nlohmann/json.hpp>
 
 #include <glm/geometric.hpp>
@@ -7,6 +9,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 
@@ -24,6 +28,17 @@ constexpr float kFieldOfView = 60.0f;
 double Round(double value) {
     const double r = std::round(value * 1000.0) / 1000.0;
     return r == 0.0 ? 0.0 : r; // no "-0.0" in the files
+}
+
+/// A value scaled from the model's size, to the float's full precision (its shortest exact digits,
+/// so 0.05f is written 0.05): a big loose model's removal budget per unit of force is far below
+/// what three decimals hold.
+double Exact(float value) {
+    if (value == 0.0f) return 0.0;
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof(digits) - 1, value).ptr;
+    *end = '\0';
+    return std::strtod(digits, nullptr);
 }
 
 Json Vec(glm::vec3 v) {
@@ -66,81 +81,6 @@ Box GoalSceneBox(const LevelDescription& level, const SceneMapping& map) {
     return {glm::min(a, b), glm::max(a, b)};
 }
 
-/// How a level's bombs and structure are tuned. Everything grows with the size of the model, so a
-/// bomb takes a bite of the same share out of a small crate stack and a big cathedral.
-struct Tuning {
-    float reach;          ///< cells around the blast a destruction may take (overrideMax)
-    float radius;         ///< the blast sphere, scene units
-    float force;          ///< the bomb's strength and push
-    float strength;       ///< removal budget per unit of force (collisionStrength)
-    float pieceForce;     ///< impulse of a piece leaving the structure (collisionForce)
-    float bombScale;      ///< the bomb's look, so it reads on a big structure seen from far
-    int fragmentMin = 6;  ///< random-walk fragment sizes (FragmentationRemoval)
-    int fragmentMax = 18;
-};
-
-// Mass of one cell. Pieces weigh their share of the structure, so impulses below are in cells.
-constexpr float kCellMass = 0.01f;
-
-Tuning Tune(const LevelDescription& level, const LevelModel& model) {
-    const int size = std::max({level.size.x, level.size.y, level.size.z});
-    Tuning t{};
-    t.reach = std::clamp(size / 8.0f, 5.0f, 14.0f);
-    if (UsesPreparedFragments(level)) t.reach = std::max(t.reach, 2.5f * level.fragRadiusMax);
-    t.radius = t.reach + 3.0f;
-    t.bombScale = std::clamp(size / 40.0f, 1.0f, 2.6f);
-    switch (level.destructionType) {
-    case 0:
-    case 1: {
-        // Loose pieces: the blast shoves the piece it hits; it should leave at about 20 m/s seen at
-        // half the height of the tallest loose piece, and take a bite of ~150 cells.
-        float mass = 0, height = 1;
-        int smallest = 1 << 30;
-        for (const auto& part : model.parts)
-            if (part.loose) {
-                mass = std::max(mass, part.voxels * kCellMass), height = std::max(height, float(part.size.z));
-                smallest = std::min(smallest, part.voxels);
-            }
-        t.force = std::round(20.0f * mass * height * 0.5f);
-        // A bite never eats more than a fifth of the smallest loose piece: a crate has to survive
-        // the blasts that push it.
-        t.strength = std::min(150.0f, smallest / 5.0f) / t.force;
-        t.pieceForce = 0.05f;
-        break;
-    }
-    case 2: {
-        // Random-walk fragments of 6..18 cells, a bite of about reach³ / 2. Fewer, bigger pieces on
-        // the big levels keep the frames after the blast short.
-        const float budget = std::min(0.5f * t.reach * t.reach * t.reach, 900.0f);
-        const int grow = size >= 96 ? 3 : 1;
-        t.fragmentMin = 6 * grow;
-        t.fragmentMax = 18 * grow;
-        t.force = 600.0f;
-        t.strength = budget / t.force;
-        t.pieceForce = 7.0f * kCellMass * 0.5f * float(t.fragmentMin + t.fragmentMax);
-        break;
-    }
-    default: {
-        // Prepared fragments: about 6 of them on the smallest level, more on big ones.
-        const float count = 6.0f + size / 16.0f;
-        const float meanRadius = 0.5f * (level.fragRadiusMin + level.fragRadiusMax);
-        t.force = 600.0f;
-        t.strength = count * meanRadius / t.force;
-        // A fragment holds about half of its sphere's cells.
-        const float cells = 0.5f * 4.18879f * meanRadius * meanRadius * meanRadius;
-        t.pieceForce = 6.0f * kCellMass * cells;
-        break;
-    }
-    }
-    // The table's push: a tall loose tower wants a nudge that tips it, not one that throws it
-    // over the zone; chunks that should fly past the foot of the structure want more.
-    if (level.destructionType <= 1)
-        t.force = std::round(t.force * level.push), t.strength /= level.push;
-    else
-        t.pieceForce *= level.push;
-    return t;
-}
-
 /// The finger's ray passes through a trigger volume on the "Ignore Raycast" layer: a goal zone in
 /// front of the structure must not swallow the touch meant for the structure behind it.
 void IgnoreFingerRay(Json& object) {
@@ -153,10 +93,10 @@ void IgnoreFingerRay(Json& object) {
     object = named;
 }
 
-Json PieceObject(const LevelDescription& level, const LevelModel& model, std::size_t index, const SceneMapping& map,
-                 const Tuning& tune) {
-    const CanvasPart& part = model.parts[index];
-    const bool single = model.parts.size() == 1;
+Json PieceObject(const LevelDescription& level, std::span<const CanvasPart> parts, std::size_t index,
+                 const SceneMapping& map, const Tuning& tune) {
+    const CanvasPart& part = parts[index];
+    const bool single = parts.size() == 1;
     Json object;
     object["name"] = single ? std::string("Structure") : part.name;
     if (TurnedHalfRound(level)) {
@@ -184,6 +124,7 @@ Json PieceObject(const LevelDescription& level, const LevelModel& model, std::si
         voxel["buildEntire"] = false;
         voxel["buildModel"] = static_cast<int>(index);
     }
+    if (level.mirrored) voxel["mirrorToEditorView"] = true;
     voxel["destructible"] = true;
     voxel["destructionType"] = DestructionTypeName(level.destructionType);
     // Pieces that leave weigh their share of the grid's box (mass per cell of the whole box).
@@ -196,10 +137,10 @@ Json PieceObject(const LevelDescription& level, const LevelModel& model, std::si
     voxel["generationType"] = "Normal";
     Json general;
     general["minCollisionMag"] = 0.35;
-    general["collisionStrength"] = Round(tune.strength);
-    general["collisionForce"] = Round(tune.pieceForce);
+    general["collisionStrength"] = Exact(tune.strength);
+    general["collisionForce"] = Exact(tune.pieceForce);
     general["physicsOnCollision"] = false;
-    general["maxVoxelDistance"] = Round(tune.reach);
+    general["maxVoxelDistance"] = Exact(tune.reach);
     voxel["destructionGS"] = general;
     if (level.destructionType == 2) {
         Json sizes;
@@ -268,6 +209,10 @@ glm::vec3 SceneMapping::PieceOrigin(glm::ivec3 lo) const {
 }
 
 CameraView FrameLevel(const LevelDescription& level, const LevelModel& model) {
+    return FrameLevel(level, std::span<const CanvasPart>(model.parts));
+}
+
+CameraView FrameLevel(const LevelDescription& level, std::span<const CanvasPart> parts) {
     const SceneMapping map{level.size};
     // The cells the pieces hold, not the whole canvas: a spire or a statue leaves much of it empty.
     Box all = GoalSceneBox(level, map);
@@ -275,7 +220,7 @@ CameraView FrameLevel(const LevelDescription& level, const LevelModel& model) {
     // the first swipe on it turns the view without a jump.
     glm::vec3 target(0.0f);
     int biggest = -1;
-    for (const auto& part : model.parts) {
+    for (const auto& part : parts) {
         glm::vec3 a = map.Corner(glm::vec3(part.lo)), b = map.Corner(glm::vec3(part.lo + part.size));
         if (TurnedHalfRound(level)) a = {-a.x, a.y, -a.z}, b = {-b.x, b.y, -b.z};
         all.lo = glm::min(all.lo, glm::min(a, b));
@@ -314,11 +259,16 @@ CameraView FrameLevel(const LevelDescription& level, const LevelModel& model) {
 }
 
 std::string LevelSceneText(std::string_view templateText, const LevelDescription& level, const LevelModel& model) {
+    return LevelSceneText(templateText, level, std::span<const CanvasPart>(model.parts));
+}
+
+std::string LevelSceneText(std::string_view templateText, const LevelDescription& level,
+                           std::span<const CanvasPart> parts) {
     Json scene = Parse(templateText, "the BombLevel template");
     Json& objects = scene["objects"];
     const std::string where = "the BombLevel template";
     const SceneMapping map{level.size};
-    const Tuning tune = Tune(level, model);
+    const Tuning tune = ScaleLevel(level, parts);
     const int size = std::max({level.size.x, level.size.y, level.size.z});
 
     // The template's tower gives way to the level's pieces, in model order.
@@ -327,10 +277,11 @@ std::string LevelSceneText(std::string_view templateText, const LevelDescription
     if (structure == objects.end()) throw SceneTemplateError(where + " has no object named \"Structure\"");
     const auto at = structure - objects.begin();
     objects.erase(structure);
-    for (std::size_t i = 0; i < model.parts.size(); ++i)
-        objects.insert(objects.begin() + at + static_cast<std::ptrdiff_t>(i), PieceObject(level, model, i, map, tune));
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        objects.insert(objects.begin() + at + static_cast<std::ptrdiff_t>(i),
+                       PieceObject(level, parts, i, map, tune));
 
-    const CameraView view = FrameLevel(level, model);
+    const CameraView view = FrameLevel(level, parts);
     Json& camera = Named(objects, "Main Camera", where);
     camera["transform"] = Transform(view.position, view.euler);
     Json& lens = Component(camera, "engine::Camera", where);
@@ -376,9 +327,9 @@ std::string LevelSceneText(std::string_view templateText, const LevelDescription
 
     Json& bomb = Named(objects, "Bomb", where);
     Json& timed = Component(bomb, "Trelvik::Demo_Bomb", where);
-    timed["radius"] = Round(tune.radius);
-    timed["force"] = Round(tune.force);
-    timed["overrideMax"] = Round(tune.reach);
+    timed["radius"] = Exact(tune.radius);
+    timed["force"] = Exact(tune.force);
+    timed["overrideMax"] = Exact(tune.reach);
     // The bomb's look grows on big levels; its parts keep their places relative to the body.
     for (Json& part : bomb["children"]) {
         Json& t = part["transform"];

@@ -10,6 +10,7 @@
 
 #include <glm/vec3.hpp>
 
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -46,7 +47,10 @@ struct SceneMapping {
 /// which stands at the model's first cell: its -x, front, bottom corner. A goal zone on the +x or
 /// back side of the model's box is only reached once the model is turned so that corner faces it.
 /// The goal zone itself stays where the table puts it; the sun and the camera turn with the model.
+/// A mirrored model (shown as the editor shows it) has its first cell at the +x, front corner: the
+/// left and back sides are the ones it has to turn for.
 inline bool TurnedHalfRound(const LevelDescription& level) {
+    if (level.mirrored) return level.goal.side == GoalSide::Left || level.goal.side == GoalSide::Back;
     return level.goal.side == GoalSide::Right || level.goal.side == GoalSide::Back;
 }
 
@@ -59,9 +63,14 @@ struct CameraView {
 /// The closest camera at the level's yaw and pitch that shows the whole model and goal zone on a
 /// portrait screen (540 x 960, vertical field of view 60°), with room for the labels at the top.
 CameraView FrameLevel(const LevelDescription& level, const LevelModel& model);
+/// The same for pieces that come from elsewhere (a designer's model file), not from a canvas.
+CameraView FrameLevel(const LevelDescription& level, std::span<const CanvasPart> parts);
 
 /// The scene of one level, as JSON text, made from the template's text.
 std::string LevelSceneText(std::string_view templateText, const LevelDescription& level, const LevelModel& model);
+/// The same for pieces that come from elsewhere; piece i is model i of the level's file.
+std::string LevelSceneText(std::string_view templateText, const LevelDescription& level,
+                           std::span<const CanvasPart> parts);
 
 /// The menu scene's text with the level manager's list replaced by Level01..Level12.
 std::string MenuWithLevelList(std::string_view menuText);

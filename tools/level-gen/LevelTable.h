@@ -57,6 +57,9 @@ struct LevelDescription {
     std::uint32_t seed = 0;  ///< grain and noise of the model, seed of the fragment carving
     LevelLook look{};
     float push = 1;          ///< scales the blast's shove on loose pieces and the launch of broken-off ones
+    /// The pieces are shown as the VOX editor shows them (mirrorToEditorView): a model made
+    /// elsewhere, whose text or handed details must read the right way round.
+    bool mirrored = false;
 };
 
 /// Every level, in play order.

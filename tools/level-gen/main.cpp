@@ -6,9 +6,11 @@
 //   build/bin/level-gen --out /tmp/levels --level 12       # only the last one
 //   build/bin/level-gen --list                             # the level table, nothing written
 //   build/bin/level-gen --scenes assets                    # the level scenes and the menu's level list
+//   build/bin/level-gen --model knight.vox --out my-level  # a level of your own model
 #include "tools/level-gen/LevelFragments.h"
 #include "tools/level-gen/LevelScenes.h"
 #include "tools/level-gen/LevelTable.h"
+#include "tools/level-gen/ModelLevel.h"
 #include "vox_format/Exceptions/VoxException.h"
 
 #include <CLI/CLI.hpp>
@@ -100,6 +102,28 @@ int WriteScenes(const fs::path& assets) {
     return 0;
 }
 
+/// --model: a level of the designer's own model, from the template scene.
+int WriteModelLevel(const levelgen::ModelLevelOptions& options, const fs::path& templatePath) {
+    std::string templateText;
+    if (!ReadWhole(templatePath, templateText)) {
+        std::cerr << "level-gen: cannot read the level template " << templatePath.string()
+                  << " (--template names the BombLevel scene to make levels from)\n";
+        return 1;
+    }
+    try {
+        for (const std::string& line : levelgen::MakeModelLevel(options, templateText))
+            std::cout << line << "\n";
+    } catch (const Pelmaro::Exceptions::VoxException& e) {
+        std::cerr << "level-gen: " << options.model.string() << ": " << e.Kind() << ": " << e.Message()
+                  << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        std::cerr << "level-gen: " << options.model.string() << ": " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -121,7 +145,49 @@ int main(int argc, char** argv) {
     app.add_option("--scenes", scenesDir,
                    "Write the level scenes (scenes/Level01.json ..), their ground materials and the level list "
                    "of scenes/MainMenu.json into this asset folder, from its scenes/BombLevel.json; no models");
+    // A level of the designer's own model.
+    levelgen::ModelLevelOptions model;
+    std::string modelFile, templateFile = DEMOLITION_LEVEL_TEMPLATE;
+    bool loose = false, fixed = false;
+    auto* modelOption =
+        app.add_option("--model", modelFile,
+                       "Make a level of this VOX file: writes OUT/models/NAME.vox and "
+                       "OUT/scenes/NAME.json (play it with demolition --assets OUT --scene NAME)")
+            ->check(CLI::ExistingFile);
+    app.add_option("--style", model.style, "With --model: removal, cubes, grow or prepared (default removal)")
+        ->needs(modelOption);
+    app.add_option("--bombs", model.bombs, "With --model: bombs the player gets, 1..99 (default: by size)")
+        ->check(CLI::Range(1, 99))
+        ->needs(modelOption);
+    app.add_option(
+           "--zone", model.zone,
+           "With --model: the goal zone's side, left, right, front, back or auto (the side the pieces "
+           "fly to; default)")
+        ->needs(modelOption);
+    auto* looseFlag = app.add_flag("--loose", loose,
+                                   "With --model: the structure stands loose (a body of its own; "
+                                   "default for removal and cubes)")
+                          ->needs(modelOption);
+    app.add_flag("--fixed", fixed, "With --model: the structure stands fixed (default for grow and prepared)")
+        ->needs(modelOption)
+        ->excludes(looseFlag);
+    app.add_option("--name", model.name, "With --model: the level's name (default: the model file's stem)")
+        ->needs(modelOption);
+    app.add_option("--template", templateFile, "With --model: the scene levels are made from")
+        ->capture_default_str()
+        ->needs(modelOption);
     CLI11_PARSE(app, argc, argv);
+    if (*modelOption) {
+        if (!*outOption) {
+            std::cerr << "level-gen: --model needs --out FOLDER (the asset folder the level is written to)\n";
+            return 2;
+        }
+        model.model = modelFile;
+        model.out = outDir;
+        if (loose) model.loose = true;
+        if (fixed) model.loose = false;
+        return WriteModelLevel(model, templateFile);
+    }
     if (list) {
         PrintTable();
         return 0;

@@ -8,6 +8,7 @@
 #include "engine/assets/Assets.h"
 #include "vox_format/Exceptions/VoxException.h"
 #include "vox_format/Pelmaro.h"
+#include "vox_format/UnknownChunks.h"
 
 #include <CLI/CLI.hpp>
 
@@ -46,6 +47,19 @@ int Fail(const Options& options, const std::string& kind, const std::string& mes
     return 1;
 }
 
+/// After a refused file: names each chunk the reader does not know and how to bring the file in.
+void HintUnknownChunks(const std::string& file) {
+    try {
+        const auto cleaned = Pelmaro::UnknownChunks::Drop(Pelmaro::Pelmaro::ReadBytes(file, false));
+        for (const std::string& id : cleaned.dropped)
+            std::cerr << "vox-info: chunk '" << id << "' is not one the game reads\n";
+        if (!cleaned.dropped.empty())
+            std::cerr << "vox-info: vox-upgrade drops such chunks (vox-upgrade FILE -o NEW.vox)\n";
+    } catch (const std::exception&) {
+        // The error above already says why the file cannot be read.
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -81,7 +95,9 @@ int main(int argc, char** argv) {
             std::cout << VoxInfo::TextReport(*file, options.file, extend);
         return 0;
     } catch (const Pelmaro::Exceptions::VoxException& error) {
-        return Fail(options, std::string(error.Kind()), error.Message());
+        const int status = Fail(options, std::string(error.Kind()), error.Message());
+        if (!options.json && !options.packed) HintUnknownChunks(options.file);
+        return status;
     } catch (const engine::AssetError& error) {
         return Fail(options, "io", error.what());
     } catch (const std::exception& error) {

@@ -9,6 +9,7 @@
 #include "engine/storage/AtomicFile.h"
 #include "vox_format/Exceptions/VoxException.h"
 #include "vox_format/Pelmaro.h"
+#include "vox_format/UnknownChunks.h"
 #include "vox_format/VoxUpgrader.h"
 
 #include <CLI/CLI.hpp>
@@ -75,9 +76,18 @@ public:
                         "its output " + output.string() + " is already the output of " +
                             earlier->second.string());
         try {
-            const std::vector<std::uint8_t> bytes = Pelmaro::Pelmaro::ReadBytes(input.string(), false);
-            const Pelmaro::VoxUpgrader::Result result = Pelmaro::VoxUpgrader::Upgrade(bytes, options.upgrade);
-            if (!result.changed) {
+            // Chunks the reader does not know (newer editors' META and the like) are dropped first.
+            const Pelmaro::UnknownChunks::Result cleaned =
+                Pelmaro::UnknownChunks::Drop(Pelmaro::Pelmaro::ReadBytes(input.string(), false));
+            for (const std::string& id : cleaned.dropped)
+                std::cout << prefix << input.string() << ": dropped chunk '" << id
+                          << "' (not a chunk the game reads)" << std::endl;
+            Pelmaro::VoxUpgrader::Result result =
+                Pelmaro::VoxUpgrader::Upgrade(cleaned.bytes, options.upgrade);
+            if (!result.changed && !cleaned.dropped.empty()) {
+                Pelmaro::Pelmaro::Read(cleaned.bytes); // what is written must read
+                result.bytes = cleaned.bytes;
+            } else if (!result.changed) {
                 std::cout << prefix << input.string() << ": already has a scene graph and a palette ("
                           << Count(result.modelCount, "model") << ", " << Count(result.voxelCount, "voxel")
                           << "); left as it is, nothing written (--force rebuilds its scene graph)"
@@ -88,7 +98,10 @@ public:
                 return Fail(prefix, input, "io: " + *failure);
             outputs.emplace(key, input);
             std::cout << prefix << input.string() << " -> " << output.string() << ": "
-                      << WhatChanged(result, options) << std::endl;
+                      << (result.changed ? WhatChanged(result, options)
+                                         : Count(cleaned.dropped.size(), "unknown chunk") + " dropped, " +
+                                               "the rest copied as it is")
+                      << std::endl;
             return true;
         } catch (const Pelmaro::Exceptions::VoxException& failure) {
             return Fail(prefix, input, std::string(failure.Kind()) + ": " + failure.Message());
@@ -118,7 +131,8 @@ int main(int argc, char** argv) {
     CLI::App app{"Upgrades VOX files saved by older editors (models but no scene graph, or no RGBA\n"
                  "palette) into files the game builds: every model is kept with its voxels and colours,\n"
                  "a scene graph places each model once, the format's default palette is added when the\n"
-                 "file has none, and every other chunk is copied as it is. Without -o or --in-place,\n"
+                 "file has none, chunks the game does not know (META, ...) are dropped with one line each,\n"
+                 "and every other chunk is copied as it is. Without -o or --in-place,\n"
                  "NAME.vox is written as NAME.upgraded.vox beside it."};
     app.add_option("FILES", options.files, "VOX files to upgrade")->required();
     auto* output = app.add_option("-o,--output", options.output,

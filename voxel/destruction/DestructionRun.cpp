@@ -103,7 +103,10 @@ engine::Sequence DestructionRun::Run(VoxelObject& owner, float relativeVel, glm:
                 auto& piece = owner.gameObject().scene().CreateGameObject(owner.GetName() + " Fragment");
                 piece.transform().SetPosition(mesh->TransformPoint(owner.GetMinV3(fragmentArray)));
                 piece.transform().SetRotation(engine::Quat::identity);
-                piece.transform().SetLocalScale(glm::vec3(owner.objectScale));
+                // A model shown as the editor shows it: its pieces mirror the same way.
+                piece.transform().SetLocalScale(glm::vec3(owner.mirrorToEditorView ? -owner.objectScale
+                                                                                    : owner.objectScale,
+                                                          owner.objectScale, owner.objectScale));
                 piece.AddComponent<VoxelStruct>().BuildObject(fragmentArray, owner.material, owner.allocator,
                                                               owner.delayRecalculation,
                                                               owner.isResetable ? &owner : nullptr);

@@ -23,8 +23,14 @@ void PreparedFragments::Precalculate(VoxelObject& owner, int modelIndex) {
     // A path without ".vox" would name the model itself as its fragment file: carve instead.
     if (FragmentFile::HasOwnName(owner.path) && engine::Assets::Exists(name))
         Process(owner, engine::Assets::ReadText(name), name);
-    else
+    else {
+        // The line above the carving's own warning says how to make the file this game reads.
+        engine::Log::Warning("No fragment file " + name + " in the assets: the fragments are carved now; " +
+                                 "write it ahead with `vox-fragments MODEL.vox --out FOLDER` (the model's " +
+                                 "folder in the assets)",
+                             &owner);
         owner.LoadFragments();
+    }
 }
 
 void PreparedFragments::Process(VoxelObject& owner, std::string_view text, std::string_view fileName) {
@@ -115,7 +121,8 @@ VoxelFragment& PreparedFragments::StartFragment(VoxelObject& owner, std::size_t 
     piece.transform().SetPosition(meshObject.TransformPoint(owner.GetMinV3(voxels)));
     piece.transform().SetRotation(engine::Quat::identity);
     piece.transform().SetParent(owner.fragmentParent.Get(), true);
-    piece.transform().SetLocalScale({1, 1, 1});
+    // A model shown as the editor shows it: its fragments mirror the same way.
+    piece.transform().SetLocalScale({owner.mirrorToEditorView ? -1.0f : 1.0f, 1, 1});
 
     auto& fragment = piece.AddComponent<VoxelFragment>();
     fragment.StartBuild(voxels, cells, owner.material);

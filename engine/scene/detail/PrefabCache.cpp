@@ -25,7 +25,7 @@ PrefabCache& Prefabs() {
 } // namespace
 
 ParsedFile LoadPrefabChecked(const std::string& assetPath, std::string& error) {
-    auto key = std::make_pair(Assets::MountedPath(), assetPath);
+    auto key = std::make_pair(Assets::MountKey(), assetPath);
     auto& cache = Prefabs();
     {
         std::lock_guard lock(cache.mutex);

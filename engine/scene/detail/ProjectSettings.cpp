@@ -48,7 +48,7 @@ ProjectCache& Projects() {
 } // namespace
 
 ProjectSettings ProjectSettings::Load() {
-    std::string root = Assets::MountedPath();
+    std::string root = Assets::MountKey();
     auto& cache = Projects();
     {
         std::lock_guard lock(cache.mutex);

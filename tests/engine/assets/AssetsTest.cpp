@@ -124,6 +124,58 @@ TEST_F(AssetsTest, FailedMountKeepsThePreviousRootAndRemountReplacesIt) {
     EXPECT_FALSE(engine::Assets::Exists("models/tower.vox"));
 }
 
+TEST_F(AssetsTest, LayersOverTheRootWinTheLaterFirstAndSayWhichServesAFile) {
+    // The packed zip below, a designer's folder with one model and one scene over it, and a zip
+    // over both that replaces the readme: the last layer is searched first.
+    fs::path designer = temp.Path() / "designer";
+    WriteFile(designer / "models" / "tower.vox", "designer's tower");
+    WriteFile(designer / "scenes" / "Mine.json", "{}");
+    fs::path patch = temp.Path() / "patch";
+    WriteFile(patch / "readme.txt", "patched");
+    fs::path patchZip = temp.Path() / "patch.zip";
+    std::string command = "cd \"" + patch.string() + "\" && \"" DEMOLITION_CMAKE_COMMAND "\" -E tar cf \"" +
+                          patchZip.string() + "\" --format=zip readme.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    engine::Assets::Mount(zip.string());
+    engine::Assets::AddLayer(designer.string());
+    engine::Assets::AddLayer(patchZip.string());
+    EXPECT_EQ(engine::Assets::SearchOrder(),
+              (std::vector<std::string>{patchZip.string(), designer.string(), zip.string()}));
+    EXPECT_EQ(engine::Assets::MountedPath(), zip.string()) << "the root stays the root";
+
+    EXPECT_EQ(engine::Assets::ReadText("models/tower.vox"), "designer's tower");
+    EXPECT_EQ(engine::Assets::ReadText("readme.txt"), "patched");
+    EXPECT_EQ(engine::Assets::ReadText("models/a.vox"), "a") << "what no layer holds comes from the root";
+    EXPECT_EQ(engine::Assets::List("models"), (std::vector<std::string>{"a.vox", "tower.vox"}));
+    EXPECT_EQ(engine::Assets::LayerOf("models/tower.vox"), designer.string());
+    EXPECT_EQ(engine::Assets::LayerOf("readme.txt"), patchZip.string());
+    EXPECT_EQ(engine::Assets::LayerOf("models/a.vox"), zip.string());
+    EXPECT_EQ(engine::Assets::LayerOf("models/missing.vox"), "");
+
+    std::vector<std::string> served;
+    for (const auto& file : engine::Assets::ListServed()) served.push_back(file.path + " <- " + file.layer);
+    EXPECT_EQ(served, (std::vector<std::string>{
+                          "models/a.vox <- " + zip.string(), "models/parts/deep.txt <- " + zip.string(),
+                          "models/tower.vox <- " + designer.string(), "readme.txt <- " + patchZip.string(),
+                          "scenes/Mine.json <- " + designer.string()}));
+
+    // The same layer again moves to the top; a failed layer changes nothing; a new root drops all.
+    engine::Assets::AddLayer(designer.string());
+    EXPECT_EQ(engine::Assets::SearchOrder().front(), designer.string());
+    EXPECT_EQ(engine::Assets::SearchOrder().size(), 3u);
+    EXPECT_NE(ErrorOf([&] { engine::Assets::AddLayer((temp.Path() / "absent").string()); }).find("absent"),
+              std::string::npos);
+    EXPECT_EQ(engine::Assets::SearchOrder().size(), 3u);
+    std::string message = ErrorOf([] { engine::Assets::ReadBytes("models/none.vox"); });
+    EXPECT_NE(message.find(designer.string() + ", then " + patchZip.string() + ", then " + zip.string()),
+              std::string::npos)
+        << message;
+    engine::Assets::Mount(root.string());
+    EXPECT_EQ(engine::Assets::SearchOrder(), (std::vector<std::string>{root.string()}));
+    EXPECT_EQ(engine::Assets::ReadText("readme.txt"), "line one\nline two\n");
+}
+
 TEST_F(AssetsTest, DamagedZipSaysWhatIsWrongWithIt) {
     std::ifstream in(zip, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

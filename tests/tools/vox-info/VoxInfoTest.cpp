@@ -70,6 +70,15 @@ TEST(VoxInfoTool, FailedReadsPrintTheErrorAndExitOne) {
                           {"message", "Could not resolve 'main' to an internal chunk type. Has the format "
                                       "specification changed?"}}}}));
 
+    // As text, a refused chunk is named with the tool that brings the file in.
+    CommandRun text = VoxInfo((folder.Path() / "bad.vox").string());
+    EXPECT_EQ(text.exitCode, 1);
+    EXPECT_NE(
+        text.err.find(
+            "vox-info: chunk 'main' is not one the game reads\nvox-info: vox-upgrade drops such chunks"),
+        std::string::npos)
+        << text.err;
+
     CommandRun missing = VoxInfo((folder.Path() / "none.vox").string() + " --json");
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(nlohmann::json::parse(missing.out)["error"]["kind"], "file-not-found");

@@ -4,6 +4,7 @@
 #include "tests/vox_format/VoxFixtures.h"
 
 #include "tests/support/TestSupport.h"
+#include "vox_format/Exceptions/VoxException.h"
 #include "vox_format/Pelmaro.h"
 #include "vox_format/VoxWriter.h"
 
@@ -195,7 +196,8 @@ TEST(VoxUpgradeTool, FilesItCannotReadAreReportedAndLeftAsTheyAre) {
         Bytes bytes;
         const char* error;
     } bad[] = {
-        {"unknown.vox", File({Chunk("main")}), "argument-out-of-range: Could not resolve 'main'"},
+        // Its one chunk is unknown and dropped; what is left holds no model.
+        {"unknown.vox", File({Chunk("main")}), "because it holds no model"},
         {"short.vox", Bytes{'V', 'O', 'X', ' ', 150}, "range: "},
         {"empty.vox", File({Rgba()}), "because it holds no model"},
         {"unpaired.vox", File({Size(1, 1, 1), Size(1, 1, 1), Xyzi({})}), "invalid-data: "},
@@ -226,6 +228,30 @@ TEST(VoxUpgradeTool, FilesItCannotReadAreReportedAndLeftAsTheyAre) {
     EXPECT_EQ(Pelmaro::Pelmaro::Read((folder.Path() / "good.vox").string(), false)->Models().size(), 3u);
     EXPECT_EQ(FolderEntries(folder.Path()),
               (std::set<std::string>{"unknown.vox", "short.vox", "empty.vox", "unpaired.vox", "good.vox"}));
+}
+
+TEST(VoxUpgradeTool, ChunksTheGameDoesNotKnowAreDroppedOneLineEach) {
+    // A newer editor's file: a placed model with a META chunk (holding a child of its own) and an
+    // unknown chunk after the model, which the reader refuses as a whole.
+    testing_support::TempFolder folder;
+    const Bytes modern = ModernFile();
+    const Bytes children(modern.begin() + 20, modern.end()); // past "VOX ", version and MAIN's header
+    const Bytes withMeta = File({Chunk("META", {1, 2, 3}, Chunk("sUBs")), children, Chunk("Wxyz", {9})});
+    const fs::path input = folder.Path() / "new.vox";
+    WriteBytes(input, withMeta);
+    EXPECT_THROW(Pelmaro::Pelmaro::Read(withMeta), Pelmaro::Exceptions::VoxException)
+        << "the reader refuses it";
+
+    CommandRun run = VoxUpgrade(Quoted(input));
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const auto lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    EXPECT_TRUE(Has(lines[0], "new.vox: dropped chunk 'META'")) << lines[0];
+    EXPECT_TRUE(Has(lines[1], "new.vox: dropped chunk 'Wxyz'")) << lines[1];
+    EXPECT_TRUE(Has(lines[2], "new.upgraded.vox: 2 unknown chunks dropped, the rest copied as it is"))
+        << lines[2];
+    EXPECT_EQ(ReadBytes(folder.Path() / "new.upgraded.vox"), modern) << "the rest is byte for byte the same";
+    EXPECT_EQ(ReadBytes(input), withMeta);
 }
 
 // The editor's own files have a scene graph: each is reported as such and not rewritten.
