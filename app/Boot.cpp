@@ -131,11 +131,11 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
 
         autoplay::AutoplayPlayer* player = nullptr;
         if (options.autoplay) {
-            auto service = std::make_unique<autoplay::AutoplayPlayer>(
-                autoplay::AutoplaySettings{.level = options.autoplayLevel,
-                                           .maxAttempts = options.autoplayMaxAttempts,
-                                           .loops = options.autoplayLoops,
-                                           .passSeconds = options.autoplaySeconds});
+            auto service = std::make_unique<autoplay::AutoplayPlayer>(autoplay::AutoplaySettings{
+                .level = options.autoplayLevel,
+                .maxAttempts = options.autoplayMaxAttempts,
+                .loops = options.autoplayLoops,
+                .passSeconds = options.autoplaySeconds});
             player = service.get();
             world.AddService(std::move(service));
         }
