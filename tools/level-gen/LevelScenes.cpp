@@ -186,6 +186,7 @@ Json PieceObject(const LevelDescription& level, const LevelModel& model, std::si
     }
     voxel["destructible"] = true;
     voxel["destructionType"] = DestructionTypeName(level.destructionType);
+    if (level.detachIslands) voxel["detachIslands"] = true;
     // Pieces that leave weigh their share of the grid's box (mass per cell of the whole box).
     const glm::ivec3 box = part.size;
     voxel["totalMass"] = Round(double(box.x) * box.y * box.z * kCellMass);

@@ -57,6 +57,7 @@ struct LevelDescription {
     std::uint32_t seed = 0;  ///< grain and noise of the model, seed of the fragment carving
     LevelLook look{};
     float push = 1;          ///< scales the blast's shove on loose pieces and the launch of broken-off ones
+    bool detachIslands = false; ///< what a blast cuts off leaves as a body of its own (a tower blown at its foot falls)
 };
 
 /// Every level, in play order.

@@ -73,8 +73,11 @@ void IslandDetach::Detach(VoxelObject& owner) {
         owner.islandSearch->Forget();
         return;
     }
-    engine::Rigidbody* body = owner.activeRb ? filter->GetComponent<engine::Rigidbody>() : nullptr;
-    const bool loose = body && !body->isKinematic();
+    // The body that carries the cells: on the mesh object once the object went under physics, or
+    // on an object above it that a scene made loose.
+    engine::Rigidbody* body = filter->gameObject().GetComponentInParent<engine::Rigidbody>();
+    if (body && body->isKinematic()) body = nullptr;
+    const bool loose = body != nullptr;
     const auto support = loose ? IslandSearch::Support::LargestPart : IslandSearch::Support::BottomLayer;
     const std::vector<IslandSearch::Island> islands =
         owner.islandSearch->Search(owner.data, support, owner.activeCells);
@@ -182,8 +185,7 @@ void IslandDetach::MakeBody(VoxelObject& owner, const IslandSearch::Island& isla
         return origin.shownMeshTicket >= rebuild;
     };
     reveal.islandShows = [](const VoxelObject& shown) { return shown.shownMeshTicket >= 1; };
-    if (engine::Rigidbody* parentBody =
-            owner.activeRb ? owner.meshFiler->GetComponent<engine::Rigidbody>() : nullptr;
+    if (engine::Rigidbody* parentBody = owner.meshFiler->gameObject().GetComponentInParent<engine::Rigidbody>();
         parentBody && !parentBody->isKinematic()) {
         const glm::vec3 centre = from.TransformPoint(glm::vec3(island.min + island.max) * 0.5f);
         reveal.angularVelocity = parentBody->angularVelocity();
