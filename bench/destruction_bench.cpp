@@ -22,7 +22,8 @@
 //   sculptedIslandsNone    a 200-voxel blast on the sculpted 128³ level that cuts nothing off: the
 //                          search after it (`cold_ms`, `warm_ms`)
 //   towerIslandDetach      a 100k-cell tower on a 2 x 2 neck over a 128 x 128 ground slab, the neck
-//                          blown: the search and the new body's start (`detach_ms`), then the longest
+//     Cold / Warm          blown (Warm: after a blast elsewhere on the object was searched once):
+//                          the search and the new body's start (`detach_ms`), then the longest
 //                          frame until the body shows (`worst_frame_ms`; its grid, mesh and shape
 //                          are built on the workers meanwhile)
 //
@@ -358,7 +359,8 @@ void IslandsNoneBench(benchmark::State& state) {
 }
 
 /// The tower cut off its neck: the main thread's part of the detach and the frames until it shows.
-void TowerIslandBench(benchmark::State& state) {
+/// `warm`: a blast that cuts nothing off has searched the object once before (its labels exist).
+void TowerIslandBench(benchmark::State& state, bool warm) {
     double detach = 0.0, worst = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -374,6 +376,10 @@ void TowerIslandBench(benchmark::State& state) {
         vo.detachIslands = true;
         vo.destructionGS->collisionStrength = 1.0f;
         stage.HoldRebuild();
+        if (warm) {
+            vo.AddDestruction(4.0f, stage.World({4, 4, 2}), {0, 0, -1}, 3.0f); // a dent in the ground slab
+            Trelvik::IslandDetach::Detach(vo);
+        }
         vo.AddDestruction(8.0f, stage.World({63.5f, 63.5f, 2.5f}), {0, 0, 1}, 2.0f); // the 8 neck cells
         state.ResumeTiming();
         const auto islandsBefore = Trelvik::IslandDetach::Totals();
@@ -434,8 +440,11 @@ BENCHMARK(IslandsNoneBench)
     ->UseManualTime()
     ->Iterations(20)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(TowerIslandBench)
-    ->Name("towerIslandDetach")
+BENCHMARK_CAPTURE(TowerIslandBench, towerIslandDetachCold, false)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(TowerIslandBench, towerIslandDetachWarm, true)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

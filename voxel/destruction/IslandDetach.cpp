@@ -154,9 +154,11 @@ void IslandDetach::MakeBody(VoxelObject& owner, const IslandSearch::Island& isla
 
     // Its grid is the island's box; the cells leave the parent's grid as they move.
     VoxelArray blocks(static_cast<std::size_t>(volume));
+    const int layer = owner.length.x * owner.length.y;
     for (int cell : island.cells) {
-        const glm::ivec3 at = glm::ivec3(GridIndex::To3D(cell, owner.length.x, owner.length.y)) - island.min;
-        blocks[static_cast<std::size_t>(GridIndex::To1D(at, size))] =
+        const glm::ivec3 at =
+            glm::ivec3(cell % owner.length.x, (cell % layer) / owner.length.x, cell / layer) - island.min;
+        blocks[static_cast<std::size_t>(at.x + size.x * (at.y + size.y * at.z))] =
             owner.data.Blocks[static_cast<std::size_t>(cell)];
         owner.EmptyCell(cell);
     }
@@ -185,7 +187,8 @@ void IslandDetach::MakeBody(VoxelObject& owner, const IslandSearch::Island& isla
         return origin.shownMeshTicket >= rebuild;
     };
     reveal.islandShows = [](const VoxelObject& shown) { return shown.shownMeshTicket >= 1; };
-    if (engine::Rigidbody* parentBody = owner.meshFiler->gameObject().GetComponentInParent<engine::Rigidbody>();
+    if (engine::Rigidbody* parentBody =
+            owner.meshFiler->gameObject().GetComponentInParent<engine::Rigidbody>();
         parentBody && !parentBody->isKinematic()) {
         const glm::vec3 centre = from.TransformPoint(glm::vec3(island.min + island.max) * 0.5f);
         reveal.angularVelocity = parentBody->angularVelocity();

@@ -16,15 +16,16 @@ struct Shape {
         : x(grid.Size.x), y(grid.Size.y), z(grid.Size.z), layer(grid.Size.x * grid.Size.y) {}
     int Count() const { return layer * z; }
     glm::ivec3 Cell(int i) const { return {i % x, (i % layer) / x, i / layer}; }
-    /// Calls `visit(n)` for each face neighbour n of cell i inside the grid; lower z first.
+    /// Calls `visit(n, nz)` for each face neighbour n (at height nz) of cell i inside the grid; lower
+    /// z first.
     template <typename Visit> void Neighbours(int i, Visit&& visit) const {
         const glm::ivec3 c = Cell(i);
-        if (c.z > 0) visit(i - layer);
-        if (c.x > 0) visit(i - 1);
-        if (c.x + 1 < x) visit(i + 1);
-        if (c.y > 0) visit(i - x);
-        if (c.y + 1 < y) visit(i + x);
-        if (c.z + 1 < z) visit(i + layer);
+        if (c.z > 0) visit(i - layer, c.z - 1);
+        if (c.x > 0) visit(i - 1, c.z);
+        if (c.x + 1 < x) visit(i + 1, c.z);
+        if (c.y > 0) visit(i - x, c.z);
+        if (c.y + 1 < y) visit(i + x, c.z);
+        if (c.z + 1 < z) visit(i + layer, c.z + 1);
     }
 };
 
@@ -38,7 +39,7 @@ std::vector<int> ActiveNeighbours(const VoxelData& grid, const std::vector<int>&
     std::vector<int> starts;
     for (int r : removedCells) {
         if (r < 0 || r >= shape.Count()) continue;
-        shape.Neighbours(r, [&](int n) {
+        shape.Neighbours(r, [&](int n, int) {
             if (Active(grid, n)) starts.push_back(n);
         });
     }
@@ -115,22 +116,21 @@ std::vector<IslandSearch::Island> IslandSearch::Search(const VoxelData& grid, Su
             std::vector<int> cells;
             bool held = false;
             int lowest = shape.z;
-            auto push = [&](int i) {
+            auto push = [&](int i, int z) {
                 label[static_cast<std::size_t>(i)] = id;
                 cells.push_back(i);
-                const int z = i / shape.layer;
                 byHeight[static_cast<std::size_t>(z)].push_back(i);
                 lowest = std::min(lowest, z);
                 if (z == 0) held = true;
             };
-            push(start);
+            push(start, start / shape.layer);
             while (!held) {
                 while (lowest < shape.z && byHeight[static_cast<std::size_t>(lowest)].empty()) ++lowest;
                 if (lowest == shape.z) break;
                 auto& level = byHeight[static_cast<std::size_t>(lowest)];
                 const int cell = level.back();
                 level.pop_back();
-                shape.Neighbours(cell, [&](int n) {
+                shape.Neighbours(cell, [&](int n, int nz) {
                     if (held || !Active(grid, n)) return;
                     const std::uint32_t l = label[static_cast<std::size_t>(n)];
                     if (l == id) return;
@@ -139,7 +139,7 @@ std::vector<IslandSearch::Island> IslandSearch::Search(const VoxelData& grid, Su
                     if (ofThisSearch(l))
                         held = true;
                     else
-                        push(n);
+                        push(n, nz);
                 });
             }
             for (auto& level : byHeight) level.clear();
@@ -164,7 +164,7 @@ std::vector<IslandSearch::Island> IslandSearch::Search(const VoxelData& grid, Su
             while (!held && !stack.empty()) {
                 const int cell = stack.back();
                 stack.pop_back();
-                shape.Neighbours(cell, [&](int n) {
+                shape.Neighbours(cell, [&](int n, int) {
                     if (held || !Active(grid, n)) return;
                     const std::uint32_t l = label[static_cast<std::size_t>(n)];
                     if (l == id) return;
@@ -226,7 +226,7 @@ std::vector<IslandSearch::Island> IslandSearch::SearchWhole(const VoxelData& gri
             frontier.pop_back();
             ++size.back();
             if (cell < shape.layer) onGround.back() = true;
-            shape.Neighbours(cell, [&](int n) {
+            shape.Neighbours(cell, [&](int n, int) {
                 if (Active(grid, n) && part[static_cast<std::size_t>(n)] == -1) {
                     part[static_cast<std::size_t>(n)] = id;
                     frontier.push_back(n);
