@@ -5,6 +5,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
+#include "engine/core/World.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/ParticleSystem.h"
@@ -177,6 +178,10 @@ void IslandDetach::MakeBody(VoxelObject& owner, const IslandSearch::Island& isla
     if (auto* rb = meshObject.GetComponent<engine::Rigidbody>())
         rb->SetMass(massPerCell * static_cast<float>(island.cells.size()));
 
+    const IslandOrigin* parentOrigin = owner.GetComponent<IslandOrigin>();
+    object.AddComponent<IslandOrigin>().origin =
+        parentOrigin && parentOrigin->origin ? parentOrigin->origin.Get() : &owner;
+
     // Released with the motion the parent had where the island was.
     auto& reveal = object.AddComponent<IslandReveal>();
     reveal.from = &owner;
@@ -200,6 +205,14 @@ void IslandDetach::MakeBody(VoxelObject& owner, const IslandSearch::Island& isla
     totals.cells += static_cast<std::int64_t>(island.cells.size());
     if (owner.debug)
         engine::Log::Info("Detached an island of " + std::to_string(island.cells.size()) + " cells", &owner);
+}
+
+void IslandDetach::RemoveIslands(VoxelObject& owner) {
+    std::vector<engine::GameObject*> doomed;
+    for (engine::Component* c : engine::World::Current().AllComponents())
+        if (auto* marker = dynamic_cast<IslandOrigin*>(c); marker && marker->origin.Get() == &owner)
+            doomed.push_back(&marker->gameObject());
+    for (engine::GameObject* island : doomed) engine::Destroy(*island);
 }
 
 void IslandDetach::RemoveAsDebris(VoxelObject& owner, const IslandSearch::Island& island) {

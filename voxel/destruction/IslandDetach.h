@@ -9,9 +9,14 @@
 //   IslandDetach::Detach(owner);                                    // grid changed, bodies made
 //   owner.StartSequence(owner.CreateVoxelMesh(owner.meshFiler, false));
 //
+// The new body's object carries an IslandOrigin naming the object it came from, so that a reset of that
+// object that takes back its pieces removes it (RemoveIslands).
+//
 // A new body stays hidden until the object's rebuilt mesh is shown, and shows in that frame, with the
 // velocity the object had where the part was (at rest for a fixed object). It can be blasted and split
 // again like its parent.
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
 #include "voxel/destruction/IslandSearch.h"
 
 #include <cstdint>
@@ -19,6 +24,12 @@
 namespace Trelvik {
 
 class VoxelObject;
+
+/// Marks a body that left a voxel object: the object it first came from (through islands of islands).
+class IslandOrigin : public engine::Component {
+public:
+    engine::Ref<VoxelObject> origin;
+};
 
 class IslandDetach {
 public:
@@ -30,6 +41,9 @@ public:
 
     /// Detaches what the runs since the last call cut off `owner` (with `detachIslands` set).
     static void Detach(VoxelObject& owner);
+    /// Removes the bodies that left `owner` (and those that left them in turn): a reset of `owner`
+    /// that takes back its pieces brings their cells back.
+    static void RemoveIslands(VoxelObject& owner);
     static Tally Totals();
 
 private:

@@ -250,6 +250,29 @@ TEST_F(IslandDetachTest, IslandsBelowTheThresholdAreRemoved) {
     EXPECT_EQ(engine::JobAllocations::LiveTotal(), baseline);
 }
 
+TEST_F(IslandDetachTest, AResetThatTakesBackItsPiecesRemovesTheBodiesThatLeft) {
+    auto& vo = PlaceDetaching("models/neck.vox");
+    vo.isResetable = true;
+    Build();
+    vo.AddDestruction(2.0f, World(vo, {4, 4, 1.5f}), {0, 0, 1}, 0.9f);
+    h.Step(1);
+    ASSERT_EQ(Islands(vo).size(), 1u);
+    engine::Ref<engine::GameObject> island = Islands(vo).front()->gameObject();
+    vo.ResetModel(false);
+    h.Step(1);
+    EXPECT_TRUE(island) << "a reset that keeps the pieces keeps the bodies";
+    vo.AddDestruction(2.0f, World(vo, {4, 4, 1.5f}), {0, 0, 1}, 0.9f);
+    h.Step(1);
+    ASSERT_EQ(Islands(vo).size(), 2u);
+    vo.ResetModel(true);
+    h.Step(1);
+    EXPECT_FALSE(island);
+    EXPECT_TRUE(Islands(vo).empty());
+    EXPECT_EQ(vo.ActiveCellCount(), 1102);
+    h.Step(3);
+    EXPECT_EQ(engine::JobAllocations::LiveTotal(), baseline);
+}
+
 TEST_F(IslandDetachTest, ALooseBodySplitInTwoKeepsTheLargerPartAndItsMass) {
     auto& vo = PlaceDetaching("models/dumbbell.vox");
     vo.startWithPhysics = true;
