@@ -26,6 +26,10 @@
 //                          the search and the new body's start (`detach_ms`), then the longest
 //                          frame until the body shows (`worst_frame_ms`; its grid, mesh and shape
 //                          are built on the workers meanwhile)
+//   hundredIslands         100 pillars (a 4 x 4 x 9 block on a one-cell neck each) over a slab, every
+//                          neck blown, one search: the heap the 100 bodies add, right after the
+//                          detach and once their meshes are in, against the bytes of the cells they
+//                          hold (`heap_ratio_detach`, `heap_ratio_shown`)
 //
 //   build/bin/destruction_bench --benchmark_filter=building
 #include "bench/SculptedModel.h"
@@ -54,6 +58,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <malloc.h>
 #include <memory>
 #include <thread>
 
@@ -134,6 +139,13 @@ const Model kBlock{"block.vox", {64, 64, 64}, [](int, int, int) { return true; }
 // noisy surface keeps some 118k triangles in the mesh and the collider.
 const Model kSculpted{"sculpted.vox", {128, 128, 128}, nullptr};
 // A 32 x 32 x 98 tower (100,352 cells) on a 2 x 2 neck two cells high, over a two-cell ground slab.
+// 100 pillars on a 60 x 60 slab two cells thick: a one-cell neck, then a 4 x 4 x 9 block.
+const Model kPillars{"pillars.vox", {60, 60, 12}, [](int x, int y, int z) {
+                         if (z < 2) return true;
+                         const int px = x % 6, py = y % 6;
+                         if (z == 2) return px == 2 && py == 2;
+                         return px >= 1 && px < 5 && py >= 1 && py < 5;
+                     }};
 const Model kTower{"tower.vox", {128, 128, 102}, [](int x, int y, int z) {
                        if (z < 2) return true;
                        if (z < 4) return x >= 63 && x < 65 && y >= 63 && y < 65;
@@ -153,7 +165,7 @@ const std::filesystem::path& Folder() {
                 std::fclose(out);
             }
         }
-        for (const Model* m : {&kBuilding, &kBlock, &kTower}) {
+        for (const Model* m : {&kBuilding, &kBlock, &kTower, &kPillars}) {
             Pelmaro::VoxWriter writer;
             std::vector<Pelmaro::VoxWriter::Cell> cells;
             for (int z = 0; z < m->size.z; ++z)
@@ -401,6 +413,48 @@ void TowerIslandBench(benchmark::State& state, bool warm) {
     state.counters["worst_frame_ms"] = worst * 1e3;
 }
 
+std::int64_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<std::int64_t>(info.uordblks + info.hblkhd);
+}
+
+/// The heap 100 detached bodies take, against the bytes of the cells they hold.
+void HundredIslandsBench(benchmark::State& state) {
+    double detachRatio = 0.0, shownRatio = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Stage stage(kPillars);
+        if (!stage.Ready()) {
+            state.SkipWithError("the model did not build");
+            return;
+        }
+        Trelvik::VoxelObject& vo = *stage.vo;
+        vo.destructionType = Type::PassiveVoxelRemoval;
+        vo.delayRecalculation = false;
+        vo.detachIslands = true;
+        vo.destructionGS->collisionStrength = 1.0f;
+        stage.HoldRebuild();
+        for (int py = 0; py < 10; ++py)
+            for (int px = 0; px < 10; ++px)
+                vo.AddDestruction(1.0f, stage.World({6 * px + 2, 6 * py + 2, 2}), {0, 0, 1}, 0.6f);
+        const auto before = Trelvik::IslandDetach::Totals();
+        const std::int64_t heapBefore = HeapInUse();
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        Trelvik::IslandDetach::Detach(vo);
+        state.SetIterationTime(Seconds(start, Clock::now()));
+        const std::int64_t heapDetached = HeapInUse();
+        const auto after = Trelvik::IslandDetach::Totals();
+        if (after.islands - before.islands != 100) state.SkipWithError("not every pillar came off");
+        for (int frame = 0; frame < 6; ++frame) stage.world->Frame(0.016f);
+        const double cellBytes = static_cast<double>(after.cells - before.cells) * sizeof(Trelvik::Voxel);
+        detachRatio = static_cast<double>(heapDetached - heapBefore) / cellBytes;
+        shownRatio = static_cast<double>(HeapInUse() - heapBefore) / cellBytes;
+    }
+    state.counters["heap_ratio_detach"] = detachRatio;
+    state.counters["heap_ratio_shown"] = shownRatio;
+}
+
 void BM_Building(benchmark::State& state, RunCase c) {
     RunBench(state, kBuilding, c);
 }
@@ -440,6 +494,11 @@ BENCHMARK(IslandsNoneBench)
     ->UseManualTime()
     ->Iterations(20)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(HundredIslandsBench)
+    ->Name("hundredIslands")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(TowerIslandBench, towerIslandDetachCold, false)
     ->UseManualTime()
     ->Iterations(3)
