@@ -22,6 +22,7 @@
 #include "engine/sdk/QuorvelSdk.h"
 #include "engine/storage/StoredSettings.h"
 #include "engine/ui/UiService.h"
+#include "voxel/destruction/IslandDetach.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -182,7 +183,12 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
             loop.fixedFrameTime = 1.0 / 60.0;
         long frames = engine::MainLoop(loop).Run(world);
         engine::Log::Info("Ran " + std::to_string(frames) + " frames of scene " + world.ActiveScene().name());
-        if (stats) stats->PrintExit(world);
+        if (stats) {
+            stats->PrintExit(world);
+            const auto islands = Trelvik::IslandDetach::Totals();
+            std::cout << "stats: islands detached " << islands.islands << " (cells " << islands.cells
+                      << ")\n";
+        }
         if (player) {
             const auto& passes = player->FinishedLoops();
             for (std::size_t i = 0; i < passes.size(); ++i) {

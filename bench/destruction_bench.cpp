@@ -1,8 +1,8 @@
 // Destruction runs on two grids: a 128³ hollow building (walls, floor and roof two cells thick) and
 // a solid 64³ block (the rebuild also on the sculpted 128³ level of SculptedModel.h, whose mesh and
-// collider are the biggest a level has). Per destruction style, the main-thread time of one run as AddDestruction does
-// it, without the mesh rebuild (another run is kept in progress on the object, so the measured run
-// is never the one that rebuilds):
+// collider are the biggest a level has). Per destruction style, the main-thread time of one run as
+// AddDestruction does it, without the mesh rebuild (another run is kept in progress on the object, so the
+// measured run is never the one that rebuilds):
 //
 //   remove15 / remove200   voxel removal, 15 and 200 voxels
 //   fragments10            10 random-walk fragments of 5 voxels, each a VoxelStruct meshed at once
@@ -15,6 +15,21 @@
 // main thread (start, and the frames until the new mesh is in place, the job running between
 // frames; `worst_frame_ms` is the longest of those frames and the one after, whose physics step
 // puts the collider in), `rebuildTotal` the whole rebuild forced at once (loadingTime 0).
+//
+// Cut-off parts (`detachIslands`), main thread only, the first search on an object (cold: its labels
+// are allocated) apart from later ones (warm):
+//
+//   sculptedIslandsNone    a 200-voxel blast on the sculpted 128³ level that cuts nothing off: the
+//                          search after it (`cold_ms`, `warm_ms`)
+//   towerIslandDetach      a 100k-cell tower on a 2 x 2 neck over a 128 x 128 ground slab, the neck
+//     Cold / Warm          blown (Warm: after a blast elsewhere on the object was searched once):
+//                          the search and the new body's start (`detach_ms`), then the longest
+//                          frame until the body shows (`worst_frame_ms`; its grid, mesh and shape
+//                          are built on the workers meanwhile)
+//   hundredIslands         100 pillars (a 4 x 4 x 9 block on a one-cell neck each) over a slab, every
+//                          neck blown, one search: the heap the 100 bodies add, right after the
+//                          detach and once their meshes are in, against the bytes of the cells they
+//                          hold (`heap_ratio_detach`, `heap_ratio_shown`)
 //
 //   build/bin/destruction_bench --benchmark_filter=building
 #include "bench/SculptedModel.h"
@@ -31,6 +46,7 @@
 #include "tests/voxel/destruction/NearestVoxelReference.h"
 #include "vox_format/VoxWriter.h"
 #include "voxel/VoxelObject.h"
+#include "voxel/destruction/IslandDetach.h"
 #include "voxel/fragments/FragmentGrid.h"
 #include "voxel/fragments/VoxelFragment.h"
 #include "voxel/grid/GridIndex.h"
@@ -42,6 +58,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <malloc.h>
 #include <memory>
 #include <thread>
 
@@ -100,7 +117,6 @@ int CutIntoFragments(Trelvik::VoxelObject& target, int size) {
     return count;
 }
 
-
 using Clock = std::chrono::steady_clock;
 using Type = Trelvik::VoxelObject::DestructionType;
 
@@ -122,6 +138,19 @@ const Model kBlock{"block.vox", {64, 64, 64}, [](int, int, int) { return true; }
 // The generated sculpted level of SculptedModel.h (its file written as it stands, no `solid`): its
 // noisy surface keeps some 118k triangles in the mesh and the collider.
 const Model kSculpted{"sculpted.vox", {128, 128, 128}, nullptr};
+// A 32 x 32 x 98 tower (100,352 cells) on a 2 x 2 neck two cells high, over a two-cell ground slab.
+// 100 pillars on a 60 x 60 slab two cells thick: a one-cell neck, then a 4 x 4 x 9 block.
+const Model kPillars{"pillars.vox", {60, 60, 12}, [](int x, int y, int z) {
+                         if (z < 2) return true;
+                         const int px = x % 6, py = y % 6;
+                         if (z == 2) return px == 2 && py == 2;
+                         return px >= 1 && px < 5 && py >= 1 && py < 5;
+                     }};
+const Model kTower{"tower.vox", {128, 128, 102}, [](int x, int y, int z) {
+                       if (z < 2) return true;
+                       if (z < 4) return x >= 63 && x < 65 && y >= 63 && y < 65;
+                       return x >= 48 && x < 80 && y >= 48 && y < 80;
+                   }};
 
 /// The benchmark's asset folder with both models, written once.
 const std::filesystem::path& Folder() {
@@ -136,7 +165,7 @@ const std::filesystem::path& Folder() {
                 std::fclose(out);
             }
         }
-        for (const Model* m : {&kBuilding, &kBlock}) {
+        for (const Model* m : {&kBuilding, &kBlock, &kTower, &kPillars}) {
             Pelmaro::VoxWriter writer;
             std::vector<Pelmaro::VoxWriter::Cell> cells;
             for (int z = 0; z < m->size.z; ++z)
@@ -305,15 +334,133 @@ void RebuildBench(benchmark::State& state, const Model& model, bool forced) {
     if (!forced) state.counters["worst_frame_ms"] = worst * 1e3;
 }
 
+constexpr float k200 = 200.0f / 30.0f + 1e-4f;               // floor(x * 30) = 200
+constexpr float kTenPrepared = 10.0f * 3.5f / 30.0f + 1e-4f; // floor(x * 30 / 3.5) = 10
+
+/// The island search after a 200-voxel blast that cuts nothing off the sculpted level.
+void IslandsNoneBench(benchmark::State& state) {
+    Stage stage(kSculpted);
+    if (!stage.Ready()) {
+        state.SkipWithError("the model did not build");
+        return;
+    }
+    Trelvik::VoxelObject& vo = *stage.vo;
+    vo.destructionType = Type::PassiveVoxelRemoval;
+    vo.delayRecalculation = false;
+    vo.detachIslands = true;
+    stage.HoldRebuild(); // the runs end without rebuilding: the search is timed on its own
+    double cold = 0.0, warm = 0.0;
+    int i = 0;
+    const auto islandsBefore = Trelvik::IslandDetach::Totals().islands;
+    for (auto _ : state) {
+        // Blasts on the top of the model, where the floods have furthest to go to the ground.
+        const glm::ivec3 s = vo.Length();
+        const glm::vec3 cell(16 + (i * 23) % (s.x - 32), 16 + (i * 37) % (s.y - 32), s.z + 2);
+        vo.AddDestruction(k200, stage.World(cell), {0, 0, -1}, 40.0f);
+        const auto start = Clock::now();
+        Trelvik::IslandDetach::Detach(vo);
+        const double seconds = Seconds(start, Clock::now());
+        state.SetIterationTime(seconds);
+        (i++ == 0 ? cold : warm) += seconds;
+    }
+    if (Trelvik::IslandDetach::Totals().islands != islandsBefore)
+        state.SkipWithError("a blast cut something off");
+    state.counters["cold_ms"] = cold * 1e3;
+    if (state.iterations() > 1)
+        state.counters["warm_ms"] = warm / static_cast<double>(state.iterations() - 1) * 1e3;
+}
+
+/// The tower cut off its neck: the main thread's part of the detach and the frames until it shows.
+/// `warm`: a blast that cuts nothing off has searched the object once before (its labels exist).
+void TowerIslandBench(benchmark::State& state, bool warm) {
+    double detach = 0.0, worst = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Stage stage(kTower);
+        if (!stage.Ready()) {
+            state.SkipWithError("the model did not build");
+            return;
+        }
+        Trelvik::VoxelObject& vo = *stage.vo;
+        vo.destructionType = Type::PassiveVoxelRemoval;
+        vo.delayRecalculation = false;
+        vo.loadingTime = 2;
+        vo.detachIslands = true;
+        vo.destructionGS->collisionStrength = 1.0f;
+        stage.HoldRebuild();
+        if (warm) {
+            vo.AddDestruction(4.0f, stage.World({4, 4, 2}), {0, 0, -1}, 3.0f); // a dent in the ground slab
+            Trelvik::IslandDetach::Detach(vo);
+        }
+        vo.AddDestruction(8.0f, stage.World({63.5f, 63.5f, 2.5f}), {0, 0, 1}, 2.0f); // the 8 neck cells
+        state.ResumeTiming();
+        const auto islandsBefore = Trelvik::IslandDetach::Totals();
+        const auto start = Clock::now();
+        Trelvik::IslandDetach::Detach(vo);
+        const double seconds = Seconds(start, Clock::now());
+        detach += seconds;
+        state.SetIterationTime(seconds);
+        if (Trelvik::IslandDetach::Totals().cells - islandsBefore.cells != 32 * 32 * 98)
+            state.SkipWithError("the tower did not come off whole");
+        for (int frame = 0; frame < 12; ++frame) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(16)); // the rest of a frame: the jobs run
+            const auto f = Clock::now();
+            stage.world->Frame(0.016f);
+            worst = std::max(worst, Seconds(f, Clock::now()));
+        }
+    }
+    state.counters["detach_ms"] = detach / static_cast<double>(state.iterations()) * 1e3;
+    state.counters["worst_frame_ms"] = worst * 1e3;
+}
+
+std::int64_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<std::int64_t>(info.uordblks + info.hblkhd);
+}
+
+/// The heap 100 detached bodies take, against the bytes of the cells they hold.
+void HundredIslandsBench(benchmark::State& state) {
+    double detachRatio = 0.0, shownRatio = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Stage stage(kPillars);
+        if (!stage.Ready()) {
+            state.SkipWithError("the model did not build");
+            return;
+        }
+        Trelvik::VoxelObject& vo = *stage.vo;
+        vo.destructionType = Type::PassiveVoxelRemoval;
+        vo.delayRecalculation = false;
+        vo.detachIslands = true;
+        vo.destructionGS->collisionStrength = 1.0f;
+        stage.HoldRebuild();
+        for (int py = 0; py < 10; ++py)
+            for (int px = 0; px < 10; ++px)
+                vo.AddDestruction(1.0f, stage.World({6 * px + 2, 6 * py + 2, 2}), {0, 0, 1}, 0.6f);
+        const auto before = Trelvik::IslandDetach::Totals();
+        const std::int64_t heapBefore = HeapInUse();
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        Trelvik::IslandDetach::Detach(vo);
+        state.SetIterationTime(Seconds(start, Clock::now()));
+        const std::int64_t heapDetached = HeapInUse();
+        const auto after = Trelvik::IslandDetach::Totals();
+        if (after.islands - before.islands != 100) state.SkipWithError("not every pillar came off");
+        for (int frame = 0; frame < 6; ++frame) stage.world->Frame(0.016f);
+        const double cellBytes = static_cast<double>(after.cells - before.cells) * sizeof(Trelvik::Voxel);
+        detachRatio = static_cast<double>(heapDetached - heapBefore) / cellBytes;
+        shownRatio = static_cast<double>(HeapInUse() - heapBefore) / cellBytes;
+    }
+    state.counters["heap_ratio_detach"] = detachRatio;
+    state.counters["heap_ratio_shown"] = shownRatio;
+}
+
 void BM_Building(benchmark::State& state, RunCase c) {
     RunBench(state, kBuilding, c);
 }
 void BM_Block(benchmark::State& state, RunCase c) {
     RunBench(state, kBlock, c);
 }
-
-constexpr float k200 = 200.0f / 30.0f + 1e-4f;               // floor(x * 30) = 200
-constexpr float kTenPrepared = 10.0f * 3.5f / 30.0f + 1e-4f; // floor(x * 30 / 3.5) = 10
 
 #define DESTRUCTION_CASES(GRID)                                                                              \
     BENCHMARK_CAPTURE(BM_##GRID, remove15, RunCase{Type::PassiveVoxelRemoval, 0.5f, 15})                     \
@@ -341,6 +488,25 @@ constexpr float kTenPrepared = 10.0f * 3.5f / 30.0f + 1e-4f; // floor(x * 30 / 3
 
 DESTRUCTION_CASES(Building);
 DESTRUCTION_CASES(Block);
+
+BENCHMARK(IslandsNoneBench)
+    ->Name("sculptedIslandsNone")
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(HundredIslandsBench)
+    ->Name("hundredIslands")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(TowerIslandBench, towerIslandDetachCold, false)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(TowerIslandBench, towerIslandDetachWarm, true)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(RebuildBench, buildingRebuildMain, kBuilding, false)
     ->UseManualTime()

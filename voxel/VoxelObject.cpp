@@ -17,6 +17,7 @@
 #include "vox_format/Pelmaro.h"
 #include "voxel/grid/GridIndex.h"
 #include "voxel/destruction/GridQueries.h"
+#include "voxel/destruction/IslandSearch.h"
 #include "voxel/destruction/ModelReset.h"
 #include "voxel/fragments/PreparedFragments.h"
 #include "voxel/grid/VoxToVoxelData.h"
@@ -65,6 +66,8 @@ void VoxelObject::Reflect(engine::FieldVisitor& v) {
     v.Field("collisionMode", collisionMode);
     v.Field("destructible", destructible);
     v.Field("destructionType", destructionType);
+    v.Field("detachIslands", detachIslands);
+    v.Field("minIslandCells", minIslandCells);
     v.Field("relativeSize", relativeSize);
     v.Field("particle", particle);
     v.Field("destructionGS", *destructionGS);
@@ -462,8 +465,15 @@ void VoxelObject::SetCell(int index, const Voxel& cell) {
     if (index < 0 || index >= data.Blocks.Length()) return;
     Voxel& target = data.Blocks[static_cast<std::size_t>(index)];
     activeCells += int(cell.active) - int(target.active);
+    if (target.active && !cell.active) RecordRemoval(index);
     target = cell;
     conversion.Changed(index);
+}
+
+void VoxelObject::RecordRemoval(int index) {
+    if (!detachIslands) return;
+    if (!islandSearch) islandSearch = std::make_unique<IslandSearch>();
+    islandSearch->CellRemoved(index);
 }
 
 void VoxelObject::EmptyCell(int index) {
@@ -473,7 +483,10 @@ void VoxelObject::EmptyCell(int index) {
 void VoxelObject::DeactivateCell(int index) {
     if (index < 0 || index >= data.Blocks.Length()) return;
     Voxel& target = data.Blocks[static_cast<std::size_t>(index)];
-    if (target.active) --activeCells;
+    if (target.active) {
+        --activeCells;
+        RecordRemoval(index);
+    }
     target.active = false;
     conversion.Changed(index);
 }

@@ -45,6 +45,7 @@ class MeshFilter;
 namespace Trelvik {
 
 class DestructionRun;
+class IslandSearch;
 
 class VoxelObject : public engine::Component {
 public:
@@ -87,6 +88,10 @@ public:
     engine::CollisionDetectionMode collisionMode = engine::CollisionDetectionMode::Discrete;
     bool destructible = false;
     DestructionType destructionType = DestructionType::PreCalculatedFragments;
+    /// After a burst of runs, parts no longer held up (by the bottom layer of a fixed object, or as
+    /// the largest part of a loose one) leave as bodies of their own (not for prepared fragments).
+    bool detachIslands = false;
+    int minIslandCells = 8; ///< smaller cut-off parts are removed as debris
     bool relativeSize = false;
     engine::PrefabRef particle;
     std::shared_ptr<DestructionGeneralSettings> destructionGS;
@@ -164,6 +169,7 @@ private:
     friend class DestructionRun;
     friend class PreparedFragments;
     friend class ModelReset;
+    friend class IslandDetach;
     /// One mesh (re)build: its sequence owns the builder, so overlapping builds never take each
     /// other's mesh. The object's builder fields mirror the latest build of each kind.
     struct MeshBuild {
@@ -210,6 +216,8 @@ private:
     void RecountActiveCells();
     /// Writes cell `index` as removed by a run: inactive, black (alpha 255).
     void EmptyCell(int index);
+    /// Notes a cell a run removed for the next island search.
+    void RecordRemoval(int index);
     /// Clears only the active flag of cell `index` (a released prepared fragment keeps its colours).
     void DeactivateCell(int index);
     // Grid queries of the destruction run (see GridQueries).
@@ -252,6 +260,8 @@ private:
     /// Bits and keys of the grid's last build and the cells written since, so that a rebuild after a
     /// blast converts only those (destructible objects; every write of `data` reports to it).
     GridConversion conversion;
+    /// The cells runs removed since the last island search (objects with `detachIslands` only).
+    std::unique_ptr<IslandSearch> islandSearch;
     /// Meshes from this many triangles on have their collider cooked on a worker before they are
     /// shown; a smaller shape costs the main thread less than a frame's wait would.
     static constexpr std::size_t kColliderCookTriangles = 4096;

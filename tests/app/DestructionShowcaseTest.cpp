@@ -6,6 +6,7 @@
 #include "engine/jobs/NativeContainers.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/MeshFilter.h"
 #include "engine/scene/SceneManager.h"
 #include "tests/support/EngineHarness.h"
 #include "voxel/VoxelObject.h"
@@ -63,6 +64,35 @@ TEST(DestructionShowcase, EveryStructureLosesCellsAndItsPiecesComeToRest) {
     EXPECT_EQ(h.log.Count(engine::LogLevel::Warning, "No Fragment File found"), 0)
         << "the prepared house reads the fragment file shipped beside its model";
     EXPECT_EQ(engine::JobAllocations::LiveTotal(), before) << "every rebuild has released its buffers";
+    engine::Assets::Unmount();
+}
+
+/// The collapse showcase: the blast takes the neck, and the block above it falls as one body and comes
+/// to rest lower down, while the plinth stays the tower's.
+TEST(CollapseShowcase, TheBlockBlownOffItsNeckFallsAndLands) {
+    testing_support::EngineHarness h(0.0166667f);
+    h.world().AddService(std::make_unique<engine::PhysicsWorld>());
+    demolition::RegisterComponents();
+    engine::Assets::Mount((std::filesystem::current_path() / "assets").string());
+    ASSERT_TRUE(engine::SceneManager::LoadSceneNow("CollapseShowcase"));
+    h.Step(20);
+    auto* tower = engine::GameObject::Find("NeckTower")->GetComponent<Trelvik::VoxelObject>();
+    ASSERT_TRUE(tower);
+    const int fresh = tower->ActiveCellCount();
+    h.Step(30);
+    auto* island = engine::GameObject::Find("NeckTower Island");
+    ASSERT_TRUE(island) << "the block became a body of its own";
+    auto* block = island->GetComponent<Trelvik::VoxelObject>();
+    EXPECT_EQ(block->ActiveCellCount(), 12 * 12 * 22);
+    EXPECT_EQ(tower->ActiveCellCount() + block->ActiveCellCount() + 16, fresh) << "the neck's 16 cells went";
+    auto* body = block->MeshFiler()->GetComponent<engine::Rigidbody>();
+    ASSERT_TRUE(body);
+    const float top = body->worldCenterOfMass().y;
+    h.Step(60);
+    EXPECT_TRUE(h.StepUntil([&] { return glm::length(body->velocity()) < 0.1f; }, 600))
+        << "it lands and lies";
+    EXPECT_LT(body->worldCenterOfMass().y, top - 2.0f) << "lower than it stood";
+    EXPECT_EQ(h.log.Count(engine::LogLevel::Error), 0);
     engine::Assets::Unmount();
 }
 

@@ -127,6 +127,7 @@ Json PieceObject(const LevelDescription& level, std::span<const CanvasPart> part
     if (level.mirrored) voxel["mirrorToEditorView"] = true;
     voxel["destructible"] = true;
     voxel["destructionType"] = DestructionTypeName(level.destructionType);
+    if (level.detachIslands) voxel["detachIslands"] = true;
     // Pieces that leave weigh their share of the grid's box (mass per cell of the whole box).
     const glm::ivec3 box = part.size;
     voxel["totalMass"] = Round(double(box.x) * box.y * box.z * kCellMass);

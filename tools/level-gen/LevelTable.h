@@ -60,6 +60,7 @@ struct LevelDescription {
     /// The pieces are shown as the VOX editor shows them (mirrorToEditorView): a model made
     /// elsewhere, whose text or handed details must read the right way round.
     bool mirrored = false;
+    bool detachIslands = false; ///< what a blast cuts off leaves as a body of its own (a tower blown at its foot falls)
 };
 
 /// Every level, in play order.

@@ -106,12 +106,23 @@ GeneratedModel Wall() {
     });
 }
 
+GeneratedModel NeckTower() {
+    const glm::ivec3 size{12, 12, 30};
+    return Build("necktower", size, [&](int x, int y, int z) -> std::uint8_t {
+        if (z < 4) return x < 5 && y >= 2 && y < 10 ? Trim : 0; // plinth, under less than half the block
+        if (z < 8) return x >= 3 && x < 5 && y >= 5 && y < 7 ? Steel : 0; // the neck
+        if (z >= 28) return Roof;
+        return (z / 4) % 2 == 0 ? Brick : Plaster;
+    });
+}
+
 std::vector<GeneratedModel> AllModels() {
     std::vector<GeneratedModel> models;
     models.push_back(Tower());
     models.push_back(House());
     models.push_back(Bridge());
     models.push_back(Wall());
+    models.push_back(NeckTower());
     return models;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The level models, described in code: a tower with windows, a small house, a bridge and a brick wall.
+// The level models, described in code: a tower with windows, a small house, a bridge, a brick wall
+// and a tower block on a thin neck.
 #include "vox_format/VoxWriter.h"
 
 #include <string>
@@ -22,6 +23,9 @@ GeneratedModel House();
 GeneratedModel Bridge();
 /// Wall 24×3×14: a solid brick wall with mortar lines and a stone coping, for the weapon demo.
 GeneratedModel Wall();
+/// Neck tower 12×12×30: a plinth under one side, a 2×2 neck four cells high on it and a 12×12×20
+/// tower block on the neck, for the collapse showcase (blow the neck and the block falls and tips).
+GeneratedModel NeckTower();
 std::vector<GeneratedModel> AllModels();
 
 } // namespace levelmodels

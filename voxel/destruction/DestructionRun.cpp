@@ -14,6 +14,7 @@
 #include "engine/scene/Instantiate.h"
 #include "engine/scene/Primitives.h"
 #include "voxel/VoxelObject.h"
+#include "voxel/destruction/IslandDetach.h"
 #include "voxel/fragments/VoxelFragment.h"
 #include "voxel/fragments/VoxelStruct.h"
 #include "voxel/grid/GridIndex.h"
@@ -176,6 +177,7 @@ engine::Sequence DestructionRun::Run(VoxelObject& owner, float relativeVel, glm:
     if (owner.destructionCount == 1) {
         // Alone: rebuild once for the burst, after the rebuild a run started before has ended.
         if (owner.recalculationI.IsValid()) co_await owner.recalculationI;
+        IslandDetach::Detach(owner); // what the burst cut off leaves before the grid is meshed
         owner.recalculationI = owner.StartSequence(owner.CreateVoxelMesh(owner.meshFiler, false));
     }
     owner.destructionCount -= 1;

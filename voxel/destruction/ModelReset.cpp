@@ -5,6 +5,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "voxel/VoxelObject.h"
+#include "voxel/destruction/IslandDetach.h"
 #include "voxel/fragments/VoxelFragment.h"
 #include "voxel/fragments/VoxelStruct.h"
 
@@ -48,6 +49,7 @@ void ModelReset::Reset(VoxelObject& owner, bool removeFragments) {
             TakeBackPreparedFragments(owner);
         else if (owner.destructionType == VoxelObject::DestructionType::FragmentationRemoval)
             RemoveFragmentStructures(owner);
+        IslandDetach::RemoveIslands(owner); // their cells are back in the grid
     }
 
     owner.StartSequence(owner.CreateVoxelMesh(owner.meshFiler, false));
