@@ -57,10 +57,11 @@ struct LevelDescription {
     std::uint32_t seed = 0;  ///< grain and noise of the model, seed of the fragment carving
     LevelLook look{};
     float push = 1;          ///< scales the blast's shove on loose pieces and the launch of broken-off ones
-    /// The pieces are shown as the VOX editor shows them (mirrorToEditorView): a model made
-    /// elsewhere, whose text or handed details must read the right way round.
-    bool mirrored = false;
     bool detachIslands = false; ///< what a blast cuts off leaves as a body of its own (a tower blown at its foot falls)
+    /// The pieces are shown as the VOX editor shows them (mirrorToEditorView): a model made
+    /// elsewhere, whose text or handed details must read the right way round. Set by name only
+    /// (`level.mirrored = true`); the level table's rows end before it.
+    bool mirrored = false;
 };
 
 /// Every level, in play order.
