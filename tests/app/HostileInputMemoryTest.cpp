@@ -180,7 +180,8 @@ TEST(HostileInputMemory, SmallHostileFilesStayUnderTheirMemoryBoundsInTheToolAnd
                                   "warning", "--assets", assets.string(), "--data-dir",
                                   (folder.Path() / "data").string(), "--scene", "Hostile"},
                                  folder.Path() / "game.log");
-        EXPECT_EQ(game.exitCode, 0) << game.output;
+        // A refused file leaves the level without its structure, which fails the run at its end.
+        EXPECT_EQ(game.exitCode, *c.answer ? 1 : 0) << game.output;
         EXPECT_LT(game.peakKilobytes, c.boundMegabytes * 1024) << "the game";
         if (*c.answer)
             EXPECT_NE(game.output.find(c.answer), std::string::npos) << game.output;
