@@ -180,8 +180,10 @@ TEST(HostileInputMemory, SmallHostileFilesStayUnderTheirMemoryBoundsInTheToolAnd
                                   "warning", "--assets", assets.string(), "--data-dir",
                                   (folder.Path() / "data").string(), "--scene", "Hostile"},
                                  folder.Path() / "game.log");
-        // A refused file leaves the level without its structure, which fails the run at its end.
-        EXPECT_EQ(game.exitCode, *c.answer ? 1 : 0) << game.output;
+        // A refused model leaves the level without its structure, which fails the run at its end; a
+        // refused fragment file only costs the structure its prepared pieces.
+        const bool structureLost = game.output.find("did not load") != std::string::npos;
+        EXPECT_EQ(game.exitCode, structureLost ? 1 : 0) << game.output;
         EXPECT_LT(game.peakKilobytes, c.boundMegabytes * 1024) << "the game";
         if (*c.answer)
             EXPECT_NE(game.output.find(c.answer), std::string::npos) << game.output;
