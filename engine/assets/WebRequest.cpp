@@ -1,12 +1,13 @@
 #include "engine/assets/WebRequest.h"
 
+#include "engine/jobs/Jobs.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <mutex>
-#include <thread>
 
 namespace engine {
 
@@ -65,7 +66,7 @@ struct WebRequest::State {
     std::atomic<bool> sent{false};
     std::atomic<bool> done{false};
     std::atomic<bool> aborted{false};
-    std::thread worker;
+    JobHandle transfer; ///< the SendAsync job; empty after Send()
 
     // Written by the transfer, read only once `done` is set.
     WebResult result = WebResult::InProgress;
@@ -264,10 +265,10 @@ void WebRequest::SendAsync() {
     if (!state || state->sent.exchange(true)) return;
     State* running = state.get(); // the state lives on the heap, so moving the request keeps it valid
     try {
-        state->worker = std::thread([running] { running->Run(); });
-    } catch (const std::system_error& e) {
-        running->Finish(WebResult::ConnectionError,
-                        std::string("Cannot start the request thread: ") + e.what());
+        // The request waits for this job before its state goes (Wait, in the destructor).
+        state->transfer = jobs::ScheduleBlocking([running] { running->Run(); });
+    } catch (const std::exception& e) {
+        running->Finish(WebResult::ConnectionError, std::string("Cannot start the request: ") + e.what());
     }
 }
 
@@ -276,7 +277,7 @@ bool WebRequest::IsDone() const {
 }
 
 void WebRequest::Wait() {
-    if (state && state->worker.joinable()) state->worker.join();
+    if (state) state->transfer.Wait();
 }
 
 void WebRequest::Abort() {
