@@ -3,7 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/RequestedOutputs.h"
 #include "engine/render/Camera.h"
-#include "engine/render/GlRenderService.h"
+#include "engine/render/gl/GlRenderService.h"
 
 #include <SDL.h>
 

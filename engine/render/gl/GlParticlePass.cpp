@@ -1,11 +1,11 @@
-#include "engine/render/GlParticlePass.h"
+#include "engine/render/gl/GlParticlePass.h"
 
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/gl/GlApi.h"
 #include <glm/gtc/type_ptr.hpp>
 
 #include <array>
