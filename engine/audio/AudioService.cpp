@@ -2,19 +2,15 @@
 
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/detail/AudioDevice.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/RequestedOutputs.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 
-#define AL_ALEXT_PROTOTYPES
-#include <alsa/asoundlib.h>
-#include <cstdlib>
 #include <AL/al.h>
 #include <AL/alc.h>
-#include <AL/alext.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -27,12 +23,11 @@ namespace {
 constexpr float MaxSourceGain = 100.0f;
 } // namespace
 
-/// The OpenAL side: device, context, uploaded clip buffers and the WAV being written.
+/// The OpenAL side: the output (the system device or the loopback capture) and the uploaded clip
+/// buffers.
 struct AudioService::Device {
-    ALCdevice* device = nullptr;
-    ALCcontext* context = nullptr;
-    bool loopback = false;
-    ALCenum renderChannels = ALC_STEREO_SOFT;
+    std::unique_ptr<detail::AlDevice> system;          ///< the sound card
+    std::unique_ptr<detail::LoopbackCapture> loopback; ///< or the offline renderer
     int sampleRate = 0;
     int channels = 0;
     struct Buffer {
@@ -40,19 +35,18 @@ struct AudioService::Device {
         ALuint name = 0;
     };
     std::map<std::uint64_t, Buffer> buffers;
-    SNDFILE* wav = nullptr;
-    bool wavFailed = false; ///< a write to the WAV file fell short: the file is incomplete
 
     ~Device() {
-        if (wav) sf_close(wav);
-        if (context) {
-            alcMakeContextCurrent(context);
+        // The buffers go before their context; the output closes after (the WAV file first).
+        if (detail::AlDevice* output = Output(); output && output->context) {
+            alcMakeContextCurrent(output->context);
             for (auto& [id, buffer] : buffers) alDeleteBuffers(1, &buffer.name);
             alcMakeContextCurrent(nullptr);
-            alcDestroyContext(context);
         }
-        if (device) alcCloseDevice(device);
     }
+
+    /// The output in use; null while none has been opened.
+    detail::AlDevice* Output() { return loopback ? &loopback->Device() : system.get(); }
 
     /// The buffer holding `clip`, uploaded on first use. 0 when the upload failed.
     ALuint BufferFor(const std::shared_ptr<AudioClip>& clip) {
@@ -98,55 +92,24 @@ AudioSettings AudioSettingsFor(bool mute, const std::string& audioOut) {
     return s;
 }
 
-namespace {
-/// ALSA prints every failed probe of a missing sound card to stderr; a machine without one is
-/// expected (servers, CI), and our own single warning says what happened.
-extern "C" void QuietAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
-
-void QuietDeviceProbing() {
-    snd_lib_error_set_handler(QuietAlsaErrors);
-    setenv("ALSOFT_LOGLEVEL", "0", 0); // OpenAL's own probe errors; a user's setting wins
-}
-} // namespace
-
 AudioService::AudioService(AudioSettings requested) : settings(std::move(requested)) {
     if (settings.output == AudioOutput::Null) return;
     auto dev = std::make_unique<Device>();
     if (settings.output == AudioOutput::Device) {
-        QuietDeviceProbing();
-        dev->device = alcOpenDevice(settings.deviceName.empty() ? nullptr : settings.deviceName.c_str());
-        if (dev->device) dev->context = alcCreateContext(dev->device, nullptr);
-        if (!dev->device || !dev->context || !alcMakeContextCurrent(dev->context)) {
+        dev->system = detail::OpenSystemDevice(settings.deviceName);
+        if (!dev->system) {
             Log::Warning("No audio device could be opened; the game goes on without sound");
             return;
         }
         ALCint rate = 0;
-        alcGetIntegerv(dev->device, ALC_FREQUENCY, 1, &rate);
+        alcGetIntegerv(dev->system->device, ALC_FREQUENCY, 1, &rate);
         dev->sampleRate = rate;
         dev->channels = 2;
     } else {
         const int rate = std::clamp(settings.sampleRate, 8000, 192000);
         const int channels = settings.channels == 1 ? 1 : 2;
-        dev->loopback = true;
-        dev->renderChannels = channels == 1 ? ALC_MONO_SOFT : ALC_STEREO_SOFT;
-        dev->device = alcLoopbackOpenDeviceSOFT(nullptr);
-        if (dev->device &&
-            alcIsRenderFormatSupportedSOFT(dev->device, rate, dev->renderChannels, ALC_FLOAT_SOFT)) {
-            // No HRTF and no limiter: what is rendered is the plain, linear mix that tests measure.
-            const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
-                                         dev->renderChannels,
-                                         ALC_FORMAT_TYPE_SOFT,
-                                         ALC_FLOAT_SOFT,
-                                         ALC_FREQUENCY,
-                                         rate,
-                                         ALC_HRTF_SOFT,
-                                         ALC_FALSE,
-                                         ALC_OUTPUT_LIMITER_SOFT,
-                                         ALC_FALSE,
-                                         0};
-            dev->context = alcCreateContext(dev->device, attributes);
-        }
-        if (!dev->device || !dev->context || !alcMakeContextCurrent(dev->context)) {
+        dev->loopback = detail::LoopbackCapture::Open(rate, channels);
+        if (!dev->loopback) {
             Log::Warning("The offline audio renderer could not be started; the game goes on without sound");
             if (!settings.wavPath.empty()) {
                 Log::Error("Audio output file " + settings.wavPath +
@@ -157,20 +120,7 @@ AudioService::AudioService(AudioSettings requested) : settings(std::move(request
         }
         dev->sampleRate = rate;
         dev->channels = channels;
-        if (!settings.wavPath.empty()) {
-            SF_INFO info{};
-            info.samplerate = rate;
-            info.channels = channels;
-            info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-            dev->wav = sf_open(settings.wavPath.c_str(), SFM_WRITE, &info);
-            if (!dev->wav) {
-                Log::Error("Audio output file " + settings.wavPath +
-                           " cannot be written: " + sf_strerror(nullptr));
-                RequestedOutputs::Failed(settings.wavPath);
-            } else {
-                sf_command(dev->wav, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-            }
-        }
+        if (!settings.wavPath.empty()) dev->loopback->OpenFile(settings.wavPath);
     }
     // Distance fading is computed per source by the engine (linear or logarithmic roll-off and
     // the spatial blend); OpenAL only pans.
@@ -205,30 +155,15 @@ int AudioService::Channels() const {
 }
 
 bool AudioService::CloseOutputFile() {
-    if (!device || !device->wav) return false;
-    // The close writes the header's final sizes: a full disk may show only here.
-    const int closeError = sf_close(device->wav);
-    device->wav = nullptr;
-    if (closeError != 0 && !device->wavFailed) {
-        Log::Error("Audio output file " + settings.wavPath +
-                   " could not be finished: " + sf_error_number(closeError));
-        device->wavFailed = true;
-    }
-    if (device->wavFailed) RequestedOutputs::Failed(settings.wavPath);
-    return !device->wavFailed;
+    return device && device->loopback && device->loopback->CloseFile();
 }
 
 std::vector<float> AudioService::Render(int frames) {
     if (!device || !device->loopback || frames <= 0) return {};
     SyncAll();
     std::vector<float> out(static_cast<std::size_t>(frames) * static_cast<std::size_t>(device->channels));
-    alcRenderSamplesSOFT(device->device, out.data(), frames);
+    device->loopback->Render(out, frames);
     renderedFrames += frames;
-    if (device->wav && !device->wavFailed && sf_writef_float(device->wav, out.data(), frames) != frames) {
-        Log::Error("Audio output file " + settings.wavPath +
-                   " could not be written: " + sf_strerror(device->wav));
-        device->wavFailed = true;
-    }
     if (settings.keepRendered) kept.insert(kept.end(), out.begin(), out.end());
     return out;
 }
