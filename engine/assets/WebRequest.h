@@ -21,6 +21,10 @@
 
 namespace engine {
 
+namespace detail {
+struct WebTransfer;
+}
+
 /// Outcome of a request. InProgress until the transfer has ended (also before it is sent).
 enum class WebResult { InProgress, Success, ConnectionError, ProtocolError, DataProcessingError };
 
@@ -67,9 +71,8 @@ public:
     const std::string& url() const;
 
 private:
-    struct State;
     explicit WebRequest(std::string url);
-    std::unique_ptr<State> state;
+    std::unique_ptr<detail::WebTransfer> state;
 };
 
 } // namespace engine
