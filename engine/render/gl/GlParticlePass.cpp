@@ -69,7 +69,7 @@ void GlParticlePass::Draw(World& world, const Camera& camera, const Matrix4x4& v
     bool prepared = false;
     for (Component* c : world.EnabledComponents()) {
         if (!c || !c->isActiveAndEnabled()) continue;
-        auto* ps = dynamic_cast<ParticleSystem*>(c);
+        auto* ps = c->As<ParticleSystem>();
         if (!ps || ps->Particles().empty()) continue;
         if (!prepared) {
             prepared = true;

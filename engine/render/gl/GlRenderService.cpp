@@ -339,7 +339,7 @@ void GlRenderService::Render(World& world) {
     if (!camera) {
         for (Component* c : world.EnabledComponents())
             if (c && c->isActiveAndEnabled())
-                if ((camera = dynamic_cast<Camera*>(c))) break;
+                if ((camera = c->As<Camera>())) break;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
     glViewport(0, 0, pixelWidth, pixelHeight);
@@ -360,7 +360,7 @@ void GlRenderService::Render(World& world) {
     const Material* fallback = Material::DefaultLit().get();
     for (Component* c : world.EnabledComponents()) {
         if (!c || !c->isActiveAndEnabled()) continue;
-        auto* r = dynamic_cast<MeshRenderer*>(c);
+        auto* r = c->As<MeshRenderer>();
         if (!r) continue;
         const auto* meshPtr = r->FindMesh();
         if (!meshPtr || (*meshPtr)->Indices().empty()) continue;
