@@ -565,4 +565,16 @@ std::unique_ptr<RenderService> CreateGlRenderService(const RenderOptions& option
     return service;
 }
 
+bool GlHasDisplay() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return driver && std::string(driver) != "offscreen" && std::string(driver) != "dummy";
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    bool real = driver && std::string(driver) != "offscreen" && std::string(driver) != "dummy";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return real;
+}
+
 } // namespace engine::detail
