@@ -8,8 +8,8 @@ namespace engine {
 
 namespace {
 
-const std::vector<std::uint8_t> kNoBytes;
-const std::string kNoText;
+const std::vector<std::uint8_t> NoBytes;
+const std::string NoText;
 
 std::string SchemeOf(std::string_view url) {
     std::size_t colon = url.find("://");
@@ -137,11 +137,11 @@ WebResult WebRequest::result() const {
 }
 
 const std::string& WebRequest::error() const {
-    return IsDone() ? state->error : kNoText;
+    return IsDone() ? state->error : NoText;
 }
 
 const std::vector<std::uint8_t>& WebRequest::bytes() const {
-    return IsDone() ? state->body : kNoBytes;
+    return IsDone() ? state->body : NoBytes;
 }
 
 std::string WebRequest::text() const {
@@ -154,7 +154,7 @@ long WebRequest::responseCode() const {
 }
 
 const std::string& WebRequest::url() const {
-    return state ? state->url : kNoText;
+    return state ? state->url : NoText;
 }
 
 } // namespace engine

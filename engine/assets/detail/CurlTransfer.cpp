@@ -13,8 +13,8 @@ namespace engine::detail {
 
 namespace {
 
-constexpr long kConnectTimeoutSeconds = 10;
-constexpr long kTotalTimeoutSeconds = 60;
+constexpr long ConnectTimeoutSeconds = 10;
+constexpr long TotalTimeoutSeconds = 60;
 
 void EnsureCurl() {
     static std::once_flag once;
@@ -52,7 +52,7 @@ struct CurlSession {
         auto* self = static_cast<CurlSession*>(user);
         auto& body = self->transfer.body;
         size_t n = size * count;
-        if (body.size() + n > kMaxWebBodyBytes) {
+        if (body.size() + n > MaxWebBodyBytes) {
             self->bodyTooLarge = true;
             return 0; // makes curl stop with a write error
         }
@@ -105,13 +105,13 @@ void PerformTransfer(WebTransfer& transfer) {
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTotalTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, TotalTimeoutSeconds);
     // Signals cannot be used for timeouts on a worker thread.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     // Accept every compression libcurl can decode; a body that fails to decode is reported.
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxWebBodyBytes));
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxWebBodyBytes));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CurlSession::OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &session);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &CurlSession::OnHeader);

@@ -29,7 +29,7 @@ void Finished(emscripten_fetch_t* fetch, bool succeeded) {
         } else if (fetch->status >= 400) {
             transfer->Finish(WebResult::ProtocolError,
                              std::string("HTTP ") + std::to_string(fetch->status) + " " + fetch->statusText);
-        } else if (fetch->numBytes > kMaxWebBodyBytes) {
+        } else if (fetch->numBytes > MaxWebBodyBytes) {
             transfer->Finish(WebResult::DataProcessingError, "Response body larger than the 256 MiB limit");
         } else {
             const auto* data = reinterpret_cast<const std::uint8_t*>(fetch->data);

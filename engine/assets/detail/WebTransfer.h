@@ -16,7 +16,7 @@ namespace engine::detail {
 
 /// Large enough for any model or fragment file, small enough that a hostile or broken server
 /// cannot make the game swallow all memory.
-constexpr std::size_t kMaxWebBodyBytes = 256 * 1024 * 1024;
+constexpr std::size_t MaxWebBodyBytes = 256 * 1024 * 1024;
 
 struct WebTransfer {
     std::string url;
