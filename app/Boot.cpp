@@ -16,6 +16,7 @@
 #include "engine/input/InputService.h"
 #include "engine/jobs/Jobs.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/platform/Platform.h"
 #include "engine/render/RenderService.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/SceneSerializer.h"
@@ -35,10 +36,7 @@ namespace {
 
 /// The packed assets beside the executable.
 std::string PackedAssets(const char* executablePath) {
-    std::error_code ec;
-    auto exe = std::filesystem::canonical("/proc/self/exe", ec);
-    if (ec) exe = std::filesystem::absolute(executablePath);
-    return (exe.parent_path() / "assets.zip").string();
+    return (engine::platform::ExecutableFolder(executablePath) / "assets.zip").string();
 }
 
 /// The packed assets, with every --assets folder or zip laid over them (the last one given on
@@ -96,7 +94,7 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
     engine::jobs::StartWorkers(); // up before the first level's mesh builds need them
 
     bool windowed = !options.headless && !options.noRender && !options.listAssets;
-    if (windowed && !engine::DisplayAvailable()) {
+    if (windowed && !engine::platform::DisplayAvailable()) {
         std::cerr
             << "demolition: no display found (DISPLAY and WAYLAND_DISPLAY are unset).\n"
                "Run without a window with --headless (offscreen rendering, e.g. with --screenshot out.png)\n"

@@ -186,10 +186,4 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
     return -1;
 }
 
-bool DisplayAvailable() {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 && *x11) || (wayland && *wayland);
-}
-
 } // namespace engine

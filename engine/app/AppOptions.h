@@ -50,7 +50,4 @@ struct AppOptions {
 /// (0 after --help, 2 after an error, which it has printed).
 int ParseCommandLine(int argc, char** argv, AppOptions& options);
 
-/// True when a window could be shown (an X11 or Wayland display is named in the environment).
-bool DisplayAvailable();
-
 } // namespace engine

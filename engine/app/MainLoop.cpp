@@ -1,71 +1,55 @@
 #include "engine/app/MainLoop.h"
 
-#include "engine/app/FrameStats.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/platform/Platform.h"
 #include "engine/profile/FrameProfile.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 
 namespace engine {
 
-namespace {
-std::atomic<bool> interrupted{false};
-/// The first Ctrl-C or SIGTERM asks for a clean quit at the end of the frame. A second one means
-/// the player (or a supervisor) does not want to wait: the default action ends the process at once,
-/// even when the frame never ends.
-extern "C" void OnInterrupt(int signal) {
-    if (interrupted.exchange(true)) {
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
-    }
-}
-} // namespace
-
 long MainLoop::Run(World& world) {
-    interrupted = false;
-    auto previousInt = std::signal(SIGINT, OnInterrupt);
-    auto previousTerm = std::signal(SIGTERM, OnInterrupt);
+    platform::RunFrames({.step = [this, &world] { return Step(world); },
+                         .finished = [this, &world](bool interrupted) { Finish(world, interrupted); }});
+    return frames;
+}
 
-    using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
-    long frames = 0;
-    FrameStats stats(settings.startupFrames);
-    if (settings.stats) FrameProfile::SetEnabled(true);
-    while (!world.QuitRequested() && !interrupted && (settings.frames < 0 || frames < settings.frames)) {
-        double dt;
-        if (settings.fixedFrameTime) {
-            dt = *settings.fixedFrameTime;
-        } else {
-            auto now = Clock::now();
-            dt = std::chrono::duration<double>(now - last).count();
-            last = now;
-            dt = std::clamp(dt, 0.0, 0.25);
-        }
-        if (settings.stats) {
-            FrameProfile::BeginFrame();
-            const auto start = Clock::now();
-            world.Frame(static_cast<float>(dt));
-            stats.Record(frames, std::chrono::duration<double>(Clock::now() - start).count());
-        } else {
-            world.Frame(static_cast<float>(dt));
-        }
-        ++frames;
+bool MainLoop::Step(World& world) {
+    if (!started) {
+        started = true;
+        lastFrameStart = platform::NowSeconds();
+        if (settings.stats) FrameProfile::SetEnabled(true);
     }
+    if (world.QuitRequested() || (settings.frames >= 0 && frames >= settings.frames)) return false;
+    double dt;
+    if (settings.fixedFrameTime) {
+        dt = *settings.fixedFrameTime;
+    } else {
+        const double now = platform::NowSeconds();
+        dt = std::clamp(now - lastFrameStart, 0.0, 0.25);
+        lastFrameStart = now;
+    }
+    if (settings.stats) {
+        FrameProfile::BeginFrame();
+        const double start = platform::NowSeconds();
+        world.Frame(static_cast<float>(dt));
+        stats.Record(frames, platform::NowSeconds() - start);
+    } else {
+        world.Frame(static_cast<float>(dt));
+    }
+    ++frames;
+    return true;
+}
+
+void MainLoop::Finish(World& world, bool interrupted) {
     if (interrupted) Log::Info("Interrupted: quitting");
     if (settings.stats) {
         std::fputs(stats.Report().c_str(), stdout);
         FrameProfile::SetEnabled(false);
     }
     world.NotifyQuit();
-
-    std::signal(SIGINT, previousInt);
-    std::signal(SIGTERM, previousTerm);
-    return frames;
 }
 
 } // namespace engine

@@ -1,11 +1,14 @@
 #pragma once
 // The main loop: runs World::Frame until the game asks to quit, the frame budget is reached or the
 // user presses Ctrl-C, then runs the quit hooks. Headless runs use a fixed frame time so that tests
-// and bots are repeatable; windowed runs use the real clock.
+// and bots are repeatable; windowed runs use the real clock. The platform layer drives the frames
+// (engine::platform::RunFrames): natively a loop on this thread, in a browser the page's frames.
 //
 //   engine::MainLoop loop({.frames = 120, .fixedFrameTime = 1.0 / 60.0});
 //   loop.Run(world);
 #include <optional>
+
+#include "engine/app/FrameStats.h"
 
 namespace engine {
 
@@ -20,12 +23,26 @@ struct MainLoopSettings {
 
 class MainLoop {
 public:
-    explicit MainLoop(MainLoopSettings settings) : settings(settings) {}
-    /// Runs frames and then World::NotifyQuit. Returns the number of frames run.
+    explicit MainLoop(MainLoopSettings settings) : settings(settings), stats(settings.startupFrames) {}
+    /// Runs frames through the platform's driver and then World::NotifyQuit. Returns the number of
+    /// frames run. Where the platform's driver does not block (engine::platform::RunFramesBlocks),
+    /// it returns at once: the loop and the world must then outlive the run.
     long Run(World& world);
+
+    /// One frame: false once the run is over (quit asked for, or the frame budget reached), in which
+    /// case no frame ran. The first call starts the run.
+    bool Step(World& world);
+    /// Ends the run: prints the figures when asked and runs the quit hooks. Called once.
+    void Finish(World& world, bool interrupted);
+
+    long FramesRun() const { return frames; }
 
 private:
     MainLoopSettings settings;
+    FrameStats stats;
+    long frames = 0;
+    bool started = false;
+    double lastFrameStart = 0.0;
 };
 
 } // namespace engine

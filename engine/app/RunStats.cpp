@@ -4,12 +4,10 @@
 #include "engine/core/Object.h"
 #include "engine/core/World.h"
 #include "engine/jobs/NativeContainers.h"
+#include "engine/platform/Platform.h"
 
 #include <algorithm>
-#include <fstream>
-#include <malloc.h>
 #include <string>
-#include <unistd.h>
 
 namespace engine {
 
@@ -114,33 +112,15 @@ void RunStats::PrintAfterTeardown() {
 }
 
 std::int64_t RunStats::ResidentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::int64_t size = 0, resident = 0;
-    if (!(statm >> size >> resident)) return 0;
-    return resident * static_cast<std::int64_t>(sysconf(_SC_PAGESIZE));
+    return platform::ResidentBytes();
 }
 
 std::int64_t RunStats::HeapInUseBytes() {
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<std::int64_t>(info.uordblks + info.hblkhd);
-#else
-    return 0;
-#endif
+    return platform::HeapInUseBytes();
 }
 
 std::int64_t RunStats::PeakResidentBytes() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmHWM:") {
-            std::int64_t kilobytes = 0;
-            status >> kilobytes;
-            return kilobytes * 1024;
-        }
-        status.ignore(1 << 12, '\n');
-    }
-    return 0;
+    return platform::PeakResidentBytes();
 }
 
 } // namespace engine

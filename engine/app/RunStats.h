@@ -50,7 +50,7 @@ public:
     /// assets the caches hold until the process ends are still counted).
     void PrintAfterTeardown();
 
-    /// Resident set size and its peak, in bytes, from /proc (0 where the system does not tell).
+    /// Resident set size and its peak, in bytes, from the platform layer (0 where the system does not tell).
     static std::int64_t ResidentBytes();
     static std::int64_t PeakResidentBytes();
     /// Bytes handed out by malloc and not yet freed, over every arena (0 where unknown).

@@ -1,7 +1,7 @@
 #pragma once
 // One GET of a location (http://, https:// or file://), read whole into memory. Send() blocks;
-// SendAsync() runs the transfer on its own thread so a timed sequence can poll IsDone() once per
-// frame and read the outcome afterwards.
+// SendAsync() runs the transfer as a blocking job (engine::jobs) so a timed sequence can poll
+// IsDone() once per frame and read the outcome afterwards.
 //
 //   engine::WebRequest request = engine::WebRequest::Get("http://127.0.0.1:8080/models/tower.vox");
 //   request.SendAsync();
@@ -21,6 +21,10 @@
 
 namespace engine {
 
+namespace detail {
+struct WebTransfer;
+}
+
 /// Outcome of a request. InProgress until the transfer has ended (also before it is sent).
 enum class WebResult { InProgress, Success, ConnectionError, ProtocolError, DataProcessingError };
 
@@ -38,12 +42,13 @@ public:
     WebRequest& operator=(WebRequest&&) noexcept;
     WebRequest(const WebRequest&) = delete;
     WebRequest& operator=(const WebRequest&) = delete;
-    /// Aborts a transfer still running and waits for its thread to stop.
+    /// Aborts a transfer still running and waits for its job to stop.
     ~WebRequest();
 
     /// Runs the transfer to its end on the calling thread. A request is sent once; later calls do nothing.
     void Send();
-    /// Starts the transfer on a thread of its own and returns at once. Sent once, as Send().
+    /// Starts the transfer as a job off the compute workers and returns at once (with the inline job
+    /// backend the transfer has ended by then). Sent once, as Send().
     void SendAsync();
     /// True once the transfer has ended (any result). Never waits.
     bool IsDone() const;
@@ -66,9 +71,8 @@ public:
     const std::string& url() const;
 
 private:
-    struct State;
     explicit WebRequest(std::string url);
-    std::unique_ptr<State> state;
+    std::unique_ptr<detail::WebTransfer> state;
 };
 
 } // namespace engine

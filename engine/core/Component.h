@@ -32,6 +32,11 @@ class Collider;
 class Collision;
 struct PointerEventData;
 
+/// What a per-frame pass looks for in the world's enabled components, so that it can pick them out
+/// by comparing a byte instead of a dynamic_cast of every component every frame. A type sets its
+/// kind in its constructor (its subclasses keep it); every other component is None.
+enum class ComponentKind : unsigned char { None, Camera, Light, MeshRenderer, ParticleSystem };
+
 class Component : public Object {
 public:
     Component();
@@ -43,6 +48,11 @@ public:
     const std::string& GetName() const override;
     /// The component's C++ type name, for messages ("Trelvik::VoxelObject").
     std::string TypeName() const;
+    ComponentKind kind() const { return componentKind; }
+    /// `T*` when this component is of T's kind (T names one with a static `Kind`), else null.
+    template <class T> T* As() {
+        return componentKind == T::Kind ? static_cast<T*>(this) : nullptr;
+    }
 
     /// A disabled component gets no Start/Update/LateUpdate/FixedUpdate/OnGUI calls.
     bool enabled() const { return isEnabled; }
@@ -79,6 +89,9 @@ public:
     virtual void OnDestroy() {}
     virtual void OnApplicationQuit() {}
 
+protected:
+    explicit Component(ComponentKind kind) : Component() { componentKind = kind; }
+
 private:
     friend class GameObject;
     friend class World;
@@ -91,6 +104,7 @@ private:
     bool destroyPending = false; // Destroy was asked for
     int updateSlot = -1;         // index in the world's update list
     int enabledSlot = -1;        // index in the world's enabled list, while it lists the component
+    ComponentKind componentKind = ComponentKind::None;
     std::vector<SequenceHandle> sequences;
 };
 

@@ -1,7 +1,10 @@
 #include "engine/jobs/Jobs.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/jobs/NativeContainers.h"
+#include "engine/jobs/detail/JobBackend.h"
+#include "engine/platform/Platform.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,15 +12,9 @@
 #include <exception>
 #include <new>
 #include <mutex>
-#include <thread>
+#include <optional>
+#include <string>
 #include <vector>
-
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
-#include <tbb/global_control.h>
-#include <tbb/task_arena.h>
 
 namespace engine {
 
@@ -28,134 +25,27 @@ const bool releasedAtSceneChange = (World::AddSceneChangeRelease(&detail::BlockC
                                     World::AddSceneChangeRelease(&JobScratch::ReleaseEverywhere), true);
 } // namespace
 
-namespace detail {
-/// Work is claimed batch by batch through `nextBatch`; whoever claims a batch (a worker or a
-/// thread inside Complete) runs it. `finishedBatches` reaching `batchCount` means done.
-struct JobState {
-    std::function<void(int, int)> range;
-    int count = 0;
-    int batchSize = 1;
-    int batchCount = 0;
-    std::atomic<int> nextBatch{0};
-    std::atomic<int> finishedBatches{0};
-    std::atomic<bool> done{false};
-    std::atomic<bool> failed{false};
-    std::mutex errorMutex;
-    std::exception_ptr error; ///< the first exception of the job's code; read once `done`
-
-    /// Claims and runs batches until none is left. Returns after its own claimed batches.
-    void RunBatches() {
-        for (;;) {
-            int batch = nextBatch.fetch_add(1, std::memory_order_relaxed);
-            if (batch >= batchCount) return;
-            int begin = batch * batchSize;
-            int end = std::min(count, begin + batchSize);
-            int finished = 1;
-            try {
-                range(begin, end);
-            } catch (...) {
-                Fail(std::current_exception());
-                // The batches nobody has claimed yet will never run: they count as finished now,
-                // so that the job still reaches its end.
-                int unclaimed = nextBatch.exchange(batchCount, std::memory_order_relaxed);
-                finished += std::max(0, batchCount - unclaimed);
-            }
-            JobScratch::Reset();
-            if (finishedBatches.fetch_add(finished, std::memory_order_acq_rel) + finished == batchCount) {
-                range = nullptr; // the job copy goes as soon as its work is done
-                done.store(true, std::memory_order_release);
-                done.notify_all();
-            }
-        }
-    }
-
-    void Fail(std::exception_ptr e) {
-        std::lock_guard lock(errorMutex);
-        if (!error) error = std::move(e);
-        failed.store(true, std::memory_order_release);
-    }
-};
-} // namespace detail
-
 namespace {
-std::mutex arenaMutex;
-std::unique_ptr<tbb::global_control> workerAllowance;
-std::unique_ptr<tbb::task_arena> arena;
-std::atomic<int> workerLimit{0}; // written under arenaMutex; every job launch reads it
-/// Runner tasks handed to the arena that have not returned yet. A runner whose batches were all
-/// taken by others still sits in the arena's queue, holding its job; the arena is only let go once
-/// every runner has returned, or those tasks and their jobs would outlive the process unfreed.
-std::atomic<int> queuedRunners{0};
-
-void WaitForQueuedRunners() {
-    for (int queued = queuedRunners.load(std::memory_order_acquire); queued > 0;
-         queued = queuedRunners.load(std::memory_order_acquire))
-        queuedRunners.wait(queued, std::memory_order_acquire);
-}
-
-void ReleaseArena() {
-    WaitForQueuedRunners();
-    if (arena) arena->terminate();
-    arena.reset();
-    workerAllowance.reset();
-}
-
-/// One worker's share of a job: runs batches while any are left, then lets go of the job before
-/// it counts itself out (so nothing of the job is left once the count reaches zero).
-struct Runner {
-    mutable std::shared_ptr<engine::detail::JobState> state;
-    void operator()() const {
-        state->RunBatches();
-        state.reset();
-        queuedRunners.fetch_sub(1, std::memory_order_acq_rel);
-        queuedRunners.notify_all();
-    }
-};
-
-/// Lets the workers go at exit, after the runners still queued have returned.
-struct ArenaShutdown {
-    ~ArenaShutdown() {
-        std::lock_guard lock(arenaMutex);
-        ReleaseArena();
-    }
-} arenaShutdown;
-
-/// The cores this process may run on: the affinity mask where the system has one (a process
-/// started under `taskset -c 0,1` gets two workers, not one per core of the machine), else every
-/// core the system reports.
-int UsableCores() {
-#if defined(__linux__)
-    cpu_set_t mask;
-    if (sched_getaffinity(0, sizeof mask, &mask) == 0) {
-        int count = CPU_COUNT(&mask);
-        if (count > 0) return count;
-    }
-#endif
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-}
-
-int DefaultWorkers() {
-    // Asked once: the system reads the CPUs from /sys on every call, and every job launch asks for
-    // the worker count.
-    static const int cores = UsableCores();
-    return cores;
-}
-
-tbb::task_arena& Arena() {
-    std::lock_guard lock(arenaMutex);
-    if (!arena) {
-        int workers = jobs::WorkerCount();
-        // TBB keeps one core for the thread that waits on work; our main thread never waits inside TBB
-        // (it polls, or helps in Complete), so allow a worker per core, even on a single core, where
-        // a job would otherwise only run when the main thread completes it.
-        workerAllowance = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
-                                                                static_cast<std::size_t>(workers) + 1);
-        // No slot is reserved for the main thread: jobs run on workers while the frame goes on.
-        arena = std::make_unique<tbb::task_arena>(workers, 0);
-    }
-    return *arena;
-}
+std::atomic<int> workerLimit{0};
 } // namespace
+
+namespace jobs::detail {
+
+JobBackend& Backend() {
+    static const std::unique_ptr<JobBackend> chosen = [] {
+        const std::optional<std::string> asked = platform::EnvironmentValue("DEMOLITION_JOBS");
+#if DEMOLITION_JOBS_TBB
+        if (!asked || *asked == "tbb") return MakeTbbBackend();
+#endif
+        if (asked && *asked != "inline")
+            Log::Warning("DEMOLITION_JOBS=" + *asked +
+                         " names no job backend of this build; jobs run inline");
+        return MakeInlineBackend();
+    }();
+    return *chosen;
+}
+
+} // namespace jobs::detail
 
 bool JobHandle::IsCompleted() const {
     return !state || state->done.load(std::memory_order_acquire);
@@ -184,7 +74,8 @@ bool JobHandle::Failed() const {
 
 namespace jobs {
 
-JobHandle detail::Launch(std::function<void(int, int)> range, int count, int batchSize, bool singleWorker) {
+JobHandle detail::Launch(std::function<void(int, int)> range, int count, int batchSize, bool singleWorker,
+                         bool blocking) {
     auto state = std::make_shared<engine::detail::JobState>();
     state->range = std::move(range);
     state->count = std::max(count, 0);
@@ -195,37 +86,30 @@ JobHandle detail::Launch(std::function<void(int, int)> range, int count, int bat
         state->done.store(true);
         return JobHandle(state);
     }
-    int runners = std::min(state->batchCount, WorkerCount());
-    auto& workers = Arena();
-    for (int i = 0; i < runners; ++i) {
-        queuedRunners.fetch_add(1, std::memory_order_acq_rel);
-        try {
-            workers.enqueue(Runner{state});
-        } catch (...) {
-            // No worker could be started (out of threads or memory): the job is still complete-able,
-            // since the thread that completes it runs whatever no worker took.
-            queuedRunners.fetch_sub(1, std::memory_order_acq_rel);
-            queuedRunners.notify_all();
-            break;
-        }
-    }
+    if (blocking)
+        Backend().EnqueueBlocking(state);
+    else
+        Backend().Enqueue(state, std::min(state->batchCount, WorkerCount()));
     return JobHandle(state);
 }
 
 int WorkerCount() {
     const int limit = workerLimit.load(std::memory_order_relaxed);
-    return limit > 0 ? limit : DefaultWorkers();
+    return limit > 0 ? limit : detail::Backend().DefaultWorkers();
 }
 
 void StartWorkers() {
     // One empty task per worker brings every thread up; nobody waits for them.
-    detail::Launch([](int, int) {}, WorkerCount(), 1, false);
+    detail::Launch([](int, int) {}, WorkerCount(), 1, false, false);
 }
 
 void SetWorkerLimit(int workers) {
-    std::lock_guard lock(arenaMutex);
     workerLimit = std::max(workers, 0);
-    ReleaseArena();
+    detail::Backend().Restart();
+}
+
+const char* BackendName() {
+    return detail::Backend().Name();
 }
 
 } // namespace jobs
@@ -234,8 +118,8 @@ namespace {
 struct ScratchArena {
     std::vector<std::unique_ptr<std::byte[]>> chunks;
     std::vector<std::size_t> sizes;
-    std::size_t offset = 0; // into the last chunk
-    std::size_t used = 0;   // bytes handed out since the last reset
+    std::size_t offset = 0;  // into the last chunk
+    std::size_t used = 0;    // bytes handed out since the last reset
     unsigned generation = 0; // of the release it has seen
 };
 thread_local ScratchArena scratch;

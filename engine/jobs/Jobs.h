@@ -14,6 +14,10 @@
 // An exception thrown by job code (bad_alloc on a huge grid) ends the job: batches not yet begun
 // are skipped, the job counts as finished, and Complete() rethrows the exception to the waiting
 // thread. The workers and the scheduler stay usable. Release paths that must not throw use Wait().
+//
+// Every thread of the engine comes from here: on the inline backend (no threads, as in a browser
+// build without them) a job runs whole inside Schedule, so code written against this interface
+// never needs a worker to make progress.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -51,7 +55,9 @@ namespace jobs {
 
 namespace detail {
 /// Type-erased entry: `range(begin, end)` runs indices [begin, end).
-JobHandle Launch(std::function<void(int, int)> range, int count, int batchSize, bool singleWorker);
+/// `blocking`: work that waits on the outside world, run apart from the compute workers.
+JobHandle Launch(std::function<void(int, int)> range, int count, int batchSize, bool singleWorker,
+                 bool blocking = false);
 
 template <class Job> void Run(Job& job, int index) {
     if constexpr (requires { job.Execute(index); })
@@ -82,6 +88,14 @@ template <class Job> JobHandle ScheduleParallel(Job job, int count, int batchSiz
         count, batchSize > 0 ? batchSize : 1, false);
 }
 
+/// Runs `job()` once, for work that spends its time waiting on the outside world (a web transfer, a
+/// file read and parse): it does not occupy a compute worker, so mesh builds go on meanwhile. Poll
+/// IsCompleted() as for any job; Complete() runs it on the calling thread if it has not begun.
+template <class Job> JobHandle ScheduleBlocking(Job job) {
+    auto shared = std::make_shared<Job>(std::move(job));
+    return detail::Launch([shared](int, int) { (*shared)(); }, 1, 1, true, true);
+}
+
 /// Number of worker threads jobs may use (at least 1).
 int WorkerCount();
 /// Limits the workers (benchmarks compare one worker against all). 0 restores the default.
@@ -89,6 +103,9 @@ void SetWorkerLimit(int workers);
 /// Starts the worker threads ahead of the first job, which would otherwise wait about a millisecond
 /// for them; returns at once (the threads come up in the background). The game calls it at boot.
 void StartWorkers();
+/// The backend running the jobs of this run ("tbb", "inline"). The build picks the default; the
+/// environment variable DEMOLITION_JOBS=inline (or =tbb) picks one for a run.
+const char* BackendName();
 
 } // namespace jobs
 

@@ -28,7 +28,7 @@ Camera* Camera::main() {
     if (!world) return nullptr;
     for (Component* c : world->EnabledComponents()) {
         if (!c || !c->isActiveAndEnabled()) continue;
-        if (auto* cam = dynamic_cast<Camera*>(c); cam && cam->gameObject().CompareTag("MainCamera"))
+        if (auto* cam = c->As<Camera>(); cam && cam->gameObject().CompareTag("MainCamera"))
             return cam;
     }
     return nullptr;

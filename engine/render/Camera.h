@@ -16,6 +16,9 @@ namespace engine {
 
 class Camera : public Component {
 public:
+    static constexpr ComponentKind Kind = ComponentKind::Camera;
+    Camera() : Component(Kind) {}
+
     float fieldOfView = 60.0f;                        ///< vertical field of view in degrees
     float nearClipPlane = 0.3f;                       ///< distance of the near plane
     float farClipPlane = 1000.0f;                     ///< distance of the far plane

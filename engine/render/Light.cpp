@@ -9,7 +9,7 @@ Light* Light::Main() {
     if (!world) return nullptr;
     for (Component* c : world->EnabledComponents())
         if (c && c->isActiveAndEnabled())
-            if (auto* light = dynamic_cast<Light*>(c)) return light;
+            if (auto* light = c->As<Light>()) return light;
     return nullptr;
 }
 

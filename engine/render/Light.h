@@ -15,6 +15,9 @@ enum class LightShadows { None, Hard, Soft };
 
 class Light : public Component {
 public:
+    static constexpr ComponentKind Kind = ComponentKind::Light;
+    Light() : Component(Kind) {}
+
     LightType type = LightType::Directional;   ///< only directional lights are drawn
     Color color{1.0f, 0.96f, 0.9f, 1.0f};      ///< light colour
     float intensity = 1.0f;                    ///< multiplies the colour

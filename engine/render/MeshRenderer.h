@@ -26,6 +26,9 @@ enum class ShadowCastingMode {
 
 class MeshRenderer : public Component {
 public:
+    static constexpr ComponentKind Kind = ComponentKind::MeshRenderer;
+    MeshRenderer() : Component(Kind) {}
+
     /// The material drawn with; the default lit material when null.
     std::shared_ptr<Material> material;
     /// Shadow casting of this renderer.

@@ -30,6 +30,9 @@ enum class ParticleRenderMode { Billboard, Cube };
 
 class ParticleSystem : public Component {
 public:
+    static constexpr ComponentKind Kind = ComponentKind::ParticleSystem;
+    ParticleSystem() : Component(Kind) {}
+
     struct MainModule {
         Color startColor{1, 1, 1, 1}; ///< colour of new particles
         float startLifetime = 1.0f;   ///< seconds a particle lives

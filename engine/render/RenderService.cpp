@@ -3,9 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/RequestedOutputs.h"
 #include "engine/render/Camera.h"
-#include "engine/render/GlRenderService.h"
-
-#include <SDL.h>
+#include "engine/render/gl/GlRenderService.h"
 
 namespace engine {
 
@@ -76,15 +74,7 @@ std::unique_ptr<RenderService> CreateRenderService(const RenderOptions& options)
 }
 
 bool HasDisplay() {
-    if (SDL_WasInit(SDL_INIT_VIDEO)) {
-        const char* driver = SDL_GetCurrentVideoDriver();
-        return driver && std::string(driver) != "offscreen" && std::string(driver) != "dummy";
-    }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    const char* driver = SDL_GetCurrentVideoDriver();
-    bool real = driver && std::string(driver) != "offscreen" && std::string(driver) != "dummy";
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return real;
+    return detail::GlHasDisplay();
 }
 
 } // namespace engine

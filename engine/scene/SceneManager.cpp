@@ -3,11 +3,10 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
+#include "engine/jobs/Jobs.h"
 #include "engine/scene/SceneSerializer.h"
 
 #include <atomic>
-#include <chrono>
-#include <future>
 
 namespace engine {
 
@@ -16,11 +15,10 @@ struct AsyncOperation::State {
     std::atomic<float> progress{0.0f};
     bool done = false;      // main thread only
     bool succeeded = false; // main thread only
-    struct Parsed {
-        ParsedFile file;
-        std::string error;
-    };
-    std::future<Parsed> work;
+    // Written by the read job, read on the main thread once `work` has completed.
+    ParsedFile file;
+    std::string error;
+    JobHandle work;
 };
 
 bool AsyncOperation::isDone() const {
@@ -67,16 +65,16 @@ bool SwitchTo(const std::string& name, const ParsedFile& file) {
 std::function<std::unique_ptr<Scene>()> PollLoad(std::shared_ptr<AsyncOperation::State> state) {
     return [state]() -> std::unique_ptr<Scene> {
         if (state->done) return nullptr;
-        if (state->work.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        if (!state->work.IsCompleted()) {
             World::Current().RequestSceneSwitch(PollLoad(state));
             return nullptr;
         }
         waitingLoad.reset();
-        AsyncOperation::State::Parsed parsed = state->work.get();
-        if (!parsed.file)
-            Log::Error("Scene load failed: " + parsed.error);
+        state->work.Complete(); // an exception of the read (out of memory) surfaces here, as before
+        if (!state->file)
+            Log::Error("Scene load failed: " + state->error);
         else
-            state->succeeded = SwitchTo(state->name, parsed.file);
+            state->succeeded = SwitchTo(state->name, state->file);
         state->progress = 1.0f;
         state->done = true;
         return nullptr;
@@ -101,12 +99,11 @@ AsyncOperation SceneManager::LoadSceneAsync(std::string_view name) {
     ReplaceWaitingLoad(name);
     auto state = std::make_shared<AsyncOperation::State>();
     state->name = std::string(name);
-    AsyncOperation::State* raw = state.get(); // the worker ends before the state can go (future)
-    state->work = std::async(std::launch::async, [raw, path = ScenePath(name)] {
-        AsyncOperation::State::Parsed parsed;
-        parsed.file = SceneSerializer::Read(path, parsed.error);
-        raw->progress = 0.9f;
-        return parsed;
+    // The job holds the state until it has run (and lets go of it then), so a load dropped early
+    // never leaves the read writing into freed memory.
+    state->work = jobs::ScheduleBlocking([state, path = ScenePath(name)] {
+        state->file = SceneSerializer::Read(path, state->error);
+        state->progress = 0.9f;
     });
     waitingLoad = state;
     World::Current().RequestSceneSwitch(PollLoad(state));

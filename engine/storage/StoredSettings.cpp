@@ -1,11 +1,11 @@
 #include "engine/storage/StoredSettings.h"
 
 #include "engine/core/Log.h"
+#include "engine/platform/Platform.h"
 #include "engine/storage/AtomicFile.h"
 
 #include <nlohmann/json.hpp>
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -208,14 +208,6 @@ void RemoveLeftoverTemps(const std::filesystem::path& file) {
     }
 }
 
-std::filesystem::path HomeDir() {
-    const char* home = std::getenv("HOME");
-    if (home && *home) return home;
-    if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir && *user->pw_dir)
-        return user->pw_dir;
-    return {};
-}
-
 void LogIf(const std::optional<std::string>& warning) {
     if (warning) Log::Warning(*warning);
 }
@@ -223,13 +215,7 @@ void LogIf(const std::optional<std::string>& warning) {
 } // namespace
 
 std::filesystem::path StoredSettings::DefaultDataDir() {
-    // Relative values of XDG_DATA_HOME are invalid by the XDG rules and are ignored.
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg && std::filesystem::path(xdg).is_absolute())
-        return std::filesystem::path(xdg) / "voxel-demolition";
-    std::filesystem::path home = HomeDir();
-    if (home.empty()) return std::filesystem::temp_directory_path() / "voxel-demolition";
-    return home / ".local" / "share" / "voxel-demolition";
+    return platform::DefaultDataFolder();
 }
 
 bool StoredSettings::Open(const std::filesystem::path& dataDir) {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -155,6 +156,28 @@ TEST(JobsTest, AJobThatThrowsEndsAndItsExceptionReachesTheWaitingThread) {
         EXPECT_EQ(next.load(), 500);
         EXPECT_FALSE(after.Failed());
     }
+}
+
+TEST(JobsTest, BlockingWorkLeavesTheComputeWorkersFree) {
+    if (std::string_view(jobs::BackendName()) == "inline") GTEST_SKIP() << "no workers on the inline backend";
+    jobs::SetWorkerLimit(1);
+    std::atomic<bool> release{false};
+    auto transfer = jobs::ScheduleBlocking([&] {
+        while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    std::atomic<int> ran{0};
+    auto build = jobs::ScheduleParallel([&](int) { ran++; }, 10, 1);
+    // Polled as a frame would, never completed here: only a free worker can run it.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!build.IsCompleted() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(build.IsCompleted()) << "the only worker was taken by the blocking work";
+    EXPECT_FALSE(transfer.IsCompleted());
+    release = true;
+    build.Complete();
+    transfer.Complete();
+    EXPECT_EQ(ran.load(), 10);
+    jobs::SetWorkerLimit(0);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // sent again when its version changes; copies nobody drew for a while are pruned.
 //
 //   GpuMesh* gpu = meshes.Upload(mesh, frameNumber, stats);   // bind gpu->vao and draw
-#include "engine/render/GlTypes.h"
+#include "engine/render/gl/GlTypes.h"
 #include "engine/render/RenderService.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "engine/render/GlShadowPass.h"
+#include "engine/render/gl/GlShadowPass.h"
 
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/gl/GlApi.h"
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 

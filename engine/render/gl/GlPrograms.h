@@ -4,9 +4,9 @@
 // GLSL 330 core on desktop GL and 300 es on GLES.
 //
 //   GlPrograms programs;
-//   if (!programs.Compile(epoxy_is_desktop_gl(), error)) return false;
+//   if (!programs.Compile(gl::IsDesktopGl(), error)) return false;
 //   glUseProgram(programs.lit.id);
-#include "engine/render/GlTypes.h"
+#include "engine/render/gl/GlTypes.h"
 
 #include <string>
 

@@ -1,11 +1,11 @@
-#include "engine/render/GlParticlePass.h"
+#include "engine/render/gl/GlParticlePass.h"
 
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/gl/GlApi.h"
 #include <glm/gtc/type_ptr.hpp>
 
 #include <array>
@@ -69,7 +69,7 @@ void GlParticlePass::Draw(World& world, const Camera& camera, const Matrix4x4& v
     bool prepared = false;
     for (Component* c : world.EnabledComponents()) {
         if (!c || !c->isActiveAndEnabled()) continue;
-        auto* ps = dynamic_cast<ParticleSystem*>(c);
+        auto* ps = c->As<ParticleSystem>();
         if (!ps || ps->Particles().empty()) continue;
         if (!prepared) {
             prepared = true;

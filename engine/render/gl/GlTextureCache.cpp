@@ -1,8 +1,8 @@
-#include "engine/render/GlTextureCache.h"
+#include "engine/render/gl/GlTextureCache.h"
 
 #include "engine/render/Texture.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/gl/GlApi.h"
 
 namespace engine::detail {
 

@@ -1,6 +1,6 @@
-#include "engine/render/GlPrograms.h"
+#include "engine/render/gl/GlPrograms.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/gl/GlApi.h"
 
 namespace engine::detail {
 

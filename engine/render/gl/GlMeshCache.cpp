@@ -1,8 +1,8 @@
-#include "engine/render/GlMeshCache.h"
+#include "engine/render/gl/GlMeshCache.h"
 
 #include "engine/render/Mesh.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/gl/GlApi.h"
 
 namespace engine::detail {
 

@@ -2,7 +2,7 @@
 // Inside the renderer only: one mesh renderer as the GL backend's passes draw it this frame.
 #include "engine/core/Math.h"
 #include "engine/render/Bounds.h"
-#include "engine/render/GlMeshCache.h"
+#include "engine/render/gl/GlMeshCache.h"
 
 namespace engine {
 class Material;

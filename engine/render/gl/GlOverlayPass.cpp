@@ -1,8 +1,8 @@
-#include "engine/render/GlOverlayPass.h"
+#include "engine/render/gl/GlOverlayPass.h"
 
 #include "engine/render/OverlayBatch.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/gl/GlApi.h"
 
 #include <cstddef>
 #include <cstdint>

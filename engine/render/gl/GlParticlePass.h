@@ -5,9 +5,9 @@
 //   particlePass.CreateGeometry();                       // once, with the context current
 //   particlePass.Draw(world, camera, viewProj, programs.particle, textures, frameNumber, stats);
 #include "engine/core/Math.h"
-#include "engine/render/GlPrograms.h"
-#include "engine/render/GlTextureCache.h"
-#include "engine/render/GlTypes.h"
+#include "engine/render/gl/GlPrograms.h"
+#include "engine/render/gl/GlTextureCache.h"
+#include "engine/render/gl/GlTypes.h"
 #include "engine/render/RenderService.h"
 
 #include <vector>

@@ -4,7 +4,7 @@
 // changes; copies nobody drew with for a while are pruned.
 //
 //   glBindTexture(GL_TEXTURE_2D, textures.Id(material.mainTexture.get(), frameNumber));
-#include "engine/render/GlTypes.h"
+#include "engine/render/gl/GlTypes.h"
 
 #include <cstdint>
 #include <unordered_map>

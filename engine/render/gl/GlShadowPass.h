@@ -6,9 +6,9 @@
 //   if (GlShadowPass::FitLightBox(camera, dir, casterMin, casterMax, lightViewProj))
 //       shadowPass.Draw(drawItems, programs.shadow, lightViewProj, mapSize, stats);
 #include "engine/core/Math.h"
-#include "engine/render/GlDrawItem.h"
-#include "engine/render/GlPrograms.h"
-#include "engine/render/GlTypes.h"
+#include "engine/render/gl/GlDrawItem.h"
+#include "engine/render/gl/GlPrograms.h"
+#include "engine/render/gl/GlTypes.h"
 #include "engine/render/RenderService.h"
 
 #include <vector>

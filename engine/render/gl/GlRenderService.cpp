@@ -1,10 +1,10 @@
 // The OpenGL renderer behind RenderService: SDL2 makes the window (or the offscreen EGL surface)
-// and the context, libepoxy resolves the GL entry points. This file holds the context, the frame's
+// and the context, GlApi.h brings the GL entry points and says what the target can do. This file holds the context, the frame's
 // targets, the window's events and the order of the frame: gather and cull, the shadow pass
 // (GlShadowPass), the lit and unlit meshes, particles (GlParticlePass), the overlay
 // (GlOverlayPass). Shader programs, the GPU copies of meshes and of textures live in GlPrograms,
 // GlMeshCache and GlTextureCache.
-#include "engine/render/GlRenderService.h"
+#include "engine/render/gl/GlRenderService.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -12,13 +12,13 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
-#include "engine/render/GlDrawItem.h"
-#include "engine/render/GlMeshCache.h"
-#include "engine/render/GlOverlayPass.h"
-#include "engine/render/GlParticlePass.h"
-#include "engine/render/GlPrograms.h"
-#include "engine/render/GlShadowPass.h"
-#include "engine/render/GlTextureCache.h"
+#include "engine/render/gl/GlDrawItem.h"
+#include "engine/render/gl/GlMeshCache.h"
+#include "engine/render/gl/GlOverlayPass.h"
+#include "engine/render/gl/GlParticlePass.h"
+#include "engine/render/gl/GlPrograms.h"
+#include "engine/render/gl/GlShadowPass.h"
+#include "engine/render/gl/GlTextureCache.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
@@ -27,7 +27,7 @@
 #include "engine/render/PngWriter.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
+#include "engine/render/gl/GlApi.h"
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -35,7 +35,6 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <limits>
 #include <type_traits>
@@ -156,7 +155,7 @@ bool GlRenderService::Init(std::string& error) {
     }
     if (!context) return false;
     SDL_GL_MakeCurrent(window, context);
-    desktopGl = epoxy_is_desktop_gl();
+    desktopGl = gl::IsDesktopGl();
     if (!offscreen) {
         SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
         int w = 0, h = 0;
@@ -325,15 +324,14 @@ void GlRenderService::Prune() {
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
-double ThreadCpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+/// The submission figure's clock: the thread's CPU time where the target has one, else none (0).
+double SubmissionCpuMs() {
+    return gl::Capabilities().threadCpuClock ? gl::ThreadCpuMs() : 0.0;
 }
 
 void GlRenderService::Render(World& world) {
     auto started = std::chrono::steady_clock::now();
-    double startedCpu = ThreadCpuMs();
+    double startedCpu = SubmissionCpuMs();
     stats = RenderStats{};
     SDL_GL_MakeCurrent(window, context);
 
@@ -341,7 +339,7 @@ void GlRenderService::Render(World& world) {
     if (!camera) {
         for (Component* c : world.EnabledComponents())
             if (c && c->isActiveAndEnabled())
-                if ((camera = dynamic_cast<Camera*>(c))) break;
+                if ((camera = c->As<Camera>())) break;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
     glViewport(0, 0, pixelWidth, pixelHeight);
@@ -362,7 +360,7 @@ void GlRenderService::Render(World& world) {
     const Material* fallback = Material::DefaultLit().get();
     for (Component* c : world.EnabledComponents()) {
         if (!c || !c->isActiveAndEnabled()) continue;
-        auto* r = dynamic_cast<MeshRenderer*>(c);
+        auto* r = c->As<MeshRenderer>();
         if (!r) continue;
         const auto* meshPtr = r->FindMesh();
         if (!meshPtr || (*meshPtr)->Indices().empty()) continue;
@@ -490,7 +488,7 @@ void GlRenderService::Render(World& world) {
     particlePass.Draw(world, *camera, viewProj, programs.particle, textures, frameNumber, stats);
     glFrontFace(GL_CCW);
     glBindVertexArray(0);
-    stats.submissionMs = ThreadCpuMs() - startedCpu;
+    stats.submissionMs = SubmissionCpuMs() - startedCpu;
     stats.submissionWallMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
 }
@@ -503,6 +501,11 @@ void GlRenderService::EndFrame(World&) {
     if (!pendingScreenshot.empty()) {
         SaveScreenshot(pendingScreenshot);
         pendingScreenshot.clear();
+    }
+    if (!options.recordDirectory.empty() && !recordFailed && !gl::Capabilities().frameRecording) {
+        Log::Error("Recording into " + options.recordDirectory + " is not available on this target");
+        recordFailed = true;
+        RequestedOutputs::Failed(options.recordDirectory);
     }
     if (!options.recordDirectory.empty() && !recordFailed &&
         Time::frameCount % std::max(options.recordEvery, 1) == 0) {
@@ -533,13 +536,12 @@ void GlRenderService::BoundFramesInFlight() {
     // no swap, and a software rasterizer on few cores falls behind): every queued frame holds its
     // binned geometry, hundreds of MB for a big voxel mesh. So the frames just submitted may still
     // be drawing while the next one is prepared, but the one before them must have finished.
+    // Where no wait can block (WebGL2), the host hands frames over itself and bounds them.
+    if (!gl::Capabilities().blockingFenceWait) return;
     GLsync& oldest = frameFences[static_cast<std::size_t>(frameNumber % kFramesInFlight)];
     GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     if (oldest) {
-        const GLuint64 slice = 100'000'000; // ns; a slow frame only loops
-        GLenum result = GL_TIMEOUT_EXPIRED;
-        while (result == GL_TIMEOUT_EXPIRED)
-            result = glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, slice);
+        gl::WaitForFence(oldest);
         glDeleteSync(oldest);
     }
     oldest = fence;
@@ -567,6 +569,18 @@ std::unique_ptr<RenderService> CreateGlRenderService(const RenderOptions& option
     auto service = std::make_unique<GlRenderService>(options);
     if (!service->Init(error)) return nullptr;
     return service;
+}
+
+bool GlHasDisplay() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return driver && std::string(driver) != "offscreen" && std::string(driver) != "dummy";
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    bool real = driver && std::string(driver) != "offscreen" && std::string(driver) != "dummy";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return real;
 }
 
 } // namespace engine::detail

@@ -4,9 +4,9 @@
 //
 //   overlayPass.CreateBuffers();                         // once, with the context current
 //   overlayPass.Draw(overlay, programs.ui, textures, frameNumber, frameBuffer, width, height, stats);
-#include "engine/render/GlPrograms.h"
-#include "engine/render/GlTextureCache.h"
-#include "engine/render/GlTypes.h"
+#include "engine/render/gl/GlPrograms.h"
+#include "engine/render/gl/GlTextureCache.h"
+#include "engine/render/gl/GlTypes.h"
 #include "engine/render/RenderService.h"
 
 namespace engine {
