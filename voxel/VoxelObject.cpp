@@ -17,6 +17,7 @@
 #include "vox_format/Pelmaro.h"
 #include "voxel/grid/GridIndex.h"
 #include "voxel/destruction/GridQueries.h"
+#include "voxel/destruction/IslandDetach.h"
 #include "voxel/destruction/IslandSearch.h"
 #include "voxel/destruction/ModelReset.h"
 #include "voxel/fragments/PreparedFragments.h"
@@ -343,6 +344,7 @@ engine::Sequence VoxelObject::CreateVoxelMesh(engine::Ref<engine::MeshFilter> fi
             target->sharedMesh = mesh;
             if (engine::MeshCollider* collider = colliderOf()) collider->SetSharedMesh(mesh, std::move(cook));
         }
+        if (!islandReveals.empty()) IslandDetach::MeshShown(*this);
         if (debug)
             engine::Log::Info("Finished Building Mesh: verts " + std::to_string(mesh->VertexCount()) +
                                   ", triangles " + std::to_string(mesh->Indices().size()) + ", uvs " +

@@ -262,6 +262,8 @@ private:
     GridConversion conversion;
     /// The cells runs removed since the last island search (objects with `detachIslands` only).
     std::unique_ptr<IslandSearch> islandSearch;
+    /// Detached bodies that appear with this object's next mesh (IslandDetach).
+    std::vector<engine::Ref<engine::Component>> islandReveals;
     /// Meshes from this many triangles on have their collider cooked on a worker before they are
     /// shown; a smaller shape costs the main thread less than a frame's wait would.
     static constexpr std::size_t kColliderCookTriangles = 4096;

@@ -37,25 +37,42 @@ public:
     std::function<bool(const VoxelObject&, std::uint64_t)> fromShows;
     std::function<bool(const VoxelObject&)> islandShows;
 
-    void LateUpdate() override {
+    void LateUpdate() override { TryReveal(); }
+
+    /// Shows the body once both meshes are in; true when it is done (shown, or nothing left to show).
+    bool TryReveal() {
+        if (done) return true;
         engine::GameObject* shown = meshObject.Get();
         VoxelObject* body = island.Get();
         if (!shown || !body) {
+            done = true;
             engine::Destroy(this);
-            return;
+            return true;
         }
         const VoxelObject* origin = from.Get();
-        if (!islandShows(*body) || (origin && !fromShows(*origin, rebuild))) return;
+        if (!islandShows(*body) || (origin && !fromShows(*origin, rebuild))) return false;
         shown->SetActive(true);
         if (auto* rb = shown->GetComponent<engine::Rigidbody>()) {
             rb->SetVelocity(velocity);
             rb->SetAngularVelocity(angularVelocity);
         }
+        done = true;
         engine::Destroy(this);
+        return true;
     }
+
+private:
+    bool done = false;
 };
 
 } // namespace
+
+void IslandDetach::MeshShown(VoxelObject& shown) {
+    std::erase_if(shown.islandReveals, [](engine::Ref<engine::Component>& entry) {
+        auto* reveal = dynamic_cast<IslandReveal*>(entry.Get());
+        return !reveal || reveal->TryReveal();
+    });
+}
 
 IslandDetach::Tally IslandDetach::Totals() {
     return totals;
@@ -192,6 +209,10 @@ void IslandDetach::MakeBody(VoxelObject& owner, const IslandSearch::Island& isla
         return origin.shownMeshTicket >= rebuild;
     };
     reveal.islandShows = [](const VoxelObject& shown) { return shown.shownMeshTicket >= 1; };
+    // A mesh that lands in the frame its build started (inline jobs, no waiting) comes before this
+    // new component's first LateUpdate: each of the two meshes asks for the reveal when it shows.
+    owner.islandReveals.emplace_back(&reveal);
+    piece.islandReveals.emplace_back(&reveal);
     if (engine::Rigidbody* parentBody =
             owner.meshFiler->gameObject().GetComponentInParent<engine::Rigidbody>();
         parentBody && !parentBody->isKinematic()) {

@@ -44,6 +44,8 @@ public:
     /// Removes the bodies that left `owner` (and those that left them in turn): a reset of `owner`
     /// that takes back its pieces brings their cells back.
     static void RemoveIslands(VoxelObject& owner);
+    /// `shown` has just put a new mesh on screen: the bodies waiting for it appear in this frame.
+    static void MeshShown(VoxelObject& shown);
     static Tally Totals();
 
 private:

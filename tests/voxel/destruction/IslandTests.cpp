@@ -183,6 +183,7 @@ TEST_F(IslandDetachTest, ABlownNeckLetsTheBlockFallAsOneBodyShownWithTheRebuiltP
     ASSERT_EQ(vo.ActiveCellCount(), 1102);
     const auto before = vo.Data().Blocks.Clone();
     const glm::vec3 blockCorner = World(vo, {0, 0, 3});
+    const auto oldMesh = vo.MeshFiler()->sharedMesh; // taken before: with inline jobs the rebuild lands at once
     vo.AddDestruction(2.0f, World(vo, {4, 4, 1.5f}), {0, 0, 1}, 0.9f); // the two neck cells
     h.Step(1);                                                         // the run's ending, a frame later
 
@@ -212,7 +213,6 @@ TEST_F(IslandDetachTest, ABlownNeckLetsTheBlockFallAsOneBodyShownWithTheRebuiltP
     // Hidden until the parent's rebuilt mesh shows; then both in one frame.
     engine::GameObject& shown = island.MeshFiler()->gameObject();
     EXPECT_EQ(shown.tag, "OrbitObj");
-    const auto oldMesh = vo.MeshFiler()->sharedMesh;
     for (int frame = 0; frame < 20; ++frame) {
         EXPECT_EQ(shown.activeSelf(), vo.MeshFiler()->sharedMesh != oldMesh) << "frame " << frame;
         h.Step(1);
