@@ -198,6 +198,7 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
             status = player->ExitStatus();
         }
     } // the world goes first: services flush (screenshot, audio file) as they close
+    engine::jobs::WaitForBlockingWork(); // a scene still loading ends before the process does
     if (stats) stats->PrintAfterTeardown();
     // A run that did not write what it was asked to is a failed run, whatever else went well.
     for (const std::string& output : engine::RequestedOutputs::Failures()) {

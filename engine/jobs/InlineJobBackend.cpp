@@ -10,6 +10,7 @@ public:
     const char* Name() const override { return "inline"; }
     void Enqueue(const std::shared_ptr<engine::detail::JobState>& job, int) override { job->RunBatches(); }
     void EnqueueBlocking(const std::shared_ptr<engine::detail::JobState>& job) override { job->RunBatches(); }
+    void WaitForBlocking() override {}
     int DefaultWorkers() override { return 1; }
     void Restart() override {}
 };

@@ -108,6 +108,10 @@ void SetWorkerLimit(int workers) {
     detail::Backend().Restart();
 }
 
+void WaitForBlockingWork() {
+    detail::Backend().WaitForBlocking();
+}
+
 const char* BackendName() {
     return detail::Backend().Name();
 }

@@ -103,6 +103,10 @@ void SetWorkerLimit(int workers);
 /// Starts the worker threads ahead of the first job, which would otherwise wait about a millisecond
 /// for them; returns at once (the threads come up in the background). The game calls it at boot.
 void StartWorkers();
+/// Waits until no blocking job (ScheduleBlocking) runs any more. A program calls it before it
+/// leaves: a scene read or a transfer still on its way must not meet the process's teardown (the
+/// asset storage it reads is gone by then).
+void WaitForBlockingWork();
 /// The backend running the jobs of this run ("tbb", "inline"). The build picks the default; the
 /// environment variable DEMOLITION_JOBS=inline (or =tbb) picks one for a run.
 const char* BackendName();

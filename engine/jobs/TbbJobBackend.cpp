@@ -91,6 +91,8 @@ public:
         }
     }
 
+    void WaitForBlocking() override { blockingWork.WaitForNone(); }
+
     int DefaultWorkers() override {
         // Asked once: the system reads the CPUs from /sys on every call, and every job launch asks
         // for the worker count.

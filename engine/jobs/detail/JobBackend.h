@@ -21,6 +21,8 @@ public:
     /// Runs a job that waits on the outside world (a transfer, a file read) without taking a compute
     /// worker away for its whole length.
     virtual void EnqueueBlocking(const std::shared_ptr<engine::detail::JobState>& job) = 0;
+    /// Returns once no blocking work is running any more.
+    virtual void WaitForBlocking() = 0;
     /// Workers when no limit is set (at least 1).
     virtual int DefaultWorkers() = 0;
     /// Lets the workers go (after the work already handed to them); the next job starts them anew
