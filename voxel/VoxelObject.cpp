@@ -21,11 +21,37 @@
 #include "voxel/grid/VoxToVoxelData.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
 
 namespace Trelvik {
+
+namespace {
+
+/// A model size component rounded to the nearest int (ties to even), held inside the int range: a
+/// hostile file's size must reach the conversion's check, not overflow on the way.
+int RoundedAxis(float value) {
+    if (std::isnan(value)) return 0;
+    const double rounded = std::nearbyint(static_cast<double>(value));
+    return static_cast<int>(std::clamp<double>(rounded, std::numeric_limits<int>::min(),
+                                               std::numeric_limits<int>::max()));
+}
+
+/// Cells of a grid of `axes`, or a count just past what a grid may hold: each axis is bounded before
+/// it is multiplied, so no product can overflow.
+std::int64_t CappedCellCount(glm::ivec3 axes) {
+    constexpr std::int64_t past = GridIndex::MaxCells + 1;
+    std::int64_t cells = 1;
+    for (int i = 0; i < 3; ++i) {
+        if (axes[i] <= 0) return 0;
+        cells = std::min(cells * std::min<std::int64_t>(axes[i], past), past);
+    }
+    return cells;
+}
+
+} // namespace
 
 VoxelObject::VoxelObject()
     : destructionGS(std::make_shared<DestructionGeneralSettings>()),
@@ -190,17 +216,15 @@ void VoxelObject::Rename() {
 void VoxelObject::BuildModel(const Pelmaro::Interfaces::IModel& model, int modelIndex) {
     Rename();
     activateOnRecalculation.clear();
-    glm::vec3 size = model.Size();
-    length = {engine::Mathf::RoundToInt(size.x), engine::Mathf::RoundToInt(size.y),
-              engine::Mathf::RoundToInt(size.z)};
-    // Computed wide: a size too big for a grid is refused by the conversion just below, and must not
-    // overflow here first.
-    std::int64_t n = static_cast<std::int64_t>(length.x) * length.y * length.z;
-    auto capped = [](std::int64_t v) {
-        return static_cast<int>(
-            std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-    };
-    arrayLength = {capped(12 * n), capped(6 * n), capped(12 * n), capped(12 * n)};
+    const glm::vec3 size = model.Size();
+    length = {RoundedAxis(size.x), RoundedAxis(size.y), RoundedAxis(size.z)};
+    // A size too big for a grid is refused by the conversion just below; until then its buffer
+    // lengths only have to stay in range.
+    const std::int64_t n = CappedCellCount(length);
+    arrayLength = n > GridIndex::MaxCells
+                      ? glm::ivec4(std::numeric_limits<int>::max())
+                      : glm::ivec4(static_cast<int>(12 * n), static_cast<int>(6 * n), static_cast<int>(12 * n),
+                                   static_cast<int>(12 * n));
     if (debug)
         engine::Log::Info("Read Model Dimensions: " + std::to_string(length.x) + "/" +
                               std::to_string(length.y) + "/" + std::to_string(length.z),

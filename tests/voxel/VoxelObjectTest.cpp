@@ -8,6 +8,8 @@
 #include "engine/render/MeshRenderer.h"
 #include "tests/support/EngineHarness.h"
 #include "tests/support/TestSupport.h"
+#include "vox_format/Exceptions/VoxException.h"
+#include "vox_format/Model.h"
 #include "vox_format/VoxWriter.h"
 #include "voxel/VoxelObject.h"
 
@@ -18,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <thread>
 #include <fstream>
 
@@ -264,6 +267,20 @@ TEST_F(VoxelObjectTest, LoadAssetFetchesByWebRequestAndReportsFailures) {
     EXPECT_FALSE(called);
     EXPECT_TRUE(h.log.Contains(engine::LogLevel::Error, "Error loading web request: ConnectionError, "));
     EXPECT_TRUE(h.log.Contains(engine::LogLevel::Error, "Vox file not found!"));
+}
+
+TEST_F(VoxelObjectTest, AHostileModelSizeIsRefusedWithoutOverflowOnTheWay) {
+    // Sizes whose cell count (or 12 times it) is past 64 bits, or whose axes are past the int range:
+    // the conversion refuses them, and the buffer lengths worked out before it saturate.
+    for (glm::vec3 size : {glm::vec3(2147483647.0f), glm::vec3(1e6f), glm::vec3(4e9f, 1.0f, 1.0f)}) {
+        auto& vo = Place("models/cube.vox");
+        vo.buildObject = false;
+        const Pelmaro::Model model(0, std::nullopt, glm::vec3(0.0f), size, std::vector<Pelmaro::Voxel>{}, false);
+        EXPECT_THROW(vo.BuildModel(model, 0), Pelmaro::Exceptions::ArgumentOutOfRangeException)
+            << size.x << "/" << size.y << "/" << size.z;
+        EXPECT_EQ(vo.ArrayLength(), glm::ivec4(std::numeric_limits<int>::max()))
+            << size.x << "/" << size.y << "/" << size.z;
+    }
 }
 
 TEST_F(VoxelObjectTest, ResetCopyIsIndependentOfTheGrid) {

@@ -20,13 +20,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace Trelvik {
 
 namespace {
 using Type = VoxelObject::DestructionType;
+
+/// A strength times a scale as a whole count, rounded down and held inside the int range: a huge
+/// hit is a big count, never a wrapped negative one that removes nothing.
+int SaturatedFloor(float value) {
+    if (std::isnan(value)) return 0;
+    return static_cast<int>(std::clamp<double>(std::floor(static_cast<double>(value)),
+                                               std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
+
+/// As SaturatedFloor, rounded to the nearest (ties to even).
+int SaturatedRound(float value) {
+    if (std::isnan(value)) return 0;
+    return static_cast<int>(std::clamp<double>(std::nearbyint(static_cast<double>(value)),
+                                               std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+} // namespace
 
 float DestructionRun::Limit(const VoxelObject& owner, float overrideMax) {
     return overrideMax == -1.0f ? owner.destructionGS->maxVoxelDistance : overrideMax;
@@ -56,7 +72,7 @@ engine::Sequence DestructionRun::Run(VoxelObject& owner, float relativeVel, glm:
     if (type == Type::PassiveVoxelRemoval || type == Type::ActiveVoxelRemoval) {
         engine::Transform* mesh = MeshTransform(owner);
         const glm::vec3 localPoint = mesh ? mesh->InverseTransformPoint(point) : glm::vec3(0.0f);
-        const int removalCount = engine::Mathf::FloorToInt(relativeVel * general.collisionStrength);
+        const int removalCount = SaturatedFloor(relativeVel * general.collisionStrength);
         glm::vec4 col(1, 0, 1, 1);
         for (int n = 0; mesh && n < removalCount; ++n) {
             const int v = owner.GetNearestVoxel(localPoint, Limit(owner, overrideMax));
@@ -76,13 +92,15 @@ engine::Sequence DestructionRun::Run(VoxelObject& owner, float relativeVel, glm:
     } else if (type == Type::FragmentationRemoval) {
         engine::Transform* mesh = MeshTransform(owner);
         const glm::vec3 localPoint = mesh ? mesh->InverseTransformPoint(point) : glm::vec3(0.0f);
-        const int removalCount = engine::Mathf::FloorToInt(relativeVel * general.collisionStrength);
+        const int removalCount = SaturatedFloor(relativeVel * general.collisionStrength);
         for (int j = 0; mesh && j < removalCount;) {
             int n = owner.relativeSize
-                        ? engine::Mathf::RoundToInt(relativeVel * owner.destructionFRS->relativeFragmentScale)
+                        ? SaturatedRound(relativeVel * owner.destructionFRS->relativeFragmentScale)
                         : engine::Random::Range(owner.destructionFNRS->minFragmentSize,
                                                 owner.destructionFNRS->maxFragmentSize);
-            std::vector<Pelmaro::Voxel> fragmentArray(static_cast<std::size_t>(std::max(n, 0)));
+            // A piece never holds more cells than the grid has left: a huge size reserves no more.
+            n = std::clamp(n, 0, owner.ActiveCellCount());
+            std::vector<Pelmaro::Voxel> fragmentArray(static_cast<std::size_t>(n));
             int v = owner.GetNearestVoxel(localPoint, Limit(owner, overrideMax));
             if (v == -1) break;
             for (std::size_t k = 0; k < fragmentArray.size(); ++k) {
@@ -121,8 +139,8 @@ engine::Sequence DestructionRun::Run(VoxelObject& owner, float relativeVel, glm:
     } else if (type == Type::PreCalculatedFragments && owner.destructionPFS->useJobFragmentation) {
         const auto& prepared = *owner.destructionPFS;
         const int removalCount =
-            engine::Mathf::FloorToInt(relativeVel * general.collisionStrength /
-                                      ((prepared.fragSphereRadiusMax + prepared.fragSphereRadiusMin) * 0.5f));
+            SaturatedFloor(relativeVel * general.collisionStrength /
+                           ((prepared.fragSphereRadiusMax + prepared.fragSphereRadiusMin) * 0.5f));
         bool select = removalCount >= 1;
         if (select && owner.fragmentBuilder) {
             // Selections of one object take turns on its single builder slot.
@@ -143,7 +161,9 @@ engine::Sequence DestructionRun::Run(VoxelObject& owner, float relativeVel, glm:
                     numbers.push_back(static_cast<int>(i));
                 }
         if (!candidates.empty()) {
-            owner.fragmentBuilder = std::make_unique<FragmentBuilder>(candidates, removalCount, point);
+            // The job keeps at most one answer per candidate: a huge count asks for no more slots.
+            const int wanted = std::min(removalCount, static_cast<int>(candidates.size()));
+            owner.fragmentBuilder = std::make_unique<FragmentBuilder>(candidates, wanted, point);
             if (owner.delayRecalculation) co_await engine::NextFrame();
             std::vector<std::int32_t> result;
             if (owner.fragmentBuilder) { // a reset empties the slot (and stops this run with it)
@@ -231,7 +251,7 @@ void DestructionRun::ReleaseFragment(VoxelObject& owner, engine::Transform& frag
 
 void DestructionRun::ReleaseNearestFragments(VoxelObject& owner, float relativeVel, glm::vec3 point,
                                              glm::vec3 normal, float overrideMax) {
-    const int budget = engine::Mathf::FloorToInt(relativeVel * owner.destructionGS->collisionStrength);
+    const int budget = SaturatedFloor(relativeVel * owner.destructionGS->collisionStrength);
     // A fragment released here is active afterwards and so never picked twice; `taken` also covers
     // one that stays inactive (under an inactive parent) so the search cannot pick it forever.
     std::vector<bool> taken(owner.fragmentsT.size(), false);

@@ -307,6 +307,25 @@ TEST_F(PreparedFragmentTest, MainThreadSelectionSpendsCellsAndStopsAtTheLimit) {
         EXPECT_EQ(fragments[static_cast<std::size_t>(i)]->gameObject().activeSelf(), i <= 4) << i;
 }
 
+TEST_F(PreparedFragmentTest, AHitPastTheIntRangeReleasesWhatAnyBigHitReleases) {
+    // 1e8 x 30 / 1.5 is past the int range: the count saturates rather than wrapping to nothing.
+    for (bool job : {true, false}) {
+        auto& vo = Place(Type::PreCalculatedFragments);
+        vo.destructionPFS->useJobFragmentation = job;
+        vo.delayRecalculation = false;
+        Build();
+        auto fragments = MakeFragments(vo, 8);
+        vo.AddDestruction(1e8f, World(vo, {2, 0, 0}), {0, 1, 0}, 2.5f);
+        h.Step(2);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(fragments[static_cast<std::size_t>(i)]->gameObject().activeSelf(), i <= 4)
+                << (job ? "job" : "main thread") << ", fragment " << i;
+        engine::Destroy(vo.gameObject());
+        h.Step(1);
+    }
+    EXPECT_EQ(engine::JobAllocations::LiveTotal(), baseline);
+}
+
 TEST_F(PreparedFragmentTest, AnObjectWithoutFragmentsOnlyGoesThroughTheEnding) {
     auto& vo = Place(Type::PreCalculatedFragments);
     vo.debug = true;
@@ -399,6 +418,33 @@ TEST_F(DestructionRunTest, PhysicsOnCollisionAddsOneBodyOnly) {
     EXPECT_FLOAT_EQ(mesh.GetComponent<engine::Rigidbody>()->mass(), 33.0f);
     EXPECT_FLOAT_EQ(mesh.GetComponent<engine::Rigidbody>()->drag(), 0.25f);
     EXPECT_TRUE(mesh.GetComponent<engine::MeshCollider>()->convex());
+}
+
+TEST_F(DestructionRunTest, AHitPastTheIntRangeRemovesWhatAnyBigHitRemoves) {
+    // Within reach 2.5 a strength of 100 already takes every cell the removal can reach; 1e8 x 30 is
+    // past the int range and must take as much (fragments, which grow past the reach, more), not
+    // wrap to a negative count that takes nothing.
+    struct Case {
+        Type type;
+        bool relativeSize;
+    };
+    for (Case c : {Case{Type::PassiveVoxelRemoval, false}, Case{Type::FragmentationRemoval, true}}) {
+        std::vector<int> left;
+        for (float strength : {100.0f, 1e8f}) {
+            auto& vo = Place(c.type);
+            vo.relativeSize = c.relativeSize;
+            vo.delayRecalculation = false;
+            Build();
+            vo.AddDestruction(strength, World(vo, {4, 4, 7}), {0, 0, 1}, 2.5f);
+            ASSERT_TRUE(h.StepUntil([&] { return vo.DestructionCount() == 0; }, 50));
+            left.push_back(vo.ActiveCellCount());
+            engine::Destroy(vo.gameObject());
+            h.Step(1);
+        }
+        EXPECT_LT(left[0], 512) << "type " << int(c.type);
+        if (c.type == Type::PassiveVoxelRemoval) EXPECT_EQ(left[1], left[0]);
+        else EXPECT_LE(left[1], left[0]);
+    }
 }
 
 TEST_F(DestructionRunTest, UnknownTypeOnlyGoesThroughTheEnding) {
