@@ -18,6 +18,7 @@
 #include "voxel/destruction/GridQueries.h"
 #include "voxel/destruction/ModelReset.h"
 #include "voxel/fragments/PreparedFragments.h"
+#include "voxel/fragments/VoxelStruct.h"
 #include "voxel/grid/VoxToVoxelData.h"
 
 #include <algorithm>
@@ -338,8 +339,11 @@ engine::Sequence VoxelObject::CreateVoxelMesh(engine::Ref<engine::MeshFilter> fi
 
     if (delayRecalculation && !activateOnRecalculation.empty()) {
         for (auto& entry : activateOnRecalculation)
-            if (engine::GameObject* object = entry.Get()) // a reset may have destroyed it
+            if (engine::GameObject* object = entry.Get()) { // a reset may have destroyed it
                 object->transform().root().gameObject().SetActive(true);
+                // A piece whose own build is still under way must not hide itself when it ends.
+                if (auto* piece = object->GetComponent<VoxelStruct>()) piece->MarkShown();
+            }
         activateOnRecalculation.clear();
     }
 }

@@ -29,9 +29,11 @@ engine::Sequence VoxelStruct::BuildModel(std::span<Pelmaro::Voxel> data, std::sh
     const FragmentGrid::Child child = FragmentGrid::CreateChild(gameObject(), std::move(material));
     co_await engine::NextFrame();
     if (!Finish(child, TakeMesh(grid, fragAllocator))) co_return;
-    // Hidden until its creator shows it (once the creator's own rebuilt mesh is in place). The rest
-    // of this step still runs: a sequence stopped by its object's deactivation ends after its step.
-    transform().root().gameObject().SetActive(false);
+    // Hidden until its creator shows it (once the creator's own rebuilt mesh is in place), unless
+    // the creator already did: a rebuild that does not wait shows its pieces in the frame they were
+    // made. The rest of this step still runs: a sequence stopped by its object's deactivation ends
+    // after its step.
+    if (!shown) transform().root().gameObject().SetActive(false);
     KeepOrigin(origin.Get());
 }
 

@@ -51,6 +51,10 @@ public:
     /// Releases a builder still held.
     void OnApplicationQuit() override;
 
+    /// Its creator showed the piece: a delayed build still under way leaves it shown instead of
+    /// hiding it when the mesh arrives (the creator would not show it a second time).
+    void MarkShown() { shown = true; }
+
 private:
     /// Shifts the voxels, fills the own grid and starts the builder on it.
     VoxelData StartBuild(std::span<Pelmaro::Voxel> data, engine::Allocator fragAllocator);
@@ -61,6 +65,8 @@ private:
     bool Finish(const FragmentGrid::Child& child, const std::shared_ptr<engine::Mesh>& mesh);
     /// Records the origin, or removes the component when there is none.
     void KeepOrigin(VoxelObject* origin);
+
+    bool shown = false; ///< shown by its creator before the delayed build ended
 };
 
 } // namespace Trelvik

@@ -31,6 +31,8 @@ protected:
                 out.push_back(object.get());
         return out;
     }
+    /// One object hit for 50 delayed 2-voxel fragments; all must be shown once the runs are over.
+    void DelayedFragmentsCase(int loadingTime, VoxelObject::GenerationType rebuild);
     /// Rigid-body masses of the fragment objects, in cells.
     std::vector<int> FragmentSizes(const VoxelObject& vo) {
         const float perCell = vo.totalMass / 512.0f;
@@ -192,8 +194,28 @@ TEST_F(DestructionRunTest, RandomFragmentSizesStayBelowTheMaximum) {
 }
 
 TEST_F(DestructionRunTest, DelayedFragmentsAppearWithTheRebuiltMesh) {
+    // Also when the rebuild does not wait (loadingTime 0) or builds nothing (a type without a
+    // builder): the last pieces are shown before their own build ends, and stay shown.
+    struct Case {
+        int loadingTime;
+        VoxelObject::GenerationType rebuild;
+    };
+    for (Case c : {Case{1, VoxelObject::GenerationType::Safe}, Case{0, VoxelObject::GenerationType::Safe},
+                   Case{1, static_cast<VoxelObject::GenerationType>(9)}}) {
+        SCOPED_TRACE("loadingTime " + std::to_string(c.loadingTime) + ", generationType " +
+                     std::to_string(int(c.rebuild)));
+        for (auto* piece : Named("Tower Fragment")) engine::Destroy(*piece);
+        for (auto* tower : Named("Tower")) engine::Destroy(*tower);
+        h.Step(1);
+        DelayedFragmentsCase(c.loadingTime, c.rebuild);
+    }
+}
+
+void DestructionRunTest::DelayedFragmentsCase(int loadingTime, VoxelObject::GenerationType rebuild) {
     auto& vo = Place(Type::FragmentationRemoval);
     vo.relativeSize = true;
+    vo.loadingTime = loadingTime;
+    vo.generationType = rebuild;
     Build();
     vo.AddDestruction(5.0f, World(vo, {4, 4, 8}), {0, 1, 0}); // 2-voxel fragments, one per frame
     h.Step(1);
