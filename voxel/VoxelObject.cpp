@@ -17,6 +17,7 @@
 #include "voxel/grid/GridIndex.h"
 #include "voxel/destruction/GridQueries.h"
 #include "voxel/destruction/ModelReset.h"
+#include "voxel/fragments/FragmentSeeds.h"
 #include "voxel/fragments/PreparedFragments.h"
 #include "voxel/fragments/VoxelStruct.h"
 #include "voxel/grid/VoxToVoxelData.h"
@@ -535,6 +536,10 @@ void VoxelObject::ProcessFragments(std::string_view frag, std::string_view origi
 
 void VoxelObject::LoadFragments() {
     PreparedFragments::Load(*this);
+}
+
+std::int32_t VoxelObject::GetNext(const VoxelData& temp) const {
+    return FragmentSeeds(temp).GetNext();
 }
 
 engine::Sequence VoxelObject::ProcessWebGLFragments(std::string fragmentPath,

@@ -180,6 +180,10 @@ private:
     void ProcessFragments(std::string_view frag, std::string_view origin = "fragment text");
     /// Carves the grid into sphere fragments and makes them (no fragment file).
     void LoadFragments();
+    /// The next seed cell of `temp` (a working copy of the grid) for carving: walking its active cells
+    /// in index order, each one lower than the candidate on some axis becomes the candidate; -1 when
+    /// none is active. The carving keeps a FragmentSeeds between seeds instead of walking a copy.
+    std::int32_t GetNext(const VoxelData& temp) const;
     /// Fetches a fragment file below the asset root by web request, hands its text to `callback`
     /// (or calls `notFoundCallback` when no data came), then finishes the model. Nothing starts it;
     /// it is the loader for platforms that reach their assets only by web request.

@@ -464,8 +464,11 @@ TEST_F(DestructionRunTest, AHitPastTheIntRangeRemovesWhatAnyBigHitRemoves) {
             h.Step(1);
         }
         EXPECT_LT(left[0], 512) << "type " << int(c.type);
-        if (c.type == Type::PassiveVoxelRemoval) EXPECT_EQ(left[1], left[0]);
-        else EXPECT_LE(left[1], left[0]);
+        if (c.type == Type::PassiveVoxelRemoval) {
+            EXPECT_EQ(left[1], left[0]);
+        } else {
+            EXPECT_LE(left[1], left[0]);
+        }
     }
 }
 
