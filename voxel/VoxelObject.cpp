@@ -276,7 +276,7 @@ engine::Sequence VoxelObject::CreateVoxelMesh(engine::Ref<engine::MeshFilter> fi
     std::shared_ptr<MeshBuild> build = StartMeshBuild(kind);
     // No builder for any other value: nothing to set, only the queued objects to wake.
     if (build) {
-        for (int i = 0; i < loadingTime && !build->IsCompleted(); ++i) co_await engine::NextFrame();
+        for (int i = 0; i < loadingTime && !build->builder->IsCompleted(); ++i) co_await engine::NextFrame();
         std::shared_ptr<engine::Mesh> mesh = FinishMeshBuild(build);
         if (!mesh && kind != GenerationType::Safe) {
             // The quick builders hold 3 quads per cell of the grid; a tiny grid, or one left with
@@ -286,7 +286,7 @@ engine::Sequence VoxelObject::CreateVoxelMesh(engine::Ref<engine::MeshFilter> fi
                                      (kind == GenerationType::Normal ? "Normal" : "Fast") + " builder has; rebuilding with the Safe builder",
                                  this);
             build = StartMeshBuild(GenerationType::Safe);
-            for (int i = 0; i < loadingTime && !build->IsCompleted(); ++i) co_await engine::NextFrame();
+            for (int i = 0; i < loadingTime && !build->builder->IsCompleted(); ++i) co_await engine::NextFrame();
             mesh = FinishMeshBuild(build);
         }
         if (!mesh) {
@@ -349,43 +349,35 @@ engine::Sequence VoxelObject::CreateVoxelMesh(engine::Ref<engine::MeshFilter> fi
     }
 }
 
-bool VoxelObject::MeshBuild::IsCompleted() const {
-    if (safe) return safe->IsCompleted();
-    if (normal) return normal->IsCompleted();
-    if (fast) return fast->IsCompleted();
-    return true;
-}
-
-void VoxelObject::MeshBuild::Dispose() {
-    if (safe) safe->Dispose();
-    if (normal) normal->Dispose();
-    if (fast) fast->Dispose();
-}
-
 std::shared_ptr<VoxelObject::MeshBuild> VoxelObject::StartMeshBuild(GenerationType kind) {
-    auto build = std::make_shared<MeshBuild>();
     // Only a grid that blasts change is rebuilt often enough to keep its conversion for.
     GridConversion* kept = destructible ? &conversion : nullptr;
     if (!kept) conversion.Clear();
+    auto build = std::make_shared<MeshBuild>();
+    build->kind = kind;
+    // The one place a generation type picks its builder; the build holds it as any builder after.
     switch (kind) {
-    case GenerationType::Safe:
-        build->safe = std::make_shared<MeshBuilderSafe>();
-        build->safe->SetLogContext(this);
-        build->safe->StartMeshDrawing(data, allocator, kept);
-        safeBuilder = build->safe;
+    case GenerationType::Safe: {
+        auto safe = std::make_unique<MeshBuilderSafe>();
+        safe->SetLogContext(this);
+        safe->StartMeshDrawing(data, allocator, kept);
+        build->builder = std::move(safe);
         break;
-    case GenerationType::Normal:
-        build->normal = std::make_shared<MeshBuilder>();
-        build->normal->SetLogContext(this);
-        build->normal->StartMeshDrawing(data, arrayLength, allocator, scheduleParallel, kept);
-        builder = build->normal;
+    }
+    case GenerationType::Normal: {
+        auto normal = std::make_unique<MeshBuilder>();
+        normal->SetLogContext(this);
+        normal->StartMeshDrawing(data, arrayLength, allocator, scheduleParallel, kept);
+        build->builder = std::move(normal);
         break;
-    case GenerationType::Fast:
-        build->fast = std::make_shared<MeshBuilderParallel>();
-        build->fast->SetLogContext(this);
-        build->fast->StartMeshDrawing(data, arrayLength, allocator, scheduleParallel, kept);
-        parallelBuilder = build->fast;
+    }
+    case GenerationType::Fast: {
+        auto fast = std::make_unique<MeshBuilderParallel>();
+        fast->SetLogContext(this);
+        fast->StartMeshDrawing(data, arrayLength, allocator, scheduleParallel, kept);
+        build->builder = std::move(fast);
         break;
+    }
     default: return nullptr;
     }
     build->ticket = ++meshBuildsStarted;
@@ -394,15 +386,9 @@ std::shared_ptr<VoxelObject::MeshBuild> VoxelObject::StartMeshBuild(GenerationTy
 }
 
 std::shared_ptr<engine::Mesh> VoxelObject::FinishMeshBuild(const std::shared_ptr<MeshBuild>& build) {
-    std::shared_ptr<engine::Mesh> mesh;
-    if (build->safe) mesh = build->safe->GetVoxelObject(use32BitInt);
-    else if (build->normal) mesh = build->normal->GetVoxelObject(use32BitInt);
-    else if (build->fast) mesh = build->fast->GetVoxelObject(use32BitInt);
-    build->Dispose();
+    std::shared_ptr<engine::Mesh> mesh = build->builder->GetVoxelObject(use32BitInt);
+    build->builder->Dispose();
     std::erase(meshBuilds, build);
-    if (builder && builder == build->normal) builder.reset();
-    if (parallelBuilder && parallelBuilder == build->fast) parallelBuilder.reset();
-    if (safeBuilder && safeBuilder == build->safe) safeBuilder.reset();
     return mesh;
 }
 
@@ -416,13 +402,6 @@ void VoxelObject::QuitRecalculation() {
 void VoxelObject::DropStoppedMeshBuilds() {
     // A running build is held by its sequence as well; one held only here lost its sequence.
     std::erase_if(meshBuilds, [](const std::shared_ptr<MeshBuild>& build) { return build.use_count() == 1; });
-    auto stopped = [&](const auto& mirror, auto member) {
-        return mirror && std::none_of(meshBuilds.begin(), meshBuilds.end(),
-                                      [&](const auto& build) { return (*build).*member == mirror; });
-    };
-    if (stopped(builder, &MeshBuild::normal)) builder.reset();
-    if (stopped(parallelBuilder, &MeshBuild::fast)) parallelBuilder.reset();
-    if (stopped(safeBuilder, &MeshBuild::safe)) safeBuilder.reset();
 }
 
 void VoxelObject::ResetModel(bool removeFragments) {
@@ -430,14 +409,8 @@ void VoxelObject::ResetModel(bool removeFragments) {
 }
 
 void VoxelObject::ForceJobDispose() {
-    if (builder)
-        builder->Dispose();
-    else if (safeBuilder)
-        safeBuilder->Dispose();
-    else if (parallelBuilder)
-        parallelBuilder->Dispose();
-    // Builds that overlapped the latest one are not in the fields; their buffers go as well.
-    for (auto& build : meshBuilds) build->Dispose();
+    // Every build still running releases its buffers (overlapping rebuilds each hold their own).
+    for (auto& build : meshBuilds) build->builder->Dispose();
     DisposeFragmentBuilder();
 }
 

@@ -23,6 +23,7 @@
 #include "voxel/DestructionSettings.h"
 #include "voxel/fragments/FragmentBuilder.h"
 #include "voxel/mesh/GridConversion.h"
+#include "voxel/mesh/GridMeshBuilder.h"
 #include "voxel/mesh/MeshBuilder.h"
 #include "voxel/mesh/MeshBuilderParallel.h"
 #include "voxel/mesh/MeshBuilderSafe.h"
@@ -161,14 +162,11 @@ private:
     friend class PreparedFragments;
     friend class ModelReset;
     /// One mesh (re)build: its sequence owns the builder, so overlapping builds never take each
-    /// other's mesh. The object's builder fields mirror the latest build of each kind.
+    /// other's mesh. Which of the three builders runs is chosen once, when it starts.
     struct MeshBuild {
-        std::shared_ptr<MeshBuilder> normal;
-        std::shared_ptr<MeshBuilderParallel> fast;
-        std::shared_ptr<MeshBuilderSafe> safe;
+        std::unique_ptr<GridMeshBuilder> builder;
+        GenerationType kind = GenerationType::Safe;
         std::uint64_t ticket = 0; ///< order of starting: a later build saw a later grid
-        bool IsCompleted() const;
-        void Dispose();
     };
 
     void DrawVoxelFile(const Pelmaro::Interfaces::IVoxFile& file);
@@ -193,7 +191,7 @@ private:
     /// Starts the builder `kind` names on the grid as it stands, registered as a running build.
     std::shared_ptr<MeshBuild> StartMeshBuild(GenerationType kind);
     /// Takes the mesh of `build` (waiting for its job), disposes it and drops it from the running
-    /// builds and from the mirror fields that still show it. Null when the builder failed.
+    /// builds. Null when the builder failed.
     std::shared_ptr<engine::Mesh> FinishMeshBuild(const std::shared_ptr<MeshBuild>& build);
     void Rename();
     void QuitRecalculation();
@@ -238,10 +236,9 @@ private:
     engine::SequenceHandle recalculationI;
     std::unique_ptr<FragmentBuilder> fragmentBuilder;
     std::vector<engine::Ref<engine::Transform>> fragmentsT;
-    std::shared_ptr<MeshBuilder> builder;
-    std::shared_ptr<MeshBuilderParallel> parallelBuilder;
-    std::shared_ptr<MeshBuilderSafe> safeBuilder;
-    std::vector<std::shared_ptr<MeshBuild>> meshBuilds; ///< every build in progress, oldest first
+    /// Every build in progress, oldest first, each holding the builder its kind chose (the latest
+    /// is the one a rebuild waits for).
+    std::vector<std::shared_ptr<MeshBuild>> meshBuilds;
     std::uint64_t meshBuildsStarted = 0; ///< tickets handed out to builds
     std::uint64_t shownMeshTicket = 0;   ///< ticket of the build whose mesh is on screen
     int activeCells = 0;                                ///< active cells of `data`
