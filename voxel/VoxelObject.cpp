@@ -15,6 +15,12 @@
 #include "engine/scene/EngineEnums.h"
 #include "vox_format/Pelmaro.h"
 #include "voxel/grid/GridIndex.h"
+#include "voxel/grid/VoxelData.h"
+#include "voxel/fragments/FragmentBuilder.h"
+#include "voxel/mesh/GridConversion.h"
+#include "voxel/mesh/MeshBuilder.h"
+#include "voxel/mesh/MeshBuilderParallel.h"
+#include "voxel/mesh/MeshBuilderSafe.h"
 #include "voxel/destruction/GridQueries.h"
 #include "voxel/destruction/ModelReset.h"
 #include "voxel/fragments/FragmentSeeds.h"
@@ -55,12 +61,20 @@ std::int64_t CappedCellCount(glm::ivec3 axes) {
 
 } // namespace
 
+struct VoxelObject::MeshBuild {
+    std::unique_ptr<GridMeshBuilder> builder;
+    GenerationType kind = GenerationType::Safe;
+    std::uint64_t ticket = 0; ///< order of starting: a later build saw a later grid
+};
+
 VoxelObject::VoxelObject()
     : destructionGS(std::make_shared<DestructionGeneralSettings>()),
       destructionSS(std::make_shared<DestructionSoundSettings>()),
       destructionFNRS(std::make_shared<DestructionFragmentNRSettings>()),
       destructionFRS(std::make_shared<DestructionFragmentRSettings>()),
-      destructionPFS(std::make_shared<DestructionPreFragmentSettings>()) {}
+      destructionPFS(std::make_shared<DestructionPreFragmentSettings>()),
+      data(std::make_unique<VoxelData>()), dataCopy(std::make_unique<VoxelData>()),
+      conversion(std::make_unique<GridConversion>()) {}
 
 VoxelObject::~VoxelObject() = default;
 
@@ -231,9 +245,9 @@ void VoxelObject::BuildModel(const Pelmaro::Interfaces::IModel& model, int model
         engine::Log::Info("Read Model Dimensions: " + std::to_string(length.x) + "/" +
                               std::to_string(length.y) + "/" + std::to_string(length.z),
                           this);
-    data = VoxToVoxelData::GenerateVoxelData(model, this);
+    *data = VoxToVoxelData::GenerateVoxelData(model, this);
     RecountActiveCells();
-    if (isResetable) dataCopy = VoxelData(length, data.Blocks.Clone());
+    if (isResetable) *dataCopy = VoxelData(length, data->Blocks.Clone());
     if (destructible && destructionType == DestructionType::PreCalculatedFragments)
         PrecalculateFragments(modelIndex);
     FinishModel();
@@ -351,8 +365,8 @@ engine::Sequence VoxelObject::CreateVoxelMesh(engine::Ref<engine::MeshFilter> fi
 
 std::shared_ptr<VoxelObject::MeshBuild> VoxelObject::StartMeshBuild(GenerationType kind) {
     // Only a grid that blasts change is rebuilt often enough to keep its conversion for.
-    GridConversion* kept = destructible ? &conversion : nullptr;
-    if (!kept) conversion.Clear();
+    GridConversion* kept = destructible ? conversion.get() : nullptr;
+    if (!kept) conversion->Clear();
     auto build = std::make_shared<MeshBuild>();
     build->kind = kind;
     // The one place a generation type picks its builder; the build holds it as any builder after.
@@ -360,21 +374,21 @@ std::shared_ptr<VoxelObject::MeshBuild> VoxelObject::StartMeshBuild(GenerationTy
     case GenerationType::Safe: {
         auto safe = std::make_unique<MeshBuilderSafe>();
         safe->SetLogContext(this);
-        safe->StartMeshDrawing(data, allocator, kept);
+        safe->StartMeshDrawing(*data, allocator, kept);
         build->builder = std::move(safe);
         break;
     }
     case GenerationType::Normal: {
         auto normal = std::make_unique<MeshBuilder>();
         normal->SetLogContext(this);
-        normal->StartMeshDrawing(data, arrayLength, allocator, scheduleParallel, kept);
+        normal->StartMeshDrawing(*data, arrayLength, allocator, scheduleParallel, kept);
         build->builder = std::move(normal);
         break;
     }
     case GenerationType::Fast: {
         auto fast = std::make_unique<MeshBuilderParallel>();
         fast->SetLogContext(this);
-        fast->StartMeshDrawing(data, arrayLength, allocator, scheduleParallel, kept);
+        fast->StartMeshDrawing(*data, arrayLength, allocator, scheduleParallel, kept);
         build->builder = std::move(fast);
         break;
     }
@@ -419,17 +433,17 @@ bool VoxelObject::Exists() const {
 }
 
 void VoxelObject::RecountActiveCells() {
-    conversion.Replaced();
+    conversion->Replaced();
     activeCells = static_cast<int>(
-        std::count_if(data.Blocks.begin(), data.Blocks.end(), [](const Voxel& v) { return v.active; }));
+        std::count_if(data->Blocks.begin(), data->Blocks.end(), [](const Voxel& v) { return v.active; }));
 }
 
 void VoxelObject::SetCell(int index, const Voxel& cell) {
-    if (index < 0 || index >= data.Blocks.Length()) return;
-    Voxel& target = data.Blocks[static_cast<std::size_t>(index)];
+    if (index < 0 || index >= data->Blocks.Length()) return;
+    Voxel& target = data->Blocks[static_cast<std::size_t>(index)];
     activeCells += int(cell.active) - int(target.active);
     target = cell;
-    conversion.Changed(index);
+    conversion->Changed(index);
 }
 
 void VoxelObject::EmptyCell(int index) {
@@ -437,19 +451,19 @@ void VoxelObject::EmptyCell(int index) {
 }
 
 void VoxelObject::DeactivateCell(int index) {
-    if (index < 0 || index >= data.Blocks.Length()) return;
-    Voxel& target = data.Blocks[static_cast<std::size_t>(index)];
+    if (index < 0 || index >= data->Blocks.Length()) return;
+    Voxel& target = data->Blocks[static_cast<std::size_t>(index)];
     if (target.active) --activeCells;
     target.active = false;
-    conversion.Changed(index);
+    conversion->Changed(index);
 }
 
 int VoxelObject::GetNearestVoxel(glm::vec3 point, float maxDistance) const {
-    return GridQueries::NearestActiveCell(data, point, maxDistance);
+    return GridQueries::NearestActiveCell(*data, point, maxDistance);
 }
 
 int VoxelObject::GetRandomNeighboar(int voxel) const {
-    return GridQueries::RandomActiveNeighbour(data, length, voxel);
+    return GridQueries::RandomActiveNeighbour(*data, length, voxel);
 }
 
 glm::vec3 VoxelObject::GetMinV3(std::span<const Pelmaro::Voxel> array) const {
@@ -462,7 +476,7 @@ void VoxelObject::SetFragments(std::vector<engine::Ref<engine::Transform>> fragm
 }
 
 int VoxelObject::To1D(glm::ivec3 index) const {
-    return GridIndex::To1D(index, data.Size);
+    return GridIndex::To1D(index, data->Size);
 }
 
 glm::ivec3 VoxelObject::To3D(int index, int xMax, int yMax) const {

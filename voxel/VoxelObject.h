@@ -21,13 +21,6 @@
 #include "engine/scene/PrefabRef.h"
 #include "vox_format/Interfaces/IVoxFile.h"
 #include "voxel/DestructionSettings.h"
-#include "voxel/fragments/FragmentBuilder.h"
-#include "voxel/mesh/GridConversion.h"
-#include "voxel/mesh/GridMeshBuilder.h"
-#include "voxel/mesh/MeshBuilder.h"
-#include "voxel/mesh/MeshBuilderParallel.h"
-#include "voxel/mesh/MeshBuilderSafe.h"
-#include "voxel/grid/VoxelData.h"
 
 #include <cstdint>
 #include <functional>
@@ -46,6 +39,13 @@ class MeshFilter;
 namespace Trelvik {
 
 class DestructionRun;
+// Only pointed to here: what meshes and what picks fragments stays out of every file that places or
+// hits a voxel object.
+class FragmentBuilder;
+class GridConversion;
+class GridMeshBuilder;
+struct Voxel;
+struct VoxelData;
 
 class VoxelObject : public engine::Component {
 public:
@@ -135,12 +135,12 @@ public:
     // Read access for the destruction code and tests. Cells are written through SetCell, which keeps
     // the count of active cells that Exists() answers from and tells the kept conversion which cells
     // the next rebuild must convert (a cell written around it would keep its old look in the mesh).
-    const VoxelData& Data() const { return data; }
+    const VoxelData& Data() const { return *data; }
     /// Writes cell `index` (ignored outside the grid), keeping the active-cell count.
     void SetCell(int index, const Voxel& cell);
     /// Number of active cells of the grid.
     int ActiveCellCount() const { return activeCells; }
-    const VoxelData& DataCopy() const { return dataCopy; }
+    const VoxelData& DataCopy() const { return *dataCopy; }
     glm::ivec3 Length() const { return length; }
     glm::ivec4 ArrayLength() const { return arrayLength; }
     bool ActiveRb() const { return activeRb; }
@@ -163,11 +163,7 @@ private:
     friend class ModelReset;
     /// One mesh (re)build: its sequence owns the builder, so overlapping builds never take each
     /// other's mesh. Which of the three builders runs is chosen once, when it starts.
-    struct MeshBuild {
-        std::unique_ptr<GridMeshBuilder> builder;
-        GenerationType kind = GenerationType::Safe;
-        std::uint64_t ticket = 0; ///< order of starting: a later build saw a later grid
-    };
+    struct MeshBuild;
 
     void DrawVoxelFile(const Pelmaro::Interfaces::IVoxFile& file);
     /// Makes "VoxelModel N" under `owner` with its mesh holder and renderer; returns the holder.
@@ -226,9 +222,9 @@ private:
 
     engine::Ref<engine::MeshFilter> meshFiler;
     engine::Ref<engine::Transform> fragmentParent;
-    VoxelData data;
+    std::unique_ptr<VoxelData> data;     ///< the grid (held apart so its type stays out of this header)
     glm::ivec3 length{0};
-    VoxelData dataCopy;
+    std::unique_ptr<VoxelData> dataCopy; ///< the fresh grid a reset restores
     bool activeRb = false;
     glm::ivec4 arrayLength{0};
     std::vector<engine::Ref<engine::GameObject>> activateOnRecalculation;
@@ -244,7 +240,7 @@ private:
     int activeCells = 0;                                ///< active cells of `data`
     /// Bits and keys of the grid's last build and the cells written since, so that a rebuild after a
     /// blast converts only those (destructible objects; every write of `data` reports to it).
-    GridConversion conversion;
+    std::unique_ptr<GridConversion> conversion;
     /// Meshes from this many triangles on have their collider cooked on a worker before they are
     /// shown; a smaller shape costs the main thread less than a frame's wait would.
     static constexpr std::size_t kColliderCookTriangles = 4096;

@@ -14,6 +14,8 @@
 #include "engine/scene/Instantiate.h"
 #include "engine/scene/Primitives.h"
 #include "voxel/VoxelObject.h"
+#include "voxel/grid/VoxelData.h"
+#include "voxel/fragments/FragmentBuilder.h"
 #include "voxel/fragments/VoxelFragment.h"
 #include "voxel/fragments/VoxelStruct.h"
 #include "voxel/grid/GridIndex.h"
@@ -77,7 +79,7 @@ engine::Sequence DestructionRun::Run(VoxelObject& owner, float relativeVel, glm:
         for (int n = 0; mesh && n < removalCount; ++n) {
             const int v = owner.GetNearestVoxel(localPoint, Limit(owner, overrideMax));
             if (v == -1) break;
-            col = owner.data.Blocks[static_cast<std::size_t>(v)].color;
+            col = owner.data->Blocks[static_cast<std::size_t>(v)].color;
             if (type == Type::ActiveVoxelRemoval) MakeDebrisCube(owner, v, col, normal);
             owner.EmptyCell(v);
         }
@@ -109,7 +111,7 @@ engine::Sequence DestructionRun::Run(VoxelObject& owner, float relativeVel, glm:
                     fragmentArray.resize(k); // a dead end: the fragment stops growing here
                     break;
                 }
-                const Voxel& cell = owner.data.Blocks[static_cast<std::size_t>(v)];
+                const Voxel& cell = owner.data->Blocks[static_cast<std::size_t>(v)];
                 fragmentArray[k] = Pelmaro::Voxel(
                     GridIndex::To3D(v, owner.length.x, owner.length.y), glm::vec3(0.0f),
                     glm::vec4(cell.color.r * 255.0f, cell.color.g * 255.0f, cell.color.b * 255.0f, 255.0f));
@@ -203,7 +205,7 @@ void DestructionRun::MakeDebrisCube(VoxelObject& owner, int cell, glm::vec4 col,
     engine::GameObject& cube = engine::CreatePrimitive(engine::PrimitiveType::Cube);
     cube.transform().SetRotation(engine::Quat::identity);
     cube.transform().SetPosition(
-        mesh->TransformPoint(GridIndex::To3D(cell, owner.data.Size.x, owner.data.Size.y)));
+        mesh->TransformPoint(GridIndex::To3D(cell, owner.data->Size.x, owner.data->Size.y)));
     auto& body = cube.AddComponent<engine::Rigidbody>();
     cube.transform().SetLocalScale(glm::vec3(owner.objectScale));
     body.SetMass(PieceMass(owner, 1));

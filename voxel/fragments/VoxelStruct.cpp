@@ -6,9 +6,13 @@
 #include "engine/render/Mesh.h"
 #include "voxel/VoxelObject.h"
 #include "voxel/grid/GridIndex.h"
+#include "voxel/mesh/MeshBuilder.h"
 #include "voxel/mesh/MeshBuilderSafe.h"
 
 namespace Trelvik {
+
+VoxelStruct::VoxelStruct() = default;
+VoxelStruct::~VoxelStruct() = default;
 
 void VoxelStruct::BuildObject(std::span<Pelmaro::Voxel> data, std::shared_ptr<engine::Material> material,
                               engine::Allocator fragAllocator, bool useDelay, VoxelObject* origin) {

@@ -14,7 +14,6 @@
 #include "engine/jobs/NativeContainers.h"
 #include "vox_format/Voxel.h"
 #include "voxel/fragments/FragmentGrid.h"
-#include "voxel/mesh/MeshBuilder.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,6 +25,7 @@ class Material;
 
 namespace Trelvik {
 
+class MeshBuilder;
 class VoxelObject;
 
 class VoxelStruct : public engine::Component {
@@ -33,6 +33,9 @@ public:
     glm::ivec3 length{0};                 ///< size of the structure's own grid
     std::unique_ptr<MeshBuilder> builder; ///< the mesh builder, only while it builds
     engine::Ref<VoxelObject> voxOrigin;   ///< the voxel object it came from; none without origin
+
+    VoxelStruct();
+    ~VoxelStruct() override;
 
     /// Builds the piece from `data` (positions in the origin's grid; shifted in place) with job
     /// buffers of kind `fragAllocator`: at once, or over two frames with `useDelay`.
