@@ -1,7 +1,6 @@
 #include "voxel/VoxelObject.h"
 
 #include "engine/assets/Assets.h"
-#include "engine/assets/WebRequest.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/core/Transform.h"
@@ -31,7 +30,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <limits>
 
 namespace Trelvik {
@@ -167,6 +165,11 @@ void VoxelObject::DrawVoxelFile(const Pelmaro::Interfaces::IVoxFile& file) {
             sibling.transform().SetLocalScale(scale);
             sibling.transform().SetParent(transform().parent(), true);
             auto& other = sibling.AddComponent<VoxelObject>();
+            // The sibling looks, breaks and moves as this object does: it takes every setting of the
+            // model's look, physics and destruction (the settings groups shared, not copied), but not
+            // what decides what gets built: it never builds by itself (buildObject off), its one model
+            // is given to it here (so buildEntire and buildModel would mean nothing), and createCollider,
+            // scheduleParallel and allocator keep their defaults, as a sibling always has.
             other.buildObject = false;
             other.debug = debug;
             other.material = material;
@@ -495,15 +498,12 @@ void VoxelObject::OnDestroy() {
 engine::Sequence
 VoxelObject::LoadAsset(std::string assetPath,
                        std::function<void(std::shared_ptr<Pelmaro::Interfaces::IVoxFile>)> callback) {
-    // The asset root as a location on disk: the mounted folder (a zip's members are not reachable
-    // this way, so with the zip the request fails and says so).
-    std::filesystem::path location = std::filesystem::path(engine::Assets::MountedPath()) / assetPath;
-    auto request = engine::WebRequest::Get(engine::WebRequest::FileUrl(location));
-    request.SendAsync();
+    // Through the asset storage, whatever holds it (a folder or the packed zip).
+    engine::AssetRead request = engine::Assets::ReadAsync(assetPath);
     while (!request.IsDone()) co_await engine::NextFrame();
-    if (request.result() != engine::WebResult::Success)
+    if (request.result() != engine::AssetReadResult::Success)
         engine::Log::Error(std::string("Error loading web request: ") +
-                               engine::WebResultName(request.result()) + ", " + request.error(),
+                               engine::AssetReadResultName(request.result()) + ", " + request.error(),
                            this);
     if (request.bytes().empty()) {
         engine::Log::Error("Vox file not found!", this);
@@ -532,14 +532,12 @@ std::int32_t VoxelObject::GetNext(const VoxelData& temp) const {
 engine::Sequence VoxelObject::ProcessWebGLFragments(std::string fragmentPath,
                                                     std::function<void(std::string)> callback,
                                                     std::function<void()> notFoundCallback) {
-    // As LoadAsset: the asset root as a location on disk.
-    std::filesystem::path location = std::filesystem::path(engine::Assets::MountedPath()) / fragmentPath;
-    auto request = engine::WebRequest::Get(engine::WebRequest::FileUrl(location));
-    request.SendAsync();
+    // As LoadAsset: through the asset storage.
+    engine::AssetRead request = engine::Assets::ReadAsync(fragmentPath);
     while (!request.IsDone()) co_await engine::NextFrame();
-    if (request.result() != engine::WebResult::Success)
+    if (request.result() != engine::AssetReadResult::Success)
         engine::Log::Error(std::string("Error loading web request: ") +
-                               engine::WebResultName(request.result()) + ", " + request.error(),
+                               engine::AssetReadResultName(request.result()) + ", " + request.error(),
                            this);
     if (const auto& body = request.bytes(); !body.empty()) {
         if (callback) callback(std::string(body.begin(), body.end()));

@@ -113,8 +113,9 @@ public:
     /// (path with ".vox" → "_N.txt") when the assets hold one, else carved from the grid. A fragment
     /// file that cannot be read throws, naming the file, the entry and the piece.
     void PrecalculateFragments(int modelIndex);
-    /// Fetches `path` below the asset root by web request, reads it and hands the file to
-    /// `callback` (a timed sequence; start it with StartSequence).
+    /// Fetches `path` below the asset root with an asset read that finishes in its own time (as a web
+    /// request would), reads it and hands the file to `callback` (a timed sequence; start it with
+    /// StartSequence).
     engine::Sequence LoadAsset(std::string path,
                                std::function<void(std::shared_ptr<Pelmaro::Interfaces::IVoxFile>)> callback);
 
@@ -178,9 +179,9 @@ private:
     /// in index order, each one lower than the candidate on some axis becomes the candidate; -1 when
     /// none is active. The carving keeps a FragmentSeeds between seeds instead of walking a copy.
     std::int32_t GetNext(const VoxelData& temp) const;
-    /// Fetches a fragment file below the asset root by web request, hands its text to `callback`
-    /// (or calls `notFoundCallback` when no data came), then finishes the model. Nothing starts it;
-    /// it is the loader for platforms that reach their assets only by web request.
+    /// Fetches a fragment file below the asset root with an asset read that finishes in its own time,
+    /// hands its text to `callback` (or calls `notFoundCallback` when no data came), then finishes the
+    /// model. Nothing starts it; it is the loader for platforms whose assets answer only later.
     engine::Sequence ProcessWebGLFragments(std::string path, std::function<void(std::string)> callback,
                                            std::function<void()> notFoundCallback);
     engine::Sequence CreateVoxelMesh(engine::Ref<engine::MeshFilter> filter, bool forceSafe);

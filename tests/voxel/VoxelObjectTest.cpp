@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <thread>
@@ -74,6 +75,7 @@ protected:
 
     EngineHarness h;
     testing_support::TempFolder assets;
+    testing_support::TempFolder packed; ///< beside the asset folder, for a zip made from it
     long baseline = 0;
 };
 
@@ -246,28 +248,33 @@ TEST_F(VoxelObjectTest, NotBuildingWhenBuildObjectIsOffAndBuffersReleasedAtQuit)
     engine::jobs::SetWorkerLimit(0);
 }
 
-TEST_F(VoxelObjectTest, LoadAssetFetchesByWebRequestAndReportsFailures) {
-    auto& vo = Place("models/cube.vox");
-    vo.buildObject = false;
-    std::shared_ptr<Pelmaro::Interfaces::IVoxFile> got;
-    auto ok = vo.StartSequence(vo.LoadAsset("models/cube.vox", [&](auto file) { got = file; }));
-    // The request runs on its own thread: give it real time between frames.
-    auto done = [](const engine::SequenceHandle& s) {
-        return [&s] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return s.IsDone();
-        };
-    };
-    ASSERT_TRUE(h.StepUntil(done(ok), 5000));
-    ASSERT_NE(got, nullptr);
-    EXPECT_EQ(got->Models().size(), 1u);
+TEST_F(VoxelObjectTest, LoadAssetReadsThroughTheAssetStorageFolderOrZipAndReportsFailures) {
+    // The same files packed as the game ships them: the loader must not need a folder on disk.
+    const std::filesystem::path zip = packed.Path() / "assets.zip";
+    const std::string command = "cd \"" + assets.Path().string() + "\" && \"" DEMOLITION_CMAKE_COMMAND
+                                "\" -E tar cf \"" + zip.string() + "\" --format=zip models";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    for (const std::filesystem::path& root : {assets.Path(), zip}) {
+        SCOPED_TRACE(root.string());
+        engine::Assets::Mount(root.string());
+        h.log.Clear();
+        auto& vo = Place("models/cube.vox");
+        vo.buildObject = false;
+        std::shared_ptr<Pelmaro::Interfaces::IVoxFile> got;
+        auto ok = vo.StartSequence(vo.LoadAsset("models/three.vox", [&](auto file) { got = file; }));
+        ASSERT_TRUE(h.StepUntil([&] { return ok.IsDone(); }, 10));
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(got->Models().size(), 3u);
+        EXPECT_FALSE(h.log.Contains(engine::LogLevel::Error, "Error loading web request"));
 
-    bool called = false;
-    auto missing = vo.StartSequence(vo.LoadAsset("models/nope.vox", [&](auto) { called = true; }));
-    ASSERT_TRUE(h.StepUntil(done(missing), 5000));
-    EXPECT_FALSE(called);
-    EXPECT_TRUE(h.log.Contains(engine::LogLevel::Error, "Error loading web request: ConnectionError, "));
-    EXPECT_TRUE(h.log.Contains(engine::LogLevel::Error, "Vox file not found!"));
+        bool called = false;
+        auto missing = vo.StartSequence(vo.LoadAsset("models/nope.vox", [&](auto) { called = true; }));
+        ASSERT_TRUE(h.StepUntil([&] { return missing.IsDone(); }, 10));
+        EXPECT_FALSE(called);
+        EXPECT_TRUE(h.log.Contains(engine::LogLevel::Error, "Error loading web request: ConnectionError, "));
+        EXPECT_TRUE(h.log.Contains(engine::LogLevel::Error, "models/nope.vox"));
+        EXPECT_TRUE(h.log.Contains(engine::LogLevel::Error, "Vox file not found!"));
+    }
 }
 
 TEST_F(VoxelObjectTest, AHostileModelSizeIsRefusedWithoutOverflowOnTheWay) {
