@@ -41,8 +41,8 @@ namespace {
 int RoundedAxis(float value) {
     if (std::isnan(value)) return 0;
     const double rounded = std::nearbyint(static_cast<double>(value));
-    return static_cast<int>(std::clamp<double>(rounded, std::numeric_limits<int>::min(),
-                                               std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<double>(rounded, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 /// Cells of a grid of `axes`, or a count just past what a grid may hold: each axis is bounded before
@@ -70,9 +70,8 @@ VoxelObject::VoxelObject()
       destructionSS(std::make_shared<DestructionSoundSettings>()),
       destructionFNRS(std::make_shared<DestructionFragmentNRSettings>()),
       destructionFRS(std::make_shared<DestructionFragmentRSettings>()),
-      destructionPFS(std::make_shared<DestructionPreFragmentSettings>()),
-      data(std::make_unique<VoxelData>()), dataCopy(std::make_unique<VoxelData>()),
-      conversion(std::make_unique<GridConversion>()) {}
+      destructionPFS(std::make_shared<DestructionPreFragmentSettings>()), data(std::make_unique<VoxelData>()),
+      dataCopy(std::make_unique<VoxelData>()), conversion(std::make_unique<GridConversion>()) {}
 
 VoxelObject::~VoxelObject() = default;
 
@@ -240,10 +239,9 @@ void VoxelObject::BuildModel(const Pelmaro::Interfaces::IModel& model, int model
     // A size too big for a grid is refused by the conversion just below; until then its buffer
     // lengths only have to stay in range.
     const std::int64_t n = CappedCellCount(length);
-    arrayLength = n > GridIndex::MaxCells
-                      ? glm::ivec4(std::numeric_limits<int>::max())
-                      : glm::ivec4(static_cast<int>(12 * n), static_cast<int>(6 * n), static_cast<int>(12 * n),
-                                   static_cast<int>(12 * n));
+    arrayLength = n > GridIndex::MaxCells ? glm::ivec4(std::numeric_limits<int>::max())
+                                          : glm::ivec4(static_cast<int>(12 * n), static_cast<int>(6 * n),
+                                                       static_cast<int>(12 * n), static_cast<int>(12 * n));
     if (debug)
         engine::Log::Info("Read Model Dimensions: " + std::to_string(length.x) + "/" +
                               std::to_string(length.y) + "/" + std::to_string(length.z),
@@ -303,7 +301,8 @@ engine::Sequence VoxelObject::CreateVoxelMesh(engine::Ref<engine::MeshFilter> fi
                                      (kind == GenerationType::Normal ? "Normal" : "Fast") + " builder has; rebuilding with the Safe builder",
                                  this);
             build = StartMeshBuild(GenerationType::Safe);
-            for (int i = 0; i < loadingTime && !build->builder->IsCompleted(); ++i) co_await engine::NextFrame();
+            for (int i = 0; i < loadingTime && !build->builder->IsCompleted(); ++i)
+                co_await engine::NextFrame();
             mesh = FinishMeshBuild(build);
         }
         if (!mesh) {

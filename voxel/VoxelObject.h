@@ -223,7 +223,7 @@ private:
 
     engine::Ref<engine::MeshFilter> meshFiler;
     engine::Ref<engine::Transform> fragmentParent;
-    std::unique_ptr<VoxelData> data;     ///< the grid (held apart so its type stays out of this header)
+    std::unique_ptr<VoxelData> data; ///< the grid (held apart so its type stays out of this header)
     glm::ivec3 length{0};
     std::unique_ptr<VoxelData> dataCopy; ///< the fresh grid a reset restores
     bool activeRb = false;

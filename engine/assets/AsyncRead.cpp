@@ -21,9 +21,12 @@ AssetRead Assets::ReadAsync(std::string_view path) {
 
 const char* AssetReadResultName(AssetReadResult result) {
     switch (result) {
-    case AssetReadResult::InProgress: return "InProgress";
-    case AssetReadResult::Success: return "Success";
-    case AssetReadResult::ConnectionError: return "ConnectionError";
+    case AssetReadResult::InProgress:
+        return "InProgress";
+    case AssetReadResult::Success:
+        return "Success";
+    case AssetReadResult::ConnectionError:
+        return "ConnectionError";
     }
     return "Unknown";
 }

@@ -251,8 +251,9 @@ TEST_F(VoxelObjectTest, NotBuildingWhenBuildObjectIsOffAndBuffersReleasedAtQuit)
 TEST_F(VoxelObjectTest, LoadAssetReadsThroughTheAssetStorageFolderOrZipAndReportsFailures) {
     // The same files packed as the game ships them: the loader must not need a folder on disk.
     const std::filesystem::path zip = packed.Path() / "assets.zip";
-    const std::string command = "cd \"" + assets.Path().string() + "\" && \"" DEMOLITION_CMAKE_COMMAND
-                                "\" -E tar cf \"" + zip.string() + "\" --format=zip models";
+    const std::string command = "cd \"" + assets.Path().string() +
+                                "\" && \"" DEMOLITION_CMAKE_COMMAND "\" -E tar cf \"" + zip.string() +
+                                "\" --format=zip models";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     for (const std::filesystem::path& root : {assets.Path(), zip}) {
         SCOPED_TRACE(root.string());
@@ -283,7 +284,8 @@ TEST_F(VoxelObjectTest, AHostileModelSizeIsRefusedWithoutOverflowOnTheWay) {
     for (glm::vec3 size : {glm::vec3(2147483647.0f), glm::vec3(1e6f), glm::vec3(4e9f, 1.0f, 1.0f)}) {
         auto& vo = Place("models/cube.vox");
         vo.buildObject = false;
-        const Pelmaro::Model model(0, std::nullopt, glm::vec3(0.0f), size, std::vector<Pelmaro::Voxel>{}, false);
+        const Pelmaro::Model model(0, std::nullopt, glm::vec3(0.0f), size, std::vector<Pelmaro::Voxel>{},
+                                   false);
         EXPECT_THROW(vo.BuildModel(model, 0), Pelmaro::Exceptions::ArgumentOutOfRangeException)
             << size.x << "/" << size.y << "/" << size.z;
         EXPECT_EQ(vo.ArrayLength(), glm::ivec4(std::numeric_limits<int>::max()))

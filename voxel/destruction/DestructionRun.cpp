@@ -35,14 +35,16 @@ using Type = VoxelObject::DestructionType;
 int SaturatedFloor(float value) {
     if (std::isnan(value)) return 0;
     return static_cast<int>(std::clamp<double>(std::floor(static_cast<double>(value)),
-                                               std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+                                               std::numeric_limits<int>::min(),
+                                               std::numeric_limits<int>::max()));
 }
 
 /// As SaturatedFloor, rounded to the nearest (ties to even).
 int SaturatedRound(float value) {
     if (std::isnan(value)) return 0;
     return static_cast<int>(std::clamp<double>(std::nearbyint(static_cast<double>(value)),
-                                               std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+                                               std::numeric_limits<int>::min(),
+                                               std::numeric_limits<int>::max()));
 }
 } // namespace
 

@@ -5,10 +5,11 @@
 // quads (and so of the vertices) follows the workers' timing, the set of quads does not change.
 //
 //   Trelvik::MeshBuilderParallel builder;
-//   builder.StartMeshDrawing(grid, glm::ivec4(12 * n, 6 * n, 12 * n, 12 * n), engine::Allocator::Persistent,
-//   false); while (!builder.IsCompleted()) co_await engine::NextFrame();   // optional, at most loadingTime
-//   frames std::shared_ptr<engine::Mesh> mesh = builder.GetVoxelObject(false);   // waits if still running
-//   builder.Dispose();                                                     // waits, frees every buffer
+//   builder.StartMeshDrawing(grid, glm::ivec4(12 * n, 6 * n, 12 * n, 12 * n),
+//                            engine::Allocator::Persistent, false);
+//   while (!builder.IsCompleted()) co_await engine::NextFrame();   // optional, at most loadingTime frames
+//   std::shared_ptr<engine::Mesh> mesh = builder.GetVoxelObject(false);   // waits if still running
+//   builder.Dispose();                                                    // waits, frees every buffer
 #include "engine/core/Object.h"
 #include "engine/jobs/Jobs.h"
 #include "engine/jobs/NativeContainers.h"

@@ -19,8 +19,9 @@ protected:
         fs::create_directories(root / "levels");
         std::ofstream(root / "levels" / "one.txt", std::ios::binary) << "1,2,3;\n4";
         zip = temp.Path() / "assets.zip";
-        const std::string command = "cd \"" + root.string() + "\" && \"" DEMOLITION_CMAKE_COMMAND
-                                    "\" -E tar cf \"" + zip.string() + "\" --format=zip levels";
+        const std::string command = "cd \"" + root.string() +
+                                    "\" && \"" DEMOLITION_CMAKE_COMMAND "\" -E tar cf \"" + zip.string() +
+                                    "\" --format=zip levels";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
     void TearDown() override { engine::Assets::Unmount(); }
