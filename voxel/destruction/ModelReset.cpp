@@ -5,6 +5,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "voxel/VoxelObject.h"
+#include "voxel/destruction/DestructionStyle.h"
 #include "voxel/grid/VoxelData.h"
 #include "voxel/fragments/FragmentBuilder.h"
 #include "voxel/fragments/VoxelFragment.h"
@@ -45,12 +46,10 @@ void ModelReset::Reset(VoxelObject& owner, bool removeFragments) {
     *owner.dataCopy = VoxelData(owner.data->Size, owner.data->Blocks.Clone());
     owner.RecountActiveCells();
 
-    if (removeFragments) {
-        if (owner.destructionType == VoxelObject::DestructionType::PreCalculatedFragments)
-            TakeBackPreparedFragments(owner);
-        else if (owner.destructionType == VoxelObject::DestructionType::FragmentationRemoval)
-            RemoveFragmentStructures(owner);
-    }
+    if (removeFragments)
+        if (const DestructionStyle* style = DestructionStyle::Find(owner.destructionType);
+            style && style->takeBack)
+            style->takeBack(owner);
 
     owner.StartSequence(owner.CreateVoxelMesh(owner.meshFiler, false));
 }
