@@ -1,7 +1,6 @@
 #include "voxel/VoxelObject.h"
 
 #include "engine/assets/Assets.h"
-#include "engine/assets/WebRequest.h"
 #include "engine/core/ContentFailures.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
@@ -16,27 +15,67 @@
 #include "engine/scene/EngineEnums.h"
 #include "vox_format/Pelmaro.h"
 #include "voxel/grid/GridIndex.h"
+#include "voxel/grid/VoxelData.h"
+#include "voxel/fragments/FragmentBuilder.h"
+#include "voxel/mesh/GridConversion.h"
+#include "voxel/mesh/MeshBuilder.h"
+#include "voxel/mesh/MeshBuilderParallel.h"
+#include "voxel/mesh/MeshBuilderSafe.h"
 #include "voxel/destruction/GridQueries.h"
 #include "voxel/destruction/IslandDetach.h"
 #include "voxel/destruction/IslandSearch.h"
 #include "voxel/destruction/ModelReset.h"
+#include "voxel/fragments/FragmentSeeds.h"
 #include "voxel/fragments/PreparedFragments.h"
+#include "voxel/fragments/VoxelStruct.h"
 #include "voxel/grid/VoxToVoxelData.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <exception>
-#include <filesystem>
 #include <limits>
 
 namespace Trelvik {
+
+namespace {
+
+/// A model size component rounded to the nearest int (ties to even), held inside the int range: a
+/// hostile file's size must reach the conversion's check, not overflow on the way.
+int RoundedAxis(float value) {
+    if (std::isnan(value)) return 0;
+    const double rounded = std::nearbyint(static_cast<double>(value));
+    return static_cast<int>(
+        std::clamp<double>(rounded, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+/// Cells of a grid of `axes`, or a count just past what a grid may hold: each axis is bounded before
+/// it is multiplied, so no product can overflow.
+std::int64_t CappedCellCount(glm::ivec3 axes) {
+    constexpr std::int64_t past = GridIndex::MaxCells + 1;
+    std::int64_t cells = 1;
+    for (int i = 0; i < 3; ++i) {
+        if (axes[i] <= 0) return 0;
+        cells = std::min(cells * std::min<std::int64_t>(axes[i], past), past);
+    }
+    return cells;
+}
+
+} // namespace
+
+struct VoxelObject::MeshBuild {
+    std::unique_ptr<GridMeshBuilder> builder;
+    GenerationType kind = GenerationType::Safe;
+    std::uint64_t ticket = 0; ///< order of starting: a later build saw a later grid
+};
 
 VoxelObject::VoxelObject()
     : destructionGS(std::make_shared<DestructionGeneralSettings>()),
       destructionSS(std::make_shared<DestructionSoundSettings>()),
       destructionFNRS(std::make_shared<DestructionFragmentNRSettings>()),
       destructionFRS(std::make_shared<DestructionFragmentRSettings>()),
-      destructionPFS(std::make_shared<DestructionPreFragmentSettings>()) {}
+      destructionPFS(std::make_shared<DestructionPreFragmentSettings>()), data(std::make_unique<VoxelData>()),
+      dataCopy(std::make_unique<VoxelData>()), conversion(std::make_unique<GridConversion>()) {}
 
 VoxelObject::~VoxelObject() = default;
 
@@ -152,6 +191,11 @@ void VoxelObject::DrawVoxelFile(const Pelmaro::Interfaces::IVoxFile& file) {
             sibling.transform().SetLocalScale(scale);
             sibling.transform().SetParent(transform().parent(), true);
             auto& other = sibling.AddComponent<VoxelObject>();
+            // The sibling looks, breaks and moves as this object does: it takes every setting of the
+            // model's look, physics and destruction (the settings groups shared, not copied), but not
+            // what decides what gets built: it never builds by itself (buildObject off), its one model
+            // is given to it here (so buildEntire and buildModel would mean nothing), and createCollider,
+            // scheduleParallel and allocator keep their defaults, as a sibling always has.
             other.buildObject = false;
             other.debug = debug;
             other.material = material;
@@ -229,25 +273,22 @@ void VoxelObject::Rename() {
 void VoxelObject::BuildModel(const Pelmaro::Interfaces::IModel& model, int modelIndex) {
     Rename();
     activateOnRecalculation.clear();
-    glm::vec3 size = model.Size();
-    length = {engine::Mathf::RoundToInt(size.x), engine::Mathf::RoundToInt(size.y),
-              engine::Mathf::RoundToInt(size.z)};
-    // Computed wide: a size too big for a grid is refused by the conversion just below, and must not
-    // overflow here first.
-    std::int64_t n = static_cast<std::int64_t>(length.x) * length.y * length.z;
-    auto capped = [](std::int64_t v) {
-        return static_cast<int>(
-            std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-    };
-    arrayLength = {capped(12 * n), capped(6 * n), capped(12 * n), capped(12 * n)};
+    const glm::vec3 size = model.Size();
+    length = {RoundedAxis(size.x), RoundedAxis(size.y), RoundedAxis(size.z)};
+    // A size too big for a grid is refused by the conversion just below; until then its buffer
+    // lengths only have to stay in range.
+    const std::int64_t n = CappedCellCount(length);
+    arrayLength = n > GridIndex::MaxCells ? glm::ivec4(std::numeric_limits<int>::max())
+                                          : glm::ivec4(static_cast<int>(12 * n), static_cast<int>(6 * n),
+                                                       static_cast<int>(12 * n), static_cast<int>(12 * n));
     if (debug)
         engine::Log::Info("Read Model Dimensions: " + std::to_string(length.x) + "/" +
                               std::to_string(length.y) + "/" + std::to_string(length.z),
                           this);
-    data = VoxToVoxelData::GenerateVoxelData(model, this);
+    *data = VoxToVoxelData::GenerateVoxelData(model, this);
     RecountActiveCells();
     if (mirrorToEditorView) MirrorToEditorView();
-    if (isResetable) dataCopy = VoxelData(length, data.Blocks.Clone());
+    if (isResetable) *dataCopy = VoxelData(length, data->Blocks.Clone());
     if (destructible && destructionType == DestructionType::PreCalculatedFragments)
         PrecalculateFragments(modelIndex);
     FinishModel();
@@ -290,7 +331,7 @@ engine::Sequence VoxelObject::CreateVoxelMesh(engine::Ref<engine::MeshFilter> fi
     std::shared_ptr<MeshBuild> build = StartMeshBuild(kind);
     // No builder for any other value: nothing to set, only the queued objects to wake.
     if (build) {
-        for (int i = 0; i < loadingTime && !build->IsCompleted(); ++i) co_await engine::NextFrame();
+        for (int i = 0; i < loadingTime && !build->builder->IsCompleted(); ++i) co_await engine::NextFrame();
         std::shared_ptr<engine::Mesh> mesh = FinishMeshBuild(build);
         if (!mesh && kind != GenerationType::Safe) {
             // The quick builders hold 3 quads per cell of the grid; a tiny grid, or one left with
@@ -300,7 +341,8 @@ engine::Sequence VoxelObject::CreateVoxelMesh(engine::Ref<engine::MeshFilter> fi
                                      (kind == GenerationType::Normal ? "Normal" : "Fast") + " builder has; rebuilding with the Safe builder",
                                  this);
             build = StartMeshBuild(GenerationType::Safe);
-            for (int i = 0; i < loadingTime && !build->IsCompleted(); ++i) co_await engine::NextFrame();
+            for (int i = 0; i < loadingTime && !build->builder->IsCompleted(); ++i)
+                co_await engine::NextFrame();
             mesh = FinishMeshBuild(build);
         }
         if (!mesh) {
@@ -355,49 +397,44 @@ engine::Sequence VoxelObject::CreateVoxelMesh(engine::Ref<engine::MeshFilter> fi
 
     if (delayRecalculation && !activateOnRecalculation.empty()) {
         for (auto& entry : activateOnRecalculation)
-            if (engine::GameObject* object = entry.Get()) // a reset may have destroyed it
+            if (engine::GameObject* object = entry.Get()) { // a reset may have destroyed it
                 object->transform().root().gameObject().SetActive(true);
+                // A piece whose own build is still under way must not hide itself when it ends.
+                if (auto* piece = object->GetComponent<VoxelStruct>()) piece->MarkShown();
+            }
         activateOnRecalculation.clear();
     }
 }
 
-bool VoxelObject::MeshBuild::IsCompleted() const {
-    if (safe) return safe->IsCompleted();
-    if (normal) return normal->IsCompleted();
-    if (fast) return fast->IsCompleted();
-    return true;
-}
-
-void VoxelObject::MeshBuild::Dispose() {
-    if (safe) safe->Dispose();
-    if (normal) normal->Dispose();
-    if (fast) fast->Dispose();
-}
-
 std::shared_ptr<VoxelObject::MeshBuild> VoxelObject::StartMeshBuild(GenerationType kind) {
-    auto build = std::make_shared<MeshBuild>();
     // Only a grid that blasts change is rebuilt often enough to keep its conversion for.
-    GridConversion* kept = destructible ? &conversion : nullptr;
-    if (!kept) conversion.Clear();
+    GridConversion* kept = destructible ? conversion.get() : nullptr;
+    if (!kept) conversion->Clear();
+    auto build = std::make_shared<MeshBuild>();
+    build->kind = kind;
+    // The one place a generation type picks its builder; the build holds it as any builder after.
     switch (kind) {
-    case GenerationType::Safe:
-        build->safe = std::make_shared<MeshBuilderSafe>();
-        build->safe->SetLogContext(this);
-        build->safe->StartMeshDrawing(data, allocator, kept);
-        safeBuilder = build->safe;
+    case GenerationType::Safe: {
+        auto safe = std::make_unique<MeshBuilderSafe>();
+        safe->SetLogContext(this);
+        safe->StartMeshDrawing(*data, allocator, kept);
+        build->builder = std::move(safe);
         break;
-    case GenerationType::Normal:
-        build->normal = std::make_shared<MeshBuilder>();
-        build->normal->SetLogContext(this);
-        build->normal->StartMeshDrawing(data, arrayLength, allocator, scheduleParallel, kept);
-        builder = build->normal;
+    }
+    case GenerationType::Normal: {
+        auto normal = std::make_unique<MeshBuilder>();
+        normal->SetLogContext(this);
+        normal->StartMeshDrawing(*data, arrayLength, allocator, scheduleParallel, kept);
+        build->builder = std::move(normal);
         break;
-    case GenerationType::Fast:
-        build->fast = std::make_shared<MeshBuilderParallel>();
-        build->fast->SetLogContext(this);
-        build->fast->StartMeshDrawing(data, arrayLength, allocator, scheduleParallel, kept);
-        parallelBuilder = build->fast;
+    }
+    case GenerationType::Fast: {
+        auto fast = std::make_unique<MeshBuilderParallel>();
+        fast->SetLogContext(this);
+        fast->StartMeshDrawing(*data, arrayLength, allocator, scheduleParallel, kept);
+        build->builder = std::move(fast);
         break;
+    }
     default: return nullptr;
     }
     build->ticket = ++meshBuildsStarted;
@@ -406,15 +443,9 @@ std::shared_ptr<VoxelObject::MeshBuild> VoxelObject::StartMeshBuild(GenerationTy
 }
 
 std::shared_ptr<engine::Mesh> VoxelObject::FinishMeshBuild(const std::shared_ptr<MeshBuild>& build) {
-    std::shared_ptr<engine::Mesh> mesh;
-    if (build->safe) mesh = build->safe->GetVoxelObject(use32BitInt);
-    else if (build->normal) mesh = build->normal->GetVoxelObject(use32BitInt);
-    else if (build->fast) mesh = build->fast->GetVoxelObject(use32BitInt);
-    build->Dispose();
+    std::shared_ptr<engine::Mesh> mesh = build->builder->GetVoxelObject(use32BitInt);
+    build->builder->Dispose();
     std::erase(meshBuilds, build);
-    if (builder && builder == build->normal) builder.reset();
-    if (parallelBuilder && parallelBuilder == build->fast) parallelBuilder.reset();
-    if (safeBuilder && safeBuilder == build->safe) safeBuilder.reset();
     return mesh;
 }
 
@@ -428,13 +459,6 @@ void VoxelObject::QuitRecalculation() {
 void VoxelObject::DropStoppedMeshBuilds() {
     // A running build is held by its sequence as well; one held only here lost its sequence.
     std::erase_if(meshBuilds, [](const std::shared_ptr<MeshBuild>& build) { return build.use_count() == 1; });
-    auto stopped = [&](const auto& mirror, auto member) {
-        return mirror && std::none_of(meshBuilds.begin(), meshBuilds.end(),
-                                      [&](const auto& build) { return (*build).*member == mirror; });
-    };
-    if (stopped(builder, &MeshBuild::normal)) builder.reset();
-    if (stopped(parallelBuilder, &MeshBuild::fast)) parallelBuilder.reset();
-    if (stopped(safeBuilder, &MeshBuild::safe)) safeBuilder.reset();
 }
 
 void VoxelObject::ResetModel(bool removeFragments) {
@@ -442,14 +466,8 @@ void VoxelObject::ResetModel(bool removeFragments) {
 }
 
 void VoxelObject::ForceJobDispose() {
-    if (builder)
-        builder->Dispose();
-    else if (safeBuilder)
-        safeBuilder->Dispose();
-    else if (parallelBuilder)
-        parallelBuilder->Dispose();
-    // Builds that overlapped the latest one are not in the fields; their buffers go as well.
-    for (auto& build : meshBuilds) build->Dispose();
+    // Every build still running releases its buffers (overlapping rebuilds each hold their own).
+    for (auto& build : meshBuilds) build->builder->Dispose();
     DisposeFragmentBuilder();
 }
 
@@ -458,18 +476,18 @@ bool VoxelObject::Exists() const {
 }
 
 void VoxelObject::RecountActiveCells() {
-    conversion.Replaced();
+    conversion->Replaced();
     activeCells = static_cast<int>(
-        std::count_if(data.Blocks.begin(), data.Blocks.end(), [](const Voxel& v) { return v.active; }));
+        std::count_if(data->Blocks.begin(), data->Blocks.end(), [](const Voxel& v) { return v.active; }));
 }
 
 void VoxelObject::SetCell(int index, const Voxel& cell) {
-    if (index < 0 || index >= data.Blocks.Length()) return;
-    Voxel& target = data.Blocks[static_cast<std::size_t>(index)];
+    if (index < 0 || index >= data->Blocks.Length()) return;
+    Voxel& target = data->Blocks[static_cast<std::size_t>(index)];
     activeCells += int(cell.active) - int(target.active);
     if (target.active && !cell.active) RecordRemoval(index);
     target = cell;
-    conversion.Changed(index);
+    conversion->Changed(index);
 }
 
 void VoxelObject::RecordRemoval(int index) {
@@ -483,22 +501,22 @@ void VoxelObject::EmptyCell(int index) {
 }
 
 void VoxelObject::DeactivateCell(int index) {
-    if (index < 0 || index >= data.Blocks.Length()) return;
-    Voxel& target = data.Blocks[static_cast<std::size_t>(index)];
+    if (index < 0 || index >= data->Blocks.Length()) return;
+    Voxel& target = data->Blocks[static_cast<std::size_t>(index)];
     if (target.active) {
         --activeCells;
         RecordRemoval(index);
     }
     target.active = false;
-    conversion.Changed(index);
+    conversion->Changed(index);
 }
 
 int VoxelObject::GetNearestVoxel(glm::vec3 point, float maxDistance) const {
-    return GridQueries::NearestActiveCell(data, point, maxDistance);
+    return GridQueries::NearestActiveCell(*data, point, maxDistance);
 }
 
 int VoxelObject::GetRandomNeighboar(int voxel) const {
-    return GridQueries::RandomActiveNeighbour(data, length, voxel);
+    return GridQueries::RandomActiveNeighbour(*data, length, voxel);
 }
 
 glm::vec3 VoxelObject::GetMinV3(std::span<const Pelmaro::Voxel> array) const {
@@ -511,7 +529,7 @@ void VoxelObject::SetFragments(std::vector<engine::Ref<engine::Transform>> fragm
 }
 
 int VoxelObject::To1D(glm::ivec3 index) const {
-    return GridIndex::To1D(index, data.Size);
+    return GridIndex::To1D(index, data->Size);
 }
 
 glm::ivec3 VoxelObject::To3D(int index, int xMax, int yMax) const {
@@ -530,15 +548,12 @@ void VoxelObject::OnDestroy() {
 engine::Sequence
 VoxelObject::LoadAsset(std::string assetPath,
                        std::function<void(std::shared_ptr<Pelmaro::Interfaces::IVoxFile>)> callback) {
-    // The asset root as a location on disk: the mounted folder (a zip's members are not reachable
-    // this way, so with the zip the request fails and says so).
-    std::filesystem::path location = std::filesystem::path(engine::Assets::MountedPath()) / assetPath;
-    auto request = engine::WebRequest::Get(engine::WebRequest::FileUrl(location));
-    request.SendAsync();
+    // Through the asset storage, whatever holds it (a folder or the packed zip).
+    engine::AssetRead request = engine::Assets::ReadAsync(assetPath);
     while (!request.IsDone()) co_await engine::NextFrame();
-    if (request.result() != engine::WebResult::Success)
+    if (request.result() != engine::AssetReadResult::Success)
         engine::Log::Error(std::string("Error loading web request: ") +
-                               engine::WebResultName(request.result()) + ", " + request.error(),
+                               engine::AssetReadResultName(request.result()) + ", " + request.error(),
                            this);
     if (request.bytes().empty()) {
         engine::Log::Error("Vox file not found!", this);
@@ -560,17 +575,19 @@ void VoxelObject::LoadFragments() {
     PreparedFragments::Load(*this);
 }
 
+std::int32_t VoxelObject::GetNext(const VoxelData& temp) const {
+    return FragmentSeeds(temp).GetNext();
+}
+
 engine::Sequence VoxelObject::ProcessWebGLFragments(std::string fragmentPath,
                                                     std::function<void(std::string)> callback,
                                                     std::function<void()> notFoundCallback) {
-    // As LoadAsset: the asset root as a location on disk.
-    std::filesystem::path location = std::filesystem::path(engine::Assets::MountedPath()) / fragmentPath;
-    auto request = engine::WebRequest::Get(engine::WebRequest::FileUrl(location));
-    request.SendAsync();
+    // As LoadAsset: through the asset storage.
+    engine::AssetRead request = engine::Assets::ReadAsync(fragmentPath);
     while (!request.IsDone()) co_await engine::NextFrame();
-    if (request.result() != engine::WebResult::Success)
+    if (request.result() != engine::AssetReadResult::Success)
         engine::Log::Error(std::string("Error loading web request: ") +
-                               engine::WebResultName(request.result()) + ", " + request.error(),
+                               engine::AssetReadResultName(request.result()) + ", " + request.error(),
                            this);
     if (const auto& body = request.bytes(); !body.empty()) {
         if (callback) callback(std::string(body.begin(), body.end()));

@@ -21,12 +21,6 @@
 #include "engine/scene/PrefabRef.h"
 #include "vox_format/Interfaces/IVoxFile.h"
 #include "voxel/DestructionSettings.h"
-#include "voxel/fragments/FragmentBuilder.h"
-#include "voxel/mesh/GridConversion.h"
-#include "voxel/mesh/MeshBuilder.h"
-#include "voxel/mesh/MeshBuilderParallel.h"
-#include "voxel/mesh/MeshBuilderSafe.h"
-#include "voxel/grid/VoxelData.h"
 
 #include <cstdint>
 #include <functional>
@@ -45,7 +39,14 @@ class MeshFilter;
 namespace Trelvik {
 
 class DestructionRun;
+// Only pointed to here: what meshes and what picks fragments stays out of every file that places or
+// hits a voxel object.
+class FragmentBuilder;
+class GridConversion;
+class GridMeshBuilder;
 class IslandSearch;
+struct Voxel;
+struct VoxelData;
 
 class VoxelObject : public engine::Component {
 public:
@@ -121,8 +122,9 @@ public:
     /// (path with ".vox" → "_N.txt") when the assets hold one, else carved from the grid. A fragment
     /// file that cannot be read throws, naming the file, the entry and the piece.
     void PrecalculateFragments(int modelIndex);
-    /// Fetches `path` below the asset root by web request, reads it and hands the file to
-    /// `callback` (a timed sequence; start it with StartSequence).
+    /// Fetches `path` below the asset root with an asset read that finishes in its own time (as a web
+    /// request would), reads it and hands the file to `callback` (a timed sequence; start it with
+    /// StartSequence).
     engine::Sequence LoadAsset(std::string path,
                                std::function<void(std::shared_ptr<Pelmaro::Interfaces::IVoxFile>)> callback);
 
@@ -143,12 +145,12 @@ public:
     // Read access for the destruction code and tests. Cells are written through SetCell, which keeps
     // the count of active cells that Exists() answers from and tells the kept conversion which cells
     // the next rebuild must convert (a cell written around it would keep its old look in the mesh).
-    const VoxelData& Data() const { return data; }
+    const VoxelData& Data() const { return *data; }
     /// Writes cell `index` (ignored outside the grid), keeping the active-cell count.
     void SetCell(int index, const Voxel& cell);
     /// Number of active cells of the grid.
     int ActiveCellCount() const { return activeCells; }
-    const VoxelData& DataCopy() const { return dataCopy; }
+    const VoxelData& DataCopy() const { return *dataCopy; }
     glm::ivec3 Length() const { return length; }
     glm::ivec4 ArrayLength() const { return arrayLength; }
     bool ActiveRb() const { return activeRb; }
@@ -171,15 +173,8 @@ private:
     friend class ModelReset;
     friend class IslandDetach;
     /// One mesh (re)build: its sequence owns the builder, so overlapping builds never take each
-    /// other's mesh. The object's builder fields mirror the latest build of each kind.
-    struct MeshBuild {
-        std::shared_ptr<MeshBuilder> normal;
-        std::shared_ptr<MeshBuilderParallel> fast;
-        std::shared_ptr<MeshBuilderSafe> safe;
-        std::uint64_t ticket = 0; ///< order of starting: a later build saw a later grid
-        bool IsCompleted() const;
-        void Dispose();
-    };
+    /// other's mesh. Which of the three builders runs is chosen once, when it starts.
+    struct MeshBuild;
 
     void DrawVoxelFile(const Pelmaro::Interfaces::IVoxFile& file);
     /// The designer's line for a model file the assets do not hold: the path and every mount searched.
@@ -194,16 +189,20 @@ private:
     void ProcessFragments(std::string_view frag, std::string_view origin = "fragment text");
     /// Carves the grid into sphere fragments and makes them (no fragment file).
     void LoadFragments();
-    /// Fetches a fragment file below the asset root by web request, hands its text to `callback`
-    /// (or calls `notFoundCallback` when no data came), then finishes the model. Nothing starts it;
-    /// it is the loader for platforms that reach their assets only by web request.
+    /// The next seed cell of `temp` (a working copy of the grid) for carving: walking its active cells
+    /// in index order, each one lower than the candidate on some axis becomes the candidate; -1 when
+    /// none is active. The carving keeps a FragmentSeeds between seeds instead of walking a copy.
+    std::int32_t GetNext(const VoxelData& temp) const;
+    /// Fetches a fragment file below the asset root with an asset read that finishes in its own time,
+    /// hands its text to `callback` (or calls `notFoundCallback` when no data came), then finishes the
+    /// model. Nothing starts it; it is the loader for platforms whose assets answer only later.
     engine::Sequence ProcessWebGLFragments(std::string path, std::function<void(std::string)> callback,
                                            std::function<void()> notFoundCallback);
     engine::Sequence CreateVoxelMesh(engine::Ref<engine::MeshFilter> filter, bool forceSafe);
     /// Starts the builder `kind` names on the grid as it stands, registered as a running build.
     std::shared_ptr<MeshBuild> StartMeshBuild(GenerationType kind);
     /// Takes the mesh of `build` (waiting for its job), disposes it and drops it from the running
-    /// builds and from the mirror fields that still show it. Null when the builder failed.
+    /// builds. Null when the builder failed.
     std::shared_ptr<engine::Mesh> FinishMeshBuild(const std::shared_ptr<MeshBuild>& build);
     void Rename();
     void QuitRecalculation();
@@ -240,9 +239,9 @@ private:
 
     engine::Ref<engine::MeshFilter> meshFiler;
     engine::Ref<engine::Transform> fragmentParent;
-    VoxelData data;
+    std::unique_ptr<VoxelData> data; ///< the grid (held apart so its type stays out of this header)
     glm::ivec3 length{0};
-    VoxelData dataCopy;
+    std::unique_ptr<VoxelData> dataCopy; ///< the fresh grid a reset restores
     bool activeRb = false;
     glm::ivec4 arrayLength{0};
     std::vector<engine::Ref<engine::GameObject>> activateOnRecalculation;
@@ -250,16 +249,15 @@ private:
     engine::SequenceHandle recalculationI;
     std::unique_ptr<FragmentBuilder> fragmentBuilder;
     std::vector<engine::Ref<engine::Transform>> fragmentsT;
-    std::shared_ptr<MeshBuilder> builder;
-    std::shared_ptr<MeshBuilderParallel> parallelBuilder;
-    std::shared_ptr<MeshBuilderSafe> safeBuilder;
-    std::vector<std::shared_ptr<MeshBuild>> meshBuilds; ///< every build in progress, oldest first
+    /// Every build in progress, oldest first, each holding the builder its kind chose (the latest
+    /// is the one a rebuild waits for).
+    std::vector<std::shared_ptr<MeshBuild>> meshBuilds;
     std::uint64_t meshBuildsStarted = 0; ///< tickets handed out to builds
     std::uint64_t shownMeshTicket = 0;   ///< ticket of the build whose mesh is on screen
     int activeCells = 0;                                ///< active cells of `data`
     /// Bits and keys of the grid's last build and the cells written since, so that a rebuild after a
     /// blast converts only those (destructible objects; every write of `data` reports to it).
-    GridConversion conversion;
+    std::unique_ptr<GridConversion> conversion;
     /// The cells runs removed since the last island search (objects with `detachIslands` only).
     std::unique_ptr<IslandSearch> islandSearch;
     /// Detached bodies that appear with this object's next mesh (IslandDetach).

@@ -23,6 +23,38 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// How an asset read stands. A failed read is named as a failed web request is: nothing could be
+/// reached at that path.
+enum class AssetReadResult { InProgress, Success, ConnectionError };
+
+/// The kind's own name ("Success", "ConnectionError", ...), as log lines print it.
+const char* AssetReadResultName(AssetReadResult result);
+
+/// A whole-file read of the assets that may finish in a later frame: its reader polls IsDone once a
+/// frame, as it polls its other async work, then takes the bytes or the error.
+///
+///   engine::AssetRead read = engine::Assets::ReadAsync("models/tower.vox");
+///   while (!read.IsDone()) co_await engine::NextFrame();
+///   if (read.result() == engine::AssetReadResult::Success) Use(read.bytes());
+class AssetRead {
+public:
+    /// True once the read has succeeded or failed.
+    bool IsDone() const;
+    AssetReadResult result() const;
+    /// The file's bytes; empty until done and after a failure.
+    const std::vector<std::uint8_t>& bytes() const;
+    /// The bytes as text, unchanged.
+    std::string text() const;
+    /// Why the read failed (the path and the reason); empty otherwise.
+    const std::string& error() const;
+
+private:
+    friend class Assets;
+    AssetReadResult state = AssetReadResult::InProgress;
+    std::vector<std::uint8_t> data;
+    std::string message;
+};
+
 class Assets {
 public:
     /// The largest file ReadBytes hands out (256 MiB): a bigger one is refused before it is read.
@@ -66,6 +98,9 @@ public:
     static std::vector<std::uint8_t> ReadBytes(std::string_view path);
     /// The whole file as text, bytes unchanged (no line-end or encoding conversion).
     static std::string ReadText(std::string_view path);
+    /// The whole file, read for a caller that polls (AssetRead). Never throws: a failure is the
+    /// read's result and error text.
+    static AssetRead ReadAsync(std::string_view path);
     /// Names of the files directly inside a folder of the assets (no sub-folders), sorted; empty
     /// when the folder is missing or nothing is mounted. "" or "." lists the root; a refused path
     /// throws AssetError.

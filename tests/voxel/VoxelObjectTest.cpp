@@ -8,8 +8,11 @@
 #include "engine/render/MeshRenderer.h"
 #include "tests/support/EngineHarness.h"
 #include "tests/support/TestSupport.h"
+#include "vox_format/Exceptions/VoxException.h"
+#include "vox_format/Model.h"
 #include "vox_format/VoxWriter.h"
 #include "voxel/VoxelObject.h"
+#include "voxel/grid/VoxelData.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +20,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <thread>
 #include <fstream>
 
@@ -70,6 +75,7 @@ protected:
 
     EngineHarness h;
     testing_support::TempFolder assets;
+    testing_support::TempFolder packed; ///< beside the asset folder, for a zip made from it
     long baseline = 0;
 };
 
@@ -262,28 +268,49 @@ TEST_F(VoxelObjectTest, NotBuildingWhenBuildObjectIsOffAndBuffersReleasedAtQuit)
     engine::jobs::SetWorkerLimit(0);
 }
 
-TEST_F(VoxelObjectTest, LoadAssetFetchesByWebRequestAndReportsFailures) {
-    auto& vo = Place("models/cube.vox");
-    vo.buildObject = false;
-    std::shared_ptr<Pelmaro::Interfaces::IVoxFile> got;
-    auto ok = vo.StartSequence(vo.LoadAsset("models/cube.vox", [&](auto file) { got = file; }));
-    // The request runs on its own thread: give it real time between frames.
-    auto done = [](const engine::SequenceHandle& s) {
-        return [&s] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return s.IsDone();
-        };
-    };
-    ASSERT_TRUE(h.StepUntil(done(ok), 5000));
-    ASSERT_NE(got, nullptr);
-    EXPECT_EQ(got->Models().size(), 1u);
+TEST_F(VoxelObjectTest, LoadAssetReadsThroughTheAssetStorageFolderOrZipAndReportsFailures) {
+    // The same files packed as the game ships them: the loader must not need a folder on disk.
+    const std::filesystem::path zip = packed.Path() / "assets.zip";
+    const std::string command = "cd \"" + assets.Path().string() +
+                                "\" && \"" DEMOLITION_CMAKE_COMMAND "\" -E tar cf \"" + zip.string() +
+                                "\" --format=zip models";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    for (const std::filesystem::path& root : {assets.Path(), zip}) {
+        SCOPED_TRACE(root.string());
+        engine::Assets::Mount(root.string());
+        h.log.Clear();
+        auto& vo = Place("models/cube.vox");
+        vo.buildObject = false;
+        std::shared_ptr<Pelmaro::Interfaces::IVoxFile> got;
+        auto ok = vo.StartSequence(vo.LoadAsset("models/three.vox", [&](auto file) { got = file; }));
+        ASSERT_TRUE(h.StepUntil([&] { return ok.IsDone(); }, 10));
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(got->Models().size(), 3u);
+        EXPECT_FALSE(h.log.Contains(engine::LogLevel::Error, "Error loading web request"));
 
-    bool called = false;
-    auto missing = vo.StartSequence(vo.LoadAsset("models/nope.vox", [&](auto) { called = true; }));
-    ASSERT_TRUE(h.StepUntil(done(missing), 5000));
-    EXPECT_FALSE(called);
-    EXPECT_TRUE(h.log.Contains(engine::LogLevel::Error, "Error loading web request: ConnectionError, "));
-    EXPECT_TRUE(h.log.Contains(engine::LogLevel::Error, "Vox file not found!"));
+        bool called = false;
+        auto missing = vo.StartSequence(vo.LoadAsset("models/nope.vox", [&](auto) { called = true; }));
+        ASSERT_TRUE(h.StepUntil([&] { return missing.IsDone(); }, 10));
+        EXPECT_FALSE(called);
+        EXPECT_TRUE(h.log.Contains(engine::LogLevel::Error, "Error loading web request: ConnectionError, "));
+        EXPECT_TRUE(h.log.Contains(engine::LogLevel::Error, "models/nope.vox"));
+        EXPECT_TRUE(h.log.Contains(engine::LogLevel::Error, "Vox file not found!"));
+    }
+}
+
+TEST_F(VoxelObjectTest, AHostileModelSizeIsRefusedWithoutOverflowOnTheWay) {
+    // Sizes whose cell count (or 12 times it) is past 64 bits, or whose axes are past the int range:
+    // the conversion refuses them, and the buffer lengths worked out before it saturate.
+    for (glm::vec3 size : {glm::vec3(2147483647.0f), glm::vec3(1e6f), glm::vec3(4e9f, 1.0f, 1.0f)}) {
+        auto& vo = Place("models/cube.vox");
+        vo.buildObject = false;
+        const Pelmaro::Model model(0, std::nullopt, glm::vec3(0.0f), size, std::vector<Pelmaro::Voxel>{},
+                                   false);
+        EXPECT_THROW(vo.BuildModel(model, 0), Pelmaro::Exceptions::ArgumentOutOfRangeException)
+            << size.x << "/" << size.y << "/" << size.z;
+        EXPECT_EQ(vo.ArrayLength(), glm::ivec4(std::numeric_limits<int>::max()))
+            << size.x << "/" << size.y << "/" << size.z;
+    }
 }
 
 TEST_F(VoxelObjectTest, ResetCopyIsIndependentOfTheGrid) {

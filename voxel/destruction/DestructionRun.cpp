@@ -15,18 +15,31 @@
 #include "engine/scene/Primitives.h"
 #include "voxel/VoxelObject.h"
 #include "voxel/destruction/IslandDetach.h"
+#include "voxel/grid/VoxelData.h"
+#include "voxel/fragments/FragmentBuilder.h"
 #include "voxel/fragments/VoxelFragment.h"
 #include "voxel/fragments/VoxelStruct.h"
 #include "voxel/grid/GridIndex.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace Trelvik {
 
-namespace {
-using Type = VoxelObject::DestructionType;
+int DestructionRun::SaturatedFloor(float value) {
+    if (std::isnan(value)) return 0;
+    return static_cast<int>(std::clamp<double>(std::floor(static_cast<double>(value)),
+                                               std::numeric_limits<int>::min(),
+                                               std::numeric_limits<int>::max()));
+}
+
+int DestructionRun::SaturatedRound(float value) {
+    if (std::isnan(value)) return 0;
+    return static_cast<int>(std::clamp<double>(std::nearbyint(static_cast<double>(value)),
+                                               std::numeric_limits<int>::min(),
+                                               std::numeric_limits<int>::max()));
 }
 
 float DestructionRun::Limit(const VoxelObject& owner, float overrideMax) {
@@ -51,125 +64,11 @@ engine::Sequence DestructionRun::Run(VoxelObject& owner, float relativeVel, glm:
                                      float overrideMax) {
     co_await engine::ProfileAs("destruction run"); // where --stats counts its steps
     owner.destructionCount += 1;
-    const auto& general = *owner.destructionGS;
-    const Type type = owner.destructionType;
 
-    if (type == Type::PassiveVoxelRemoval || type == Type::ActiveVoxelRemoval) {
-        engine::Transform* mesh = MeshTransform(owner);
-        const glm::vec3 localPoint = mesh ? mesh->InverseTransformPoint(point) : glm::vec3(0.0f);
-        const int removalCount = engine::Mathf::FloorToInt(relativeVel * general.collisionStrength);
-        glm::vec4 col(1, 0, 1, 1);
-        for (int n = 0; mesh && n < removalCount; ++n) {
-            const int v = owner.GetNearestVoxel(localPoint, Limit(owner, overrideMax));
-            if (v == -1) break;
-            col = owner.data.Blocks[static_cast<std::size_t>(v)].color;
-            if (type == Type::ActiveVoxelRemoval) MakeDebrisCube(owner, v, col, normal);
-            owner.EmptyCell(v);
-        }
-        if (owner.delayRecalculation) co_await engine::NextFrame();
-        if (!owner.Exists()) {
-            // Nothing left to show: the object goes, and with it every run still waiting on it.
-            owner.ForceJobDispose();
-            engine::Destroy(owner.gameObject());
-            co_return;
-        }
-        if (owner.particle && removalCount >= 1) PlayHitEffect(owner, point, normal, col);
-    } else if (type == Type::FragmentationRemoval) {
-        engine::Transform* mesh = MeshTransform(owner);
-        const glm::vec3 localPoint = mesh ? mesh->InverseTransformPoint(point) : glm::vec3(0.0f);
-        const int removalCount = engine::Mathf::FloorToInt(relativeVel * general.collisionStrength);
-        for (int j = 0; mesh && j < removalCount;) {
-            int n = owner.relativeSize
-                        ? engine::Mathf::RoundToInt(relativeVel * owner.destructionFRS->relativeFragmentScale)
-                        : engine::Random::Range(owner.destructionFNRS->minFragmentSize,
-                                                owner.destructionFNRS->maxFragmentSize);
-            std::vector<Pelmaro::Voxel> fragmentArray(static_cast<std::size_t>(std::max(n, 0)));
-            int v = owner.GetNearestVoxel(localPoint, Limit(owner, overrideMax));
-            if (v == -1) break;
-            for (std::size_t k = 0; k < fragmentArray.size(); ++k) {
-                if (k > 0) v = owner.GetRandomNeighboar(v);
-                if (v == -1) {
-                    fragmentArray.resize(k); // a dead end: the fragment stops growing here
-                    break;
-                }
-                const Voxel& cell = owner.data.Blocks[static_cast<std::size_t>(v)];
-                fragmentArray[k] = Pelmaro::Voxel(
-                    GridIndex::To3D(v, owner.length.x, owner.length.y), glm::vec3(0.0f),
-                    glm::vec4(cell.color.r * 255.0f, cell.color.g * 255.0f, cell.color.b * 255.0f, 255.0f));
-                owner.EmptyCell(v);
-            }
-            if (owner.delayRecalculation) co_await engine::NextFrame();
-            mesh = MeshTransform(owner);
-            if (!fragmentArray.empty() && mesh) {
-                auto& piece = owner.gameObject().scene().CreateGameObject(owner.GetName() + " Fragment");
-                piece.transform().SetPosition(mesh->TransformPoint(owner.GetMinV3(fragmentArray)));
-                piece.transform().SetRotation(engine::Quat::identity);
-                // A model shown as the editor shows it: its pieces mirror the same way.
-                piece.transform().SetLocalScale(glm::vec3(owner.mirrorToEditorView ? -owner.objectScale
-                                                                                    : owner.objectScale,
-                                                          owner.objectScale, owner.objectScale));
-                piece.AddComponent<VoxelStruct>().BuildObject(fragmentArray, owner.material, owner.allocator,
-                                                              owner.delayRecalculation,
-                                                              owner.isResetable ? &owner : nullptr);
-                auto& body = piece.AddComponent<engine::Rigidbody>();
-                body.SetMass(PieceMass(owner, static_cast<int>(fragmentArray.size())));
-                body.SetDrag(owner.drag);
-                body.SetAngularDrag(owner.angularDrag);
-                body.SetInterpolation(owner.interpolation);
-                Push(&body, owner, normal);
-                j += static_cast<int>(fragmentArray.size());
-                if (owner.delayRecalculation) owner.activateOnRecalculation.emplace_back(&piece);
-            }
-            j += 1;
-        }
-    } else if (type == Type::PreCalculatedFragments && owner.destructionPFS->useJobFragmentation) {
-        const auto& prepared = *owner.destructionPFS;
-        const int removalCount =
-            engine::Mathf::FloorToInt(relativeVel * general.collisionStrength /
-                                      ((prepared.fragSphereRadiusMax + prepared.fragSphereRadiusMin) * 0.5f));
-        bool select = removalCount >= 1;
-        if (select && owner.fragmentBuilder) {
-            // Selections of one object take turns on its single builder slot.
-            int j = 0;
-            do {
-                co_await engine::NextFrame();
-                ++j;
-            } while (owner.fragmentBuilder && j < 10);
-            select = !owner.fragmentBuilder;
-        }
-        // The job gets the fragments that still exist; `numbers` maps its answers back to slots.
-        std::vector<engine::Transform*> candidates;
-        std::vector<int> numbers;
-        if (select)
-            for (std::size_t i = 0; i < owner.fragmentsT.size(); ++i)
-                if (engine::Transform* t = owner.fragmentsT[i].Get()) {
-                    candidates.push_back(t);
-                    numbers.push_back(static_cast<int>(i));
-                }
-        if (!candidates.empty()) {
-            owner.fragmentBuilder = std::make_unique<FragmentBuilder>(candidates, removalCount, point);
-            if (owner.delayRecalculation) co_await engine::NextFrame();
-            std::vector<std::int32_t> result;
-            if (owner.fragmentBuilder) { // a reset empties the slot (and stops this run with it)
-                result = owner.fragmentBuilder->GetFragments();
-                owner.fragmentBuilder->Dispose();
-            }
-            const float limit = Limit(owner, overrideMax);
-            for (std::int32_t entry : result) {
-                if (entry == -1) break;
-                if (entry < 0 || static_cast<std::size_t>(entry) >= numbers.size()) break;
-                const std::size_t number = static_cast<std::size_t>(numbers[static_cast<std::size_t>(entry)]);
-                if (number >= owner.fragmentsT.size()) break;
-                engine::Transform* fragment = owner.fragmentsT[number].Get();
-                if (!fragment) continue; // destroyed since the job was scheduled
-                const glm::vec3 d = fragment->position() - point;
-                if (glm::dot(d, d) > limit * limit) continue; // out of reach now: skipped, not a stop
-                ReleaseFragment(owner, *fragment, normal, false);
-            }
-            owner.fragmentBuilder.reset();
-        }
-    } else if (type == Type::PreCalculatedFragments) {
-        ReleaseNearestFragments(owner, relativeVel, point, normal, overrideMax);
+    if (const DestructionStyle* style = DestructionStyle::Find(owner.destructionType)) {
+        StyleSteps steps = style->run(owner, Impact{relativeVel, point, normal, overrideMax});
+        while (steps.Resume()) co_await engine::NextFrame();
+        if (steps.End() == StepEnd::ObjectGone) co_return; // the object went, and its runs with it
     }
 
     // The ending.
@@ -188,7 +87,7 @@ void DestructionRun::MakeDebrisCube(VoxelObject& owner, int cell, glm::vec4 col,
     engine::GameObject& cube = engine::CreatePrimitive(engine::PrimitiveType::Cube);
     cube.transform().SetRotation(engine::Quat::identity);
     cube.transform().SetPosition(
-        mesh->TransformPoint(GridIndex::To3D(cell, owner.data.Size.x, owner.data.Size.y)));
+        mesh->TransformPoint(GridIndex::To3D(cell, owner.data->Size.x, owner.data->Size.y)));
     auto& body = cube.AddComponent<engine::Rigidbody>();
     cube.transform().SetLocalScale(glm::vec3(owner.objectScale));
     body.SetMass(PieceMass(owner, 1));
@@ -236,7 +135,7 @@ void DestructionRun::ReleaseFragment(VoxelObject& owner, engine::Transform& frag
 
 void DestructionRun::ReleaseNearestFragments(VoxelObject& owner, float relativeVel, glm::vec3 point,
                                              glm::vec3 normal, float overrideMax) {
-    const int budget = engine::Mathf::FloorToInt(relativeVel * owner.destructionGS->collisionStrength);
+    const int budget = SaturatedFloor(relativeVel * owner.destructionGS->collisionStrength);
     // A fragment released here is active afterwards and so never picked twice; `taken` also covers
     // one that stays inactive (under an inactive parent) so the search cannot pick it forever.
     std::vector<bool> taken(owner.fragmentsT.size(), false);

@@ -10,6 +10,7 @@
 // Everything runs on the main thread between frames; only the prepared-fragment selection goes to
 // a worker (FragmentBuilder).
 #include "engine/sequence/Sequence.h"
+#include "voxel/destruction/DestructionStyle.h"
 
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
@@ -31,7 +32,20 @@ public:
     static engine::Sequence Run(VoxelObject& owner, float relativeVel, glm::vec3 point, glm::vec3 normal,
                                 float overrideMax);
 
+    // Each style's part of a run (the rows of DestructionStyles.cpp), one file each.
+    /// Removal styles: the nearest voxels go (as flying cubes for the active one).
+    static StyleSteps RemoveVoxels(VoxelObject& owner, Impact impact);
+    /// Fragmentation: fragment structures grown from the nearest cell.
+    static StyleSteps GrowFragments(VoxelObject& owner, Impact impact);
+    /// Prepared fragments: the nearest are released (picked by the job or on the main thread).
+    static StyleSteps ReleasePreparedFragments(VoxelObject& owner, Impact impact);
+
 private:
+    /// A strength times a scale as a whole count, rounded down and held inside the int range: a huge
+    /// hit is a big count, never a wrapped negative one that removes nothing.
+    static int SaturatedFloor(float value);
+    /// As SaturatedFloor, rounded to the nearest (ties to even).
+    static int SaturatedRound(float value);
     /// The distance limit now (the settings may change while a run waits).
     static float Limit(const VoxelObject& owner, float overrideMax);
     /// Mass of a piece of `cells` cells: the object's mass spread over its whole grid volume.

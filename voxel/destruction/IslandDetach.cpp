@@ -98,7 +98,7 @@ void IslandDetach::Detach(VoxelObject& owner) {
     const bool loose = body != nullptr;
     const auto support = loose ? IslandSearch::Support::LargestPart : IslandSearch::Support::BottomLayer;
     const std::vector<IslandSearch::Island> islands =
-        owner.islandSearch->Search(owner.data, support, owner.activeCells);
+        owner.islandSearch->Search(*owner.data, support, owner.activeCells);
     if (islands.empty()) return;
 
     const glm::ivec3 l = owner.length;
@@ -177,15 +177,15 @@ void IslandDetach::MakeBody(VoxelObject& owner, const IslandSearch::Island& isla
         const glm::ivec3 at =
             glm::ivec3(cell % owner.length.x, (cell % layer) / owner.length.x, cell / layer) - island.min;
         blocks[static_cast<std::size_t>(at.x + size.x * (at.y + size.y * at.z))] =
-            owner.data.Blocks[static_cast<std::size_t>(cell)];
+            owner.data->Blocks[static_cast<std::size_t>(cell)];
         owner.EmptyCell(cell);
     }
     piece.length = size;
-    piece.data = VoxelData(size, std::move(blocks));
+    *piece.data = VoxelData(size, std::move(blocks));
     const int n = static_cast<int>(std::min<std::int64_t>(volume, std::numeric_limits<int>::max() / 12));
     piece.arrayLength = {12 * n, 6 * n, 12 * n, 12 * n};
     piece.RecountActiveCells();
-    if (piece.isResetable) piece.dataCopy = VoxelData(size, piece.data.Blocks.Clone());
+    if (piece.isResetable) *piece.dataCopy = VoxelData(size, piece.data->Blocks.Clone());
 
     engine::MeshFilter& meshHolder = piece.CreateModelChild(object, 0, piece);
     engine::GameObject& meshObject = meshHolder.gameObject();
@@ -237,7 +237,7 @@ void IslandDetach::RemoveIslands(VoxelObject& owner) {
 }
 
 void IslandDetach::RemoveAsDebris(VoxelObject& owner, const IslandSearch::Island& island) {
-    const glm::vec4 colour = owner.data.Blocks[static_cast<std::size_t>(island.cells.front())].color;
+    const glm::vec4 colour = owner.data->Blocks[static_cast<std::size_t>(island.cells.front())].color;
     for (int cell : island.cells) owner.EmptyCell(cell);
     if (!owner.particle) return;
     const glm::vec3 centre =

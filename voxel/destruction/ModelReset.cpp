@@ -6,6 +6,9 @@
 #include "engine/core/World.h"
 #include "voxel/VoxelObject.h"
 #include "voxel/destruction/IslandDetach.h"
+#include "voxel/destruction/DestructionStyle.h"
+#include "voxel/grid/VoxelData.h"
+#include "voxel/fragments/FragmentBuilder.h"
 #include "voxel/fragments/VoxelFragment.h"
 #include "voxel/fragments/VoxelStruct.h"
 
@@ -25,7 +28,7 @@ void ModelReset::Reset(VoxelObject& owner, bool removeFragments) {
     // The saved grid is taken when the model is built with isResetable set. Without one (the object
     // is not built yet, or was made resetable later) swapping it in would empty the object, and the
     // rebuild of an empty grid destroys it: nothing is reset then.
-    if (owner.dataCopy.Blocks.Length() == 0 || owner.dataCopy.Size != owner.data.Size) {
+    if (owner.dataCopy->Blocks.Length() == 0 || owner.dataCopy->Size != owner.data->Size) {
         engine::Log::Warning("Voxel Object " + owner.GetName() +
                                  " has no saved grid to reset to (it was not built with the resetable bool "
                                  "checked); nothing is reset",
@@ -40,15 +43,14 @@ void ModelReset::Reset(VoxelObject& owner, bool removeFragments) {
     owner.destructionCount = 0;
     owner.fragmentBuilder.reset();
 
-    owner.data = std::move(owner.dataCopy);
-    owner.dataCopy = VoxelData(owner.data.Size, owner.data.Blocks.Clone());
+    *owner.data = std::move(*owner.dataCopy);
+    *owner.dataCopy = VoxelData(owner.data->Size, owner.data->Blocks.Clone());
     owner.RecountActiveCells();
 
     if (removeFragments) {
-        if (owner.destructionType == VoxelObject::DestructionType::PreCalculatedFragments)
-            TakeBackPreparedFragments(owner);
-        else if (owner.destructionType == VoxelObject::DestructionType::FragmentationRemoval)
-            RemoveFragmentStructures(owner);
+        if (const DestructionStyle* style = DestructionStyle::Find(owner.destructionType);
+            style && style->takeBack)
+            style->takeBack(owner);
         IslandDetach::RemoveIslands(owner); // their cells are back in the grid
     }
 

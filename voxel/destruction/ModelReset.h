@@ -16,7 +16,8 @@ class ModelReset {
 public:
     static void Reset(VoxelObject& owner, bool removeFragments);
 
-private:
+    // What each style takes back (the styles' table names them).
+
     /// Released prepared fragments of `owner` go back under its fragment parent, hidden, at their start.
     static void TakeBackPreparedFragments(VoxelObject& owner);
     /// Fragment structures that record `owner` as their origin are destroyed, and leave its queue.

@@ -9,7 +9,9 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshFilter.h"
 #include "voxel/VoxelObject.h"
+#include "voxel/grid/VoxelData.h"
 #include "voxel/fragments/FragmentPartition.h"
+#include "voxel/mesh/GridConversion.h"
 #include "voxel/fragments/VoxelFragment.h"
 #include "voxel/grid/GridIndex.h"
 
@@ -35,7 +37,7 @@ void PreparedFragments::Precalculate(VoxelObject& owner, int modelIndex) {
 
 void PreparedFragments::Process(VoxelObject& owner, std::string_view text, std::string_view fileName) {
     if (!owner.meshFiler) return; // the mesh object is gone: the model is not finished either
-    const FragmentList fragments = FragmentFile::Parse(text, owner.data.Blocks.Length(), fileName);
+    const FragmentList fragments = FragmentFile::Parse(text, owner.data->Blocks.Length(), fileName);
     MakeParent(owner, fragments.size());
     MakeFragments(owner, fragments);
 }
@@ -45,7 +47,7 @@ void PreparedFragments::Load(VoxelObject& owner) {
     if (!owner.meshFiler) return;
     const auto& settings = *owner.destructionPFS;
     const FragmentPartition partition =
-        FragmentPartition::Compute(owner.data, settings.fragSphereRadiusMin, settings.fragSphereRadiusMax, {},
+        FragmentPartition::Compute(*owner.data, settings.fragSphereRadiusMin, settings.fragSphereRadiusMax, {},
                                    static_cast<std::int64_t>(FragmentFile::MaxFragments));
     if (partition.fragmentLimitReached) {
         // A big model carved at load would stall the level and fill memory with pieces; the tool
@@ -102,14 +104,14 @@ VoxelFragment& PreparedFragments::StartFragment(VoxelObject& owner, std::size_t 
         const float r = engine::Random::Range(0.0f, 1.0f), g = engine::Random::Range(0.0f, 1.0f),
                     b = engine::Random::Range(0.0f, 1.0f);
         for (std::int32_t cell : cells) {
-            owner.data.Blocks[static_cast<std::size_t>(cell)].color = {r, g, b, 1.0f};
-            owner.conversion.Changed(cell);
+            owner.data->Blocks[static_cast<std::size_t>(cell)].color = {r, g, b, 1.0f};
+            owner.conversion->Changed(cell);
         }
     }
     std::vector<Pelmaro::Voxel> voxels;
     voxels.reserve(cells.size());
     for (std::int32_t cell : cells) {
-        const glm::vec4 color = owner.data.Blocks[static_cast<std::size_t>(cell)].color;
+        const glm::vec4 color = owner.data->Blocks[static_cast<std::size_t>(cell)].color;
         voxels.emplace_back(GridIndex::To3D(cell, size.x, size.y), glm::vec3(0.0f),
                             glm::vec4(color.r * 255.0f, color.g * 255.0f, color.b * 255.0f, 255.0f));
     }

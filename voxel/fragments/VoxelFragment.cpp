@@ -7,8 +7,12 @@
 #include "voxel/VoxelObject.h"
 #include "voxel/fragments/FragmentGrid.h"
 #include "voxel/grid/GridIndex.h"
+#include "voxel/mesh/MeshBuilderSafe.h"
 
 namespace Trelvik {
+
+VoxelFragment::VoxelFragment() = default;
+VoxelFragment::~VoxelFragment() = default;
 
 void VoxelFragment::BuildObject(std::span<Pelmaro::Voxel> data, std::vector<std::int32_t> _frag,
                                 std::shared_ptr<engine::Material> material, VoxelObject* origin) {

@@ -11,7 +11,6 @@
 #include "engine/core/Ref.h"
 #include "vox_format/Voxel.h"
 #include "voxel/fragments/FragmentGrid.h"
-#include "voxel/mesh/MeshBuilderSafe.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,10 +25,14 @@ class Material;
 
 namespace Trelvik {
 
+class MeshBuilderSafe;
 class VoxelObject;
 
 class VoxelFragment : public engine::Component {
 public:
+    VoxelFragment();
+    ~VoxelFragment() override;
+
     glm::ivec3 length{0};                     ///< size of the fragment's own grid
     glm::vec3 startPosition{0.0f};            ///< world position at the end of the build
     std::unique_ptr<MeshBuilderSafe> builder; ///< the mesh builder, only while it builds

@@ -6,9 +6,13 @@
 #include "engine/render/Mesh.h"
 #include "voxel/VoxelObject.h"
 #include "voxel/grid/GridIndex.h"
+#include "voxel/mesh/MeshBuilder.h"
 #include "voxel/mesh/MeshBuilderSafe.h"
 
 namespace Trelvik {
+
+VoxelStruct::VoxelStruct() = default;
+VoxelStruct::~VoxelStruct() = default;
 
 void VoxelStruct::BuildObject(std::span<Pelmaro::Voxel> data, std::shared_ptr<engine::Material> material,
                               engine::Allocator fragAllocator, bool useDelay, VoxelObject* origin) {
@@ -29,9 +33,11 @@ engine::Sequence VoxelStruct::BuildModel(std::span<Pelmaro::Voxel> data, std::sh
     const FragmentGrid::Child child = FragmentGrid::CreateChild(gameObject(), std::move(material));
     co_await engine::NextFrame();
     if (!Finish(child, TakeMesh(grid, fragAllocator))) co_return;
-    // Hidden until its creator shows it (once the creator's own rebuilt mesh is in place). The rest
-    // of this step still runs: a sequence stopped by its object's deactivation ends after its step.
-    transform().root().gameObject().SetActive(false);
+    // Hidden until its creator shows it (once the creator's own rebuilt mesh is in place), unless
+    // the creator already did: a rebuild that does not wait shows its pieces in the frame they were
+    // made. The rest of this step still runs: a sequence stopped by its object's deactivation ends
+    // after its step.
+    if (!shown) transform().root().gameObject().SetActive(false);
     KeepOrigin(origin.Get());
 }
 

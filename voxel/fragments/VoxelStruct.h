@@ -14,7 +14,6 @@
 #include "engine/jobs/NativeContainers.h"
 #include "vox_format/Voxel.h"
 #include "voxel/fragments/FragmentGrid.h"
-#include "voxel/mesh/MeshBuilder.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,6 +25,7 @@ class Material;
 
 namespace Trelvik {
 
+class MeshBuilder;
 class VoxelObject;
 
 class VoxelStruct : public engine::Component {
@@ -33,6 +33,9 @@ public:
     glm::ivec3 length{0};                 ///< size of the structure's own grid
     std::unique_ptr<MeshBuilder> builder; ///< the mesh builder, only while it builds
     engine::Ref<VoxelObject> voxOrigin;   ///< the voxel object it came from; none without origin
+
+    VoxelStruct();
+    ~VoxelStruct() override;
 
     /// Builds the piece from `data` (positions in the origin's grid; shifted in place) with job
     /// buffers of kind `fragAllocator`: at once, or over two frames with `useDelay`.
@@ -51,6 +54,10 @@ public:
     /// Releases a builder still held.
     void OnApplicationQuit() override;
 
+    /// Its creator showed the piece: a delayed build still under way leaves it shown instead of
+    /// hiding it when the mesh arrives (the creator would not show it a second time).
+    void MarkShown() { shown = true; }
+
 private:
     /// Shifts the voxels, fills the own grid and starts the builder on it.
     VoxelData StartBuild(std::span<Pelmaro::Voxel> data, engine::Allocator fragAllocator);
@@ -61,6 +68,8 @@ private:
     bool Finish(const FragmentGrid::Child& child, const std::shared_ptr<engine::Mesh>& mesh);
     /// Records the origin, or removes the component when there is none.
     void KeepOrigin(VoxelObject* origin);
+
+    bool shown = false; ///< shown by its creator before the delayed build ended
 };
 
 } // namespace Trelvik

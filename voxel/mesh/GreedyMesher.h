@@ -9,7 +9,7 @@
 // their colour from the grid. Merging compares each candidate against the start cell with the exact
 // TempBlock rule, so the quads and their order are those of the plain cell-by-cell mesher.
 //
-// Face colours come from one of three views: colour keys built in the same pass as a whole-grid bit
+// Face colours come from one of two views: colour keys built in the same pass as a whole-grid bit
 // grid (KeyedColors: two bytes per cell, so strided reads stay in cache), the grid itself
 // (DirectColors: one-plane executions, whose cache lines were just read for the bits, and grids with
 // too many colours for the key palette). The builders make the bit grids and keys while they write the

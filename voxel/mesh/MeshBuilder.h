@@ -5,15 +5,17 @@
 // fails the build: GetVoxelObject logs "ERROR BUILDING MESH! " and returns null.
 //
 //   Trelvik::MeshBuilder builder;
-//   builder.StartMeshDrawing(grid, glm::ivec4(12 * n, 6 * n, 12 * n, 12 * n), engine::Allocator::Persistent,
-//   false); while (!builder.IsCompleted()) co_await engine::NextFrame();   // optional, at most loadingTime
-//   frames std::shared_ptr<engine::Mesh> mesh = builder.GetVoxelObject(false);   // waits if still running
-//   builder.Dispose();                                                     // waits, frees every buffer
+//   builder.StartMeshDrawing(grid, glm::ivec4(12 * n, 6 * n, 12 * n, 12 * n),
+//                            engine::Allocator::Persistent, false);
+//   while (!builder.IsCompleted()) co_await engine::NextFrame();   // optional, at most loadingTime frames
+//   std::shared_ptr<engine::Mesh> mesh = builder.GetVoxelObject(false);   // waits if still running
+//   builder.Dispose();                                                    // waits, frees every buffer
 #include "engine/core/Object.h"
 #include "engine/jobs/Jobs.h"
 #include "engine/jobs/NativeContainers.h"
 #include "engine/render/Mesh.h"
 #include "voxel/grid/VoxelData.h"
+#include "voxel/mesh/GridMeshBuilder.h"
 #include "voxel/mesh/VoxelRenderJob.h"
 
 #include <memory>
@@ -25,11 +27,11 @@ namespace Trelvik {
 class GridConversion;
 struct QuadLayout;
 
-class MeshBuilder {
+class MeshBuilder final : public GridMeshBuilder {
 public:
     MeshBuilder() = default;
     /// Releases like Dispose() (waiting for a running job first).
-    ~MeshBuilder() { Dispose(); }
+    ~MeshBuilder() override { Dispose(); }
     MeshBuilder(const MeshBuilder&) = delete;
     MeshBuilder& operator=(const MeshBuilder&) = delete;
 
@@ -39,12 +41,12 @@ public:
     void StartMeshDrawing(const VoxelData& chunk, const glm::ivec4& meshIndexes, engine::Allocator allocator,
                           bool parallel, GridConversion* kept = nullptr);
     /// True once the job has finished (or when nothing runs). Never waits.
-    bool IsCompleted() const { return handle.IsCompleted(); }
+    bool IsCompleted() const override { return handle.IsCompleted(); }
     /// Waits for the job, releases the cell grid and returns the mesh (32-bit or 16-bit indices), or
     /// null after logging the failure.
-    std::shared_ptr<engine::Mesh> GetVoxelObject(bool use32BitInt);
+    std::shared_ptr<engine::Mesh> GetVoxelObject(bool use32BitInt) override;
     /// Waits for the job, then releases every buffer still held. Safe to call any number of times.
-    void Dispose();
+    void Dispose() override;
     /// The object named on this builder's log lines (the voxel object that drives it).
     void SetLogContext(const engine::Object* context) { logContext = context; }
 

@@ -12,6 +12,7 @@
 #include "engine/jobs/NativeContainers.h"
 #include "engine/render/Mesh.h"
 #include "voxel/grid/VoxelData.h"
+#include "voxel/mesh/GridMeshBuilder.h"
 #include "voxel/mesh/VoxelRenderJobSafe.h"
 
 #include <memory>
@@ -20,11 +21,11 @@ namespace Trelvik {
 
 class GridConversion;
 
-class MeshBuilderSafe {
+class MeshBuilderSafe final : public GridMeshBuilder {
 public:
     MeshBuilderSafe() = default;
     /// Releases like Dispose() (waiting for a running job first).
-    ~MeshBuilderSafe() { Dispose(); }
+    ~MeshBuilderSafe() override { Dispose(); }
     MeshBuilderSafe(const MeshBuilderSafe&) = delete;
     MeshBuilderSafe& operator=(const MeshBuilderSafe&) = delete;
 
@@ -34,12 +35,12 @@ public:
     void StartMeshDrawing(const VoxelData& chunk, engine::Allocator allocator,
                           GridConversion* kept = nullptr);
     /// True once the job has finished (or when nothing runs). Never waits.
-    bool IsCompleted() const { return handle.IsCompleted(); }
+    bool IsCompleted() const override { return handle.IsCompleted(); }
     /// Waits for the job, releases the cell grid and returns the mesh (32-bit or 16-bit indices), or
     /// null after logging the failure.
-    std::shared_ptr<engine::Mesh> GetVoxelObject(bool use32BitInt);
+    std::shared_ptr<engine::Mesh> GetVoxelObject(bool use32BitInt) override;
     /// Waits for the job, then releases every buffer still held. Safe to call any number of times.
-    void Dispose();
+    void Dispose() override;
     /// The object named on this builder's log lines (the voxel object that drives it).
     void SetLogContext(const engine::Object* context) { logContext = context; }
 

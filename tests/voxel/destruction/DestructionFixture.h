@@ -12,6 +12,7 @@
 #include "tests/support/TestSupport.h"
 #include "vox_format/VoxWriter.h"
 #include "voxel/VoxelObject.h"
+#include "voxel/grid/VoxelData.h"
 
 #include <gtest/gtest.h>
 

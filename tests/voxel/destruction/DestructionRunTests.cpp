@@ -31,6 +31,8 @@ protected:
                 out.push_back(object.get());
         return out;
     }
+    /// One object hit for 50 delayed 2-voxel fragments; all must be shown once the runs are over.
+    void DelayedFragmentsCase(int loadingTime, VoxelObject::GenerationType rebuild);
     /// Rigid-body masses of the fragment objects, in cells.
     std::vector<int> FragmentSizes(const VoxelObject& vo) {
         const float perCell = vo.totalMass / 512.0f;
@@ -192,8 +194,28 @@ TEST_F(DestructionRunTest, RandomFragmentSizesStayBelowTheMaximum) {
 }
 
 TEST_F(DestructionRunTest, DelayedFragmentsAppearWithTheRebuiltMesh) {
+    // Also when the rebuild does not wait (loadingTime 0) or builds nothing (a type without a
+    // builder): the last pieces are shown before their own build ends, and stay shown.
+    struct Case {
+        int loadingTime;
+        VoxelObject::GenerationType rebuild;
+    };
+    for (Case c : {Case{1, VoxelObject::GenerationType::Safe}, Case{0, VoxelObject::GenerationType::Safe},
+                   Case{1, static_cast<VoxelObject::GenerationType>(9)}}) {
+        SCOPED_TRACE("loadingTime " + std::to_string(c.loadingTime) + ", generationType " +
+                     std::to_string(int(c.rebuild)));
+        for (auto* piece : Named("Tower Fragment")) engine::Destroy(*piece);
+        for (auto* tower : Named("Tower")) engine::Destroy(*tower);
+        h.Step(1);
+        DelayedFragmentsCase(c.loadingTime, c.rebuild);
+    }
+}
+
+void DestructionRunTest::DelayedFragmentsCase(int loadingTime, VoxelObject::GenerationType rebuild) {
     auto& vo = Place(Type::FragmentationRemoval);
     vo.relativeSize = true;
+    vo.loadingTime = loadingTime;
+    vo.generationType = rebuild;
     Build();
     vo.AddDestruction(5.0f, World(vo, {4, 4, 8}), {0, 1, 0}); // 2-voxel fragments, one per frame
     h.Step(1);
@@ -307,6 +329,25 @@ TEST_F(PreparedFragmentTest, MainThreadSelectionSpendsCellsAndStopsAtTheLimit) {
         EXPECT_EQ(fragments[static_cast<std::size_t>(i)]->gameObject().activeSelf(), i <= 4) << i;
 }
 
+TEST_F(PreparedFragmentTest, AHitPastTheIntRangeReleasesWhatAnyBigHitReleases) {
+    // 1e8 x 30 / 1.5 is past the int range: the count saturates rather than wrapping to nothing.
+    for (bool job : {true, false}) {
+        auto& vo = Place(Type::PreCalculatedFragments);
+        vo.destructionPFS->useJobFragmentation = job;
+        vo.delayRecalculation = false;
+        Build();
+        auto fragments = MakeFragments(vo, 8);
+        vo.AddDestruction(1e8f, World(vo, {2, 0, 0}), {0, 1, 0}, 2.5f);
+        h.Step(2);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(fragments[static_cast<std::size_t>(i)]->gameObject().activeSelf(), i <= 4)
+                << (job ? "job" : "main thread") << ", fragment " << i;
+        engine::Destroy(vo.gameObject());
+        h.Step(1);
+    }
+    EXPECT_EQ(engine::JobAllocations::LiveTotal(), baseline);
+}
+
 TEST_F(PreparedFragmentTest, AnObjectWithoutFragmentsOnlyGoesThroughTheEnding) {
     auto& vo = Place(Type::PreCalculatedFragments);
     vo.debug = true;
@@ -399,6 +440,36 @@ TEST_F(DestructionRunTest, PhysicsOnCollisionAddsOneBodyOnly) {
     EXPECT_FLOAT_EQ(mesh.GetComponent<engine::Rigidbody>()->mass(), 33.0f);
     EXPECT_FLOAT_EQ(mesh.GetComponent<engine::Rigidbody>()->drag(), 0.25f);
     EXPECT_TRUE(mesh.GetComponent<engine::MeshCollider>()->convex());
+}
+
+TEST_F(DestructionRunTest, AHitPastTheIntRangeRemovesWhatAnyBigHitRemoves) {
+    // Within reach 2.5 a strength of 100 already takes every cell the removal can reach; 1e8 x 30 is
+    // past the int range and must take as much (fragments, which grow past the reach, more), not
+    // wrap to a negative count that takes nothing.
+    struct Case {
+        Type type;
+        bool relativeSize;
+    };
+    for (Case c : {Case{Type::PassiveVoxelRemoval, false}, Case{Type::FragmentationRemoval, true}}) {
+        std::vector<int> left;
+        for (float strength : {100.0f, 1e8f}) {
+            auto& vo = Place(c.type);
+            vo.relativeSize = c.relativeSize;
+            vo.delayRecalculation = false;
+            Build();
+            vo.AddDestruction(strength, World(vo, {4, 4, 7}), {0, 0, 1}, 2.5f);
+            ASSERT_TRUE(h.StepUntil([&] { return vo.DestructionCount() == 0; }, 50));
+            left.push_back(vo.ActiveCellCount());
+            engine::Destroy(vo.gameObject());
+            h.Step(1);
+        }
+        EXPECT_LT(left[0], 512) << "type " << int(c.type);
+        if (c.type == Type::PassiveVoxelRemoval) {
+            EXPECT_EQ(left[1], left[0]);
+        } else {
+            EXPECT_LE(left[1], left[0]);
+        }
+    }
 }
 
 TEST_F(DestructionRunTest, UnknownTypeOnlyGoesThroughTheEnding) {
