@@ -80,7 +80,7 @@ function fileFor(root, urlPath) {
   }
 }
 
-export function serve({ folder, host, port }) {
+export async function serve({ folder, host, port }) {
   const root = resolve(folder);
   try {
     if (!statSync(root).isDirectory()) throw new Error();
