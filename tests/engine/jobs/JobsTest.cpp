@@ -32,7 +32,8 @@ TEST(JobsTest, ScheduleParallelCoversEveryIndexExactlyOnce) {
     for (int batch : {1, 7, 64, 5000}) {
         std::vector<std::atomic<int>> hits(4099);
         auto handle = jobs::ScheduleParallel(
-            [counts = hits.data()](int i) { counts[i].fetch_add(1, std::memory_order_relaxed); }, 4099, batch);
+            [counts = hits.data()](int i) { counts[i].fetch_add(1, std::memory_order_relaxed); }, 4099,
+            batch);
         handle.Complete();
         for (int i = 0; i < 4099; ++i) ASSERT_EQ(hits[i].load(), 1) << "index " << i << " batch " << batch;
     }

@@ -24,7 +24,8 @@ Summary ReadModel(const char* path) {
     Summary summary;
     try {
         std::ifstream in(path, std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
         if (bytes.empty()) throw std::runtime_error(std::string("cannot read ") + path);
         auto file = Pelmaro::Pelmaro::Read(bytes);
         summary.models = file->Models().size();
