@@ -21,6 +21,15 @@ function(demolition_test name)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
     demolition_warnings(${name})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    if(EMSCRIPTEN)
+        # One node process per suite: starting the runtime per test case would cost more than the tests.
+        target_link_options(${name} PRIVATE ${DEMOLITION_NODE_TEST_OPTIONS})
+        add_test(NAME ${name} COMMAND ${DEMOLITION_NODE} --no-experimental-fetch $<TARGET_FILE:${name}>
+                 WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT "DEMOLITION_ASSETS=${CMAKE_BINARY_DIR}/bin/assets.zip"
+                                                LABELS web)
+        return()
+    endif()
     include(GoogleTest)
     gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60
                          PROPERTIES ENVIRONMENT "DEMOLITION_ASSETS=${CMAKE_BINARY_DIR}/bin/assets.zip")

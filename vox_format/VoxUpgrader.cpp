@@ -80,8 +80,8 @@ VoxUpgrader::Result VoxUpgrader::Upgrade(std::span<const std::uint8_t> file, con
     result.modelCount = sizeChunks.size();
     for (const auto& chunk : voxelChunks) result.voxelCount += chunk->Voxels().size();
     const auto paletteChunk = mainChunk->GetChild<IPaletteChunk>();
-    const bool hasSceneGraph = std::ranges::any_of(
-        mainChunk->Children(), [](const auto& chunk) { return IsSceneGraphNode(chunk->Type()); });
+    const bool hasSceneGraph = std::any_of(mainChunk->Children().begin(), mainChunk->Children().end(),
+                                           [](const auto& chunk) { return IsSceneGraphNode(chunk->Type()); });
     if (hasSceneGraph && paletteChunk && !options.force) return result;
 
     // A file with a scene graph but no palette keeps its graph: only the palette is missing.

@@ -1,5 +1,6 @@
 #include "engine/jobs/Jobs.h"
 
+#include "engine/core/Compat.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/jobs/NativeContainers.h"

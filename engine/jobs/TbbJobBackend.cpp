@@ -22,6 +22,11 @@ namespace {
 /// started under `taskset -c 0,1` gets two workers, not one per core of the machine), else every
 /// core the system reports.
 int UsableCores() {
+#if defined(DEMOLITION_WEB_POOL_SIZE)
+    // In the browser a thread beyond the page's ready pool only starts once the main thread returns
+    // to the event loop, which a waiting Complete never does: stay within the pool.
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, DEMOLITION_WEB_POOL_SIZE);
+#endif
 #if defined(__linux__)
     cpu_set_t mask;
     if (sched_getaffinity(0, sizeof mask, &mask) == 0) {

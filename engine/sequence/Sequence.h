@@ -12,7 +12,8 @@
 //   }
 //
 // The first step (up to the first wait) runs at once inside StartSequence.
-#include <coroutine>
+#include "engine/core/Compat.h"
+
 #include <exception>
 #include <functional>
 #include <memory>

@@ -304,7 +304,7 @@ TEST(VoxChunkStream, MissingAndEmptyBlocks) {
     }
     Bytes storage = {1};
     try {
-        Pelmaro::Chunks::Chunk chunk{std::span<const std::uint8_t>(storage.data(), 0)};
+        Pelmaro::Chunks::Chunk chunk{std::span<const std::uint8_t>(storage.data(), std::size_t{0})};
         FAIL();
     } catch (const Pelmaro::Exceptions::ArgumentException& error) {
         EXPECT_EQ(error.Kind(), "argument");

@@ -129,10 +129,12 @@ TEST(VoxReadEntry, PlainFiles) {
 
 TEST(VoxReadEntry, PipesDevicesAndHugeFilesAreRefusedUnread) {
     testing_support::TempFolder folder;
+#if !defined(__EMSCRIPTEN__) // the browser's file system has no pipes, and node's shows them as files
     const auto pipe = folder.Path() / "pipe.vox";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     ExpectError([&] { Pelmaro::Pelmaro::Read(pipe.string(), false); }, "io", "not a regular file");
     ExpectError([] { Pelmaro::Pelmaro::Read("/dev/zero", false); }, "io", "not a regular file");
+#endif
     // A sparse file: its size is all there is to it, no disk space is used.
     const auto huge = folder.Path() / "huge.vox";
     TwoModelScene().Save(huge);

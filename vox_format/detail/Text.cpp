@@ -1,13 +1,25 @@
 #include "vox_format/detail/Text.h"
 
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 
 namespace Pelmaro::detail {
 
 std::string Text(float value) {
     char buffer[32];
+#if defined(__cpp_lib_to_chars)
     auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
     return std::string(buffer, result.ptr);
+#else
+    // Libraries without float to_chars: the fewest significant digits that read back the same value.
+    for (int digits = 1; digits < 9; ++digits) {
+        std::snprintf(buffer, sizeof(buffer), "%.*g", digits, static_cast<double>(value));
+        if (std::strtof(buffer, nullptr) == value) return buffer;
+    }
+    std::snprintf(buffer, sizeof(buffer), "%.9g", static_cast<double>(value));
+    return buffer;
+#endif
 }
 
 std::string Text(glm::vec3 value) {

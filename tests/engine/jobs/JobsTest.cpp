@@ -31,13 +31,12 @@ TEST(JobsTest, ScheduleRunsIndicesInAscendingOrderOnOneWorker) {
 
 TEST(JobsTest, ScheduleParallelCoversEveryIndexExactlyOnce) {
     for (int batch : {1, 7, 64, 5000}) {
-        NativeArray<int> hits(4099, Allocator::TempJob);
+        std::vector<std::atomic<int>> hits(4099);
         auto handle = jobs::ScheduleParallel(
-            [hits](int i) { std::atomic_ref<int>(hits[i]).fetch_add(1, std::memory_order_relaxed); }, 4099,
+            [counts = hits.data()](int i) { counts[i].fetch_add(1, std::memory_order_relaxed); }, 4099,
             batch);
         handle.Complete();
-        for (int i = 0; i < hits.Length(); ++i) ASSERT_EQ(hits[i], 1) << "index " << i << " batch " << batch;
-        hits.Dispose();
+        for (int i = 0; i < 4099; ++i) ASSERT_EQ(hits[i].load(), 1) << "index " << i << " batch " << batch;
     }
 }
 

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Configures (once) and builds the browser build into build-web/ (pthreads + oneTBB) with the `web`
+# preset; `--st` builds the single-threaded variant into build-web-st/. Needs the dependency cache
+# (scripts/web-deps.sh). Shared by test.sh.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset=web
+for arg in "$@"; do
+    case "$arg" in
+        --st) preset=web-st ;;
+        *) echo "build-web: unknown option '$arg' (expected --st)" >&2; exit 2 ;;
+    esac
+done
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+dir=build-web
+[[ $preset == web-st ]] && dir=build-web-st
+if [[ ! -f $dir/CMakeCache.txt ]]; then
+    cmake --preset "$preset" >/dev/null
+fi
+jobs=$(nproc 2>/dev/null || echo 2)
+((jobs > 6)) && jobs=6
+cmake --build "$dir" --parallel "$jobs"

@@ -1,0 +1,171 @@
+// Starts the browser build on the page: checks for WebGL2, picks the threaded build when the page is
+// cross-origin isolated (SharedArrayBuffer available) and the single-threaded one otherwise, shows
+// download progress, sizes the canvas for the device's pixel ratio, resumes audio on the first touch
+// and pauses the game while the tab is hidden.
+//
+// Query options: ?app=NAME loads NAME-mt.js / NAME-st.js (default "game"); ?threads=0 forces the
+// single-threaded build. Everything else stays in location.search for the program to read.
+(function () {
+  'use strict';
+
+  // Device pixels are capped so a DPR 3 phone renders at most about this many pixels per frame.
+  const MAX_RENDER_PIXELS = 1600 * 900;
+
+  const params = new URLSearchParams(location.search);
+  const appName = (params.get('app') || 'game').replace(/[^A-Za-z0-9_-]/g, '');
+  const threaded = self.crossOriginIsolated === true && params.get('threads') !== '0';
+  const build = `${appName}-${threaded ? 'mt' : 'st'}`;
+
+  const canvas = document.getElementById('canvas');
+  const loading = document.getElementById('loading');
+  const fill = document.getElementById('loading-fill');
+  const loadingText = document.getElementById('loading-text');
+  const errorBox = document.getElementById('error');
+
+  function showError(text) {
+    errorBox.textContent = text;
+    errorBox.hidden = false;
+    loading.classList.add('done');
+    console.error(`page error: ${text}`);
+  }
+
+  function setProgress(done, total, label) {
+    const percent = total > 0 ? Math.min(100, Math.round((100 * done) / total)) : 0;
+    fill.style.width = `${percent}%`;
+    loading.setAttribute('aria-valuenow', String(percent));
+    if (label) loadingText.textContent = label;
+  }
+
+  // --- render size: CSS size times the pixel ratio, scaled down to the pixel cap ---
+  function renderSize() {
+    const cssWidth = Math.max(1, canvas.clientWidth);
+    const cssHeight = Math.max(1, canvas.clientHeight);
+    let ratio = self.devicePixelRatio || 1;
+    const pixels = cssWidth * cssHeight * ratio * ratio;
+    if (pixels > MAX_RENDER_PIXELS) ratio *= Math.sqrt(MAX_RENDER_PIXELS / pixels);
+    return {
+      width: Math.max(1, Math.floor(cssWidth * ratio)),
+      height: Math.max(1, Math.floor(cssHeight * ratio)),
+      cssWidth,
+      cssHeight,
+    };
+  }
+  function fitCanvas() {
+    const size = renderSize();
+    if (canvas.width !== size.width || canvas.height !== size.height) {
+      canvas.width = size.width;
+      canvas.height = size.height;
+      for (const listener of resizeListeners) listener(size);
+    }
+  }
+  const resizeListeners = [];
+  if (self.ResizeObserver) new ResizeObserver(fitCanvas).observe(canvas);
+  self.addEventListener('resize', fitCanvas);
+  self.addEventListener('orientationchange', fitCanvas);
+
+  // --- audio: browsers start an AudioContext only after a gesture; resume every one we saw made ---
+  const audioContexts = [];
+  for (const name of ['AudioContext', 'webkitAudioContext']) {
+    const Original = self[name];
+    if (!Original) continue;
+    const Tracked = function (...args) {
+      const context = new Original(...args);
+      audioContexts.push(context);
+      return context;
+    };
+    Tracked.prototype = Original.prototype;
+    self[name] = Tracked;
+  }
+  function resumeAudio() {
+    for (const context of audioContexts) {
+      if (context.state === 'suspended') context.resume().catch(() => {});
+    }
+  }
+  for (const type of ['touchend', 'pointerup', 'keydown']) {
+    self.addEventListener(type, resumeAudio, { capture: true, passive: true });
+  }
+
+  // --- visibility: the game registers a pause hook; without one the main loop is paused ---
+  const pauseHooks = [];
+  function visibilityChanged() {
+    const hidden = document.visibilityState === 'hidden';
+    const program = self.Module || {};
+    if (pauseHooks.length > 0) {
+      for (const hook of pauseHooks) hook(hidden);
+    } else if (hidden) {
+      if (program.pauseMainLoop) program.pauseMainLoop();
+    } else if (program.resumeMainLoop) {
+      program.resumeMainLoop();
+    }
+    if (!hidden) resumeAudio();
+  }
+  document.addEventListener('visibilitychange', visibilityChanged);
+
+  // What the program (and the tests) can reach on the page.
+  self.Demolition = {
+    build,
+    threaded,
+    renderSize,
+    onResize(listener) { resizeListeners.push(listener); },
+    onPause(hook) { pauseHooks.push(hook); },
+    showError,
+    resumeAudio,
+  };
+
+  // --- WebGL2 first: without it there is nothing to play ---
+  const probe = document.createElement('canvas');
+  if (!probe.getContext('webgl2')) {
+    showError('This game needs WebGL 2, which this browser does not offer.\n' +
+              'Try a current Chrome, Firefox or Safari, or turn on hardware acceleration.');
+    return;
+  }
+  fitCanvas();
+
+  // --- the program: its wasm is fetched here so the bar can show its progress ---
+  const Module = (self.Module = {
+    canvas,
+    arguments: [],
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+    locateFile: (path) => path,
+    // emscripten reports the preloaded data as "Downloading data... (done/total)"
+    setStatus(text) {
+      const match = /\((\d+)\/(\d+)\)/.exec(text || '');
+      if (match) setProgress(Number(match[1]), Number(match[2]), 'Loading the levels…');
+    },
+    onRuntimeInitialized() {
+      setProgress(1, 1, '');
+      loading.classList.add('done');
+      fitCanvas();
+    },
+    onAbort(what) { showError(`The game stopped: ${what}`); },
+  });
+
+  async function fetchWithProgress(url) {
+    const response = await fetch(url);
+    if (!response.ok) throw new Error(`${url}: HTTP ${response.status}`);
+    const total = Number(response.headers.get('Content-Length')) || 0;
+    if (!response.body || !total) return new Uint8Array(await response.arrayBuffer());
+    const reader = response.body.getReader();
+    const bytes = new Uint8Array(total);
+    let done = 0;
+    for (;;) {
+      const chunk = await reader.read();
+      if (chunk.done) break;
+      bytes.set(chunk.value, done);
+      done += chunk.value.length;
+      setProgress(done, total, 'Loading the game…');
+    }
+    return bytes;
+  }
+
+  fetchWithProgress(`${build}.wasm`)
+    .then((wasm) => {
+      Module.wasmBinary = wasm;
+      const script = document.createElement('script');
+      script.src = `${build}.js`;
+      script.onerror = () => showError(`Could not load ${build}.js`);
+      document.body.appendChild(script);
+    })
+    .catch((error) => showError(`Could not load the game (${error.message})`));
+})();
