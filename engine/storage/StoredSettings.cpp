@@ -1,6 +1,7 @@
 #include "engine/storage/StoredSettings.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Printable.h"
 #include "engine/storage/AtomicFile.h"
 
 #include <nlohmann/json.hpp>
@@ -19,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 namespace engine {
 
@@ -42,6 +44,7 @@ struct SettingsState {
     ValueMap values;
     std::filesystem::path file; ///< empty while in memory only
     bool writeFailing = false;  ///< a write failed and no later one succeeded (warn once per streak)
+    bool readOnly = false;      ///< the file is read but never written (a newer game's, or one not kept)
 };
 
 SettingsState& State() {
@@ -84,6 +87,7 @@ std::optional<std::string> Serialise(const ValueMap& values, std::string& text) 
 
 // Writes `text` if a file is open. Returns the warning to log (outside the lock), if any.
 std::optional<std::string> Write(SettingsState& state, const std::string& text) {
+    if (state.readOnly) return std::nullopt;
     std::optional<std::string> failure = AtomicFile::Write(state.file, text);
     if (!failure) {
         state.writeFailing = false;
@@ -127,8 +131,22 @@ std::optional<std::string> Change(SettingsState& state, std::string_view key, co
     return Write(state, text);
 }
 
-// Reads and checks the file. Returns the reason it is unusable, or nothing with `out` filled.
-std::optional<std::string> Load(const std::filesystem::path& file, ValueMap& out) {
+// What Load() made of a file it could parse.
+struct LoadedFile {
+    ValueMap values;
+    std::vector<std::string> dropped;        ///< one "key (why)" per value that could not be read
+    std::optional<std::int64_t> newerFormat; ///< the file's "format", when newer than this game's
+};
+
+/// A key or value from the file as a message shows it: quoted, control characters escaped.
+std::string FromFile(std::string_view text) {
+    return Printable(text, 60);
+}
+
+// Reads the file. Returns the reason nothing in it can be used (it cannot be read, is not a JSON
+// object, or has a "format" this game cannot know the meaning of), or nothing with `out` filled:
+// every value that can be read is, and each one that cannot is listed in `out.dropped`.
+std::optional<std::string> Load(const std::filesystem::path& file, LoadedFile& out) {
     std::error_code ec;
     std::uintmax_t size = std::filesystem::file_size(file, ec);
     if (ec) return "cannot read it: " + ec.message();
@@ -141,40 +159,66 @@ std::optional<std::string> Load(const std::filesystem::path& file, ValueMap& out
     nlohmann::json root = nlohmann::json::parse(buffer.str(), nullptr, false);
     if (root.is_discarded()) return "it is not valid JSON";
     if (!root.is_object()) return "it does not hold a JSON object";
-    // Files without a version are hand-made ones of the first format; a later version may mean
-    // something else by the same keys, so it is not read as this one.
-    if (root.contains("format") && root["format"] != kFormat)
-        return "its \"format\" " + root["format"].dump().substr(0, 40) + " is not one this game reads";
+    // Files without a version are hand-made ones of the first format. A newer game keeps the keys
+    // this one knows where they were (it only adds), so its file is read for those; a version
+    // that was never written by any game is not a file we can make sense of.
+    LoadedFile loaded;
+    if (root.contains("format")) {
+        const auto& format = root["format"];
+        if (!format.is_number_integer() || format.get<std::int64_t>() < kFormat)
+            return "its \"format\" " + FromFile(format.dump()) + " is not one this game reads";
+        if (format.get<std::int64_t>() > kFormat) loaded.newerFormat = format.get<std::int64_t>();
+    }
+    auto drop = [&](std::string_view key, const char* why) {
+        loaded.dropped.push_back(FromFile(key) + " (" + why + ")");
+    };
 
-    ValueMap values;
     if (root.contains("ints")) {
         const auto& ints = root["ints"];
-        if (!ints.is_object()) return "\"ints\" is not an object";
-        for (const auto& [key, item] : ints.items()) {
-            if (!item.is_number_integer()) return "int \"" + key + "\" is not an integer";
-            auto wide = item.get<std::int64_t>();
-            if (item.is_number_unsigned() &&
-                item.get<std::uint64_t>() > std::numeric_limits<std::int32_t>::max())
-                return "int \"" + key + "\" is out of range";
-            if (wide < std::numeric_limits<std::int32_t>::min() ||
-                wide > std::numeric_limits<std::int32_t>::max())
-                return "int \"" + key + "\" is out of range";
-            values[key] = Value{false, static_cast<std::int32_t>(wide), 0.0f};
-        }
+        if (!ints.is_object())
+            drop("ints", "not an object");
+        else
+            for (const auto& [key, item] : ints.items()) {
+                if (!item.is_number_integer()) {
+                    drop(key, "not an integer");
+                    continue;
+                }
+                bool tooBig = item.is_number_unsigned()
+                                  ? item.get<std::uint64_t>() >
+                                        static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
+                                  : item.get<std::int64_t>() < std::numeric_limits<std::int32_t>::min() ||
+                                        item.get<std::int64_t>() > std::numeric_limits<std::int32_t>::max();
+                if (tooBig) {
+                    drop(key, "out of the int range");
+                    continue;
+                }
+                loaded.values[key] = Value{false, static_cast<std::int32_t>(item.get<std::int64_t>()), 0.0f};
+            }
     }
     if (root.contains("floats")) {
         const auto& floats = root["floats"];
-        if (!floats.is_object()) return "\"floats\" is not an object";
-        for (const auto& [key, item] : floats.items()) {
-            if (!item.is_number()) return "float \"" + key + "\" is not a number";
-            double number = item.get<double>();
-            if (!std::isfinite(number) || std::fabs(number) > std::numeric_limits<float>::max())
-                return "float \"" + key + "\" is out of range";
-            if (values.count(key)) return "\"" + key + "\" is stored both as an int and as a float";
-            values[key] = Value{true, 0, static_cast<float>(number)};
-        }
+        if (!floats.is_object())
+            drop("floats", "not an object");
+        else
+            for (const auto& [key, item] : floats.items()) {
+                if (!item.is_number()) {
+                    drop(key, "not a number");
+                    continue;
+                }
+                double number = item.get<double>();
+                if (!std::isfinite(number) || std::fabs(number) > std::numeric_limits<float>::max()) {
+                    drop(key, "out of the float range");
+                    continue;
+                }
+                // The int is the one kept: the purse and the other counters are ints.
+                if (loaded.values.count(key)) {
+                    drop(key, "also stored as an int, which is kept");
+                    continue;
+                }
+                loaded.values[key] = Value{true, 0, static_cast<float>(number)};
+            }
     }
-    out = std::move(values);
+    out = std::move(loaded);
     return std::nullopt;
 }
 
@@ -220,6 +264,65 @@ void LogIf(const std::optional<std::string>& warning) {
     if (warning) Log::Warning(*warning);
 }
 
+// A file nothing can be read from is renamed aside and the game starts afresh. Writing over a
+// file that could not be kept would destroy the player's data, so then nothing is persisted.
+bool SetAside(SettingsState& state, const std::filesystem::path& file, const std::string& bad,
+              std::optional<std::string>& warning) {
+    std::filesystem::path aside = AsideName(file);
+    std::error_code renameError;
+    std::filesystem::rename(file, aside, renameError);
+    if (renameError) {
+        warning = "Stored settings file " + file.string() + " is unreadable (" + bad +
+                  ") and could not be moved aside (" + renameError.message() +
+                  "); defaults apply and stored settings are kept in memory only";
+        return false;
+    }
+    warning = "Stored settings file " + file.string() + " is unreadable (" + bad + "); moved it to " +
+              aside.string() + ", defaults apply";
+    state.file = file;
+    return true;
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+    std::string out;
+    for (const auto& item : items) out += (out.empty() ? "" : ", ") + item;
+    return out;
+}
+
+// Takes the values read from a sound file. A file of a newer game is never written by this one
+// (it would lose what the newer game keeps there): its values apply, changes stay in memory. A
+// file with values that could not be read is copied aside as it was and rewritten at once with
+// the rest, so the purse it holds is on disk in a form this game reads before play begins.
+bool Adopt(SettingsState& state, const std::filesystem::path& file, LoadedFile loaded,
+           std::optional<std::string>& warning) {
+    state.values = std::move(loaded.values);
+    state.file = file;
+    std::string dropped =
+        loaded.dropped.empty() ? "" : "; could not read " + Joined(loaded.dropped) + ", their defaults apply";
+    if (loaded.newerFormat) {
+        state.readOnly = true;
+        warning = "Stored settings file " + file.string() + " is of a newer game (format " +
+                  std::to_string(*loaded.newerFormat) +
+                  "); its values apply, but changes are kept in memory " + "only so that it stays whole" +
+                  dropped;
+        return true;
+    }
+    if (loaded.dropped.empty()) return true;
+    std::filesystem::path aside = AsideName(file);
+    std::error_code copyError;
+    std::filesystem::copy_file(file, aside, copyError);
+    if (copyError) {
+        state.readOnly = true;
+        warning = "Stored settings file " + file.string() + dropped.substr(1) + "; the file could not be " +
+                  "copied aside (" + copyError.message() + "), so changes are kept in memory only";
+        return true;
+    }
+    warning = "Stored settings file " + file.string() + dropped.substr(1) + "; kept the original as " +
+              aside.string();
+    if (std::optional<std::string> failed = Persist(state)) *warning += ". " + *failed;
+    return true;
+}
+
 } // namespace
 
 std::filesystem::path StoredSettings::DefaultDataDir() {
@@ -241,6 +344,7 @@ bool StoredSettings::Open(const std::filesystem::path& dataDir) {
         state.values.clear();
         state.file.clear();
         state.writeFailing = false;
+        state.readOnly = false;
         std::error_code ec;
         std::filesystem::create_directories(dataDir, ec);
         if (ec || !std::filesystem::is_directory(dataDir)) {
@@ -254,24 +358,12 @@ bool StoredSettings::Open(const std::filesystem::path& dataDir) {
             if (status.type() == std::filesystem::file_type::not_found) {
                 state.file = file;
                 opened = true;
-            } else if (std::optional<std::string> bad = Load(file, state.values)) {
-                std::filesystem::path aside = AsideName(file);
-                std::error_code renameError;
-                std::filesystem::rename(file, aside, renameError);
-                if (renameError) {
-                    // Writing over a file we could not keep would destroy the player's data.
-                    warning = "Stored settings file " + file.string() + " is unreadable (" + *bad +
-                              ") and could not be moved aside (" + renameError.message() +
-                              "); defaults apply and stored settings are kept in memory only";
-                } else {
-                    warning = "Stored settings file " + file.string() + " is unreadable (" + *bad +
-                              "); moved it to " + aside.string() + ", defaults apply";
-                    state.file = file;
-                    opened = true;
-                }
             } else {
-                state.file = file;
-                opened = true;
+                LoadedFile loaded;
+                if (std::optional<std::string> bad = Load(file, loaded))
+                    opened = SetAside(state, file, *bad, warning);
+                else
+                    opened = Adopt(state, file, std::move(loaded), warning);
             }
         }
     }
@@ -285,12 +377,13 @@ void StoredSettings::Close() {
     state.values.clear();
     state.file.clear();
     state.writeFailing = false;
+    state.readOnly = false;
 }
 
 bool StoredSettings::IsOpen() {
     auto& state = State();
     std::lock_guard lock(state.mutex);
-    return !state.file.empty();
+    return !state.file.empty() && !state.readOnly;
 }
 
 std::filesystem::path StoredSettings::FilePath() {
@@ -379,7 +472,7 @@ bool StoredSettings::Save() {
     {
         auto& state = State();
         std::lock_guard lock(state.mutex);
-        if (state.file.empty()) return false;
+        if (state.file.empty() || state.readOnly) return false;
         warning = Persist(state);
         saved = !state.writeFailing;
     }

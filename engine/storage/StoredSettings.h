@@ -26,15 +26,19 @@ public:
     static std::filesystem::path DefaultDataDir();
 
     /// Loads dataDir/settings.json (creating the folder) and persists every later change there.
-    /// The values held so far are replaced by the file's. A missing file means no values; an
-    /// unreadable or corrupt one, or one of a "format" version this game does not know, is
-    /// renamed aside (settings.json.corrupt-<time>) with one warning
-    /// and no values apply. Returns false, logging a warning and staying in memory only, when the
-    /// folder cannot be created or the bad file cannot be set aside.
+    /// The values held so far are replaced by the file's. A missing file means no values. Every
+    /// value that can be read is: one that cannot (a float past the float range, an int past the
+    /// int range, a float where an int belongs) is dropped with one warning naming it, the file is
+    /// copied aside as it was (settings.json.corrupt-<time>) and rewritten with the rest at once.
+    /// A file of a newer "format" is read for the keys this game knows and never written (changes
+    /// stay in memory; one warning). A file nothing can be read from (unreadable, not JSON, not an
+    /// object, a "format" no game wrote) is renamed aside with one warning and no values apply.
+    /// Returns false, logging a warning and staying in memory only, when the folder cannot be
+    /// created or the bad file cannot be set aside.
     static bool Open(const std::filesystem::path& dataDir);
     /// Back to memory-only values, all dropped (what is on disk stays).
     static void Close();
-    /// True while changes are persisted to a file.
+    /// True while changes are persisted to a file (not while a newer game's file is only read).
     static bool IsOpen();
     /// The settings file in use, empty when in memory only.
     static std::filesystem::path FilePath();

@@ -148,12 +148,8 @@ TEST_F(StoredSettingsTest, CorruptFileIsSetAsideWithOneWarningAndDefaultsApply) 
         {"empty", ""},
         {"binary garbage", std::string("\x00\xff\x13garbage", 10)},
         {"not an object", "[1, 2, 3]"},
-        {"int as text", R"({"ints": {"playerGold": "lots"}})"},
-        {"int out of range", R"({"ints": {"playerGold": 4294967296}})"},
-        {"float as text", R"({"floats": {"MasterVolume": "loud"}})"},
-        {"key of both types", R"({"ints": {"k": 1}, "floats": {"k": 1.5}})"},
-        {"unknown format version", R"({"format": 2, "ints": {"playerGold": 5}})"},
         {"format as text", R"({"format": "1", "ints": {"playerGold": 5}})"},
+        {"format no game wrote", R"({"format": 0, "ints": {"playerGold": 5}})"},
     };
     for (const auto& [name, contents] : cases) {
         SCOPED_TRACE(name);
@@ -181,6 +177,77 @@ TEST_F(StoredSettingsTest, CorruptFileIsSetAsideWithOneWarningAndDefaultsApply) 
         ASSERT_TRUE(StoredSettings::Open(dir));
         EXPECT_EQ(StoredSettings::GetInt("playerGold"), 1);
     }
+}
+
+TEST_F(StoredSettingsTest, OneBadValueIsDroppedAndThePurseIsKept) {
+    struct Case {
+        const char* name;
+        std::string contents;
+        const char* droppedKey;
+    };
+    const Case cases[] = {
+        {"float past the float range",
+         R"({"format":1,"ints":{"playerGem":500},"floats":{"MasterVolume":1e39}})", "MasterVolume"},
+        {"int past the int range", R"({"format":1,"ints":{"playerGem":500,"playerGold":2147483648}})",
+         "playerGold"},
+        {"int below the int range", R"({"ints":{"playerGem":500,"playerGold":-2147483649}})", "playerGold"},
+        {"float where an int belongs", R"({"ints":{"playerGem":500,"playerGold":12.5}})", "playerGold"},
+        {"text where a float belongs", R"({"ints":{"playerGem":500},"floats":{"MasterVolume":"loud"}})",
+         "MasterVolume"},
+        {"key of both types", R"({"ints":{"playerGem":500,"k":1},"floats":{"k":1.5}})", "k"},
+        {"floats not an object", R"({"ints":{"playerGem":500},"floats":[0.5]})", "floats"},
+        {"control characters in a key", "{\"ints\":{\"playerGem\":500,\"\\u001b[2J\":true}}", "?[2J"},
+    };
+    for (const auto& [name, contents, droppedKey] : cases) {
+        SCOPED_TRACE(name);
+        StoredSettings::Close();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        WriteFile(file, contents);
+
+        engine::LogCapture capture;
+        ASSERT_TRUE(StoredSettings::Open(dir));
+        EXPECT_EQ(capture.Count(engine::LogLevel::Warning), 1);
+        EXPECT_TRUE(capture.Contains(engine::LogLevel::Warning, std::string("\"") + droppedKey + "\""));
+        EXPECT_FALSE(capture.Contains(engine::LogLevel::Warning, "\x1b")) << "control characters are escaped";
+        EXPECT_EQ(StoredSettings::GetInt("playerGem"), 500);
+        EXPECT_TRUE(StoredSettings::IsOpen());
+
+        // The original is kept aside byte for byte, and the file already holds the purse again.
+        std::vector<fs::path> files = FilesIn(dir);
+        ASSERT_EQ(files.size(), 2u);
+        EXPECT_EQ(files[0], "settings.json");
+        EXPECT_EQ(files[1].string().rfind("settings.json.corrupt-", 0), 0u) << files[1];
+        EXPECT_EQ(ReadFile(dir / files[1]), contents);
+        StoredSettings::Close();
+        engine::LogCapture reopened;
+        ASSERT_TRUE(StoredSettings::Open(dir));
+        EXPECT_EQ(reopened.Count(engine::LogLevel::Warning), 0);
+        EXPECT_EQ(StoredSettings::GetInt("playerGem"), 500);
+    }
+}
+
+TEST_F(StoredSettingsTest, ANewerGamesFileIsReadButNeverWritten) {
+    fs::create_directories(dir);
+    const std::string contents =
+        R"({"format":2,"ints":{"playerGem":500},"floats":{"MasterVolume":0.5},"colours":{"hat":"red"}})";
+    WriteFile(file, contents);
+
+    engine::LogCapture capture;
+    ASSERT_TRUE(StoredSettings::Open(dir));
+    EXPECT_EQ(capture.Count(engine::LogLevel::Warning), 1);
+    EXPECT_TRUE(capture.Contains(engine::LogLevel::Warning, "newer"));
+    EXPECT_EQ(StoredSettings::GetInt("playerGem"), 500);
+    EXPECT_EQ(StoredSettings::GetFloat("MasterVolume"), 0.5f);
+    EXPECT_FALSE(StoredSettings::IsOpen()) << "changes are not persisted";
+
+    StoredSettings::SetInt("playerGem", 600);
+    StoredSettings::DeleteKey("MasterVolume");
+    EXPECT_EQ(StoredSettings::GetInt("playerGem"), 600) << "changes live on in memory";
+    EXPECT_FALSE(StoredSettings::Save());
+    EXPECT_EQ(capture.Count(engine::LogLevel::Warning), 1) << "one warning in all";
+    EXPECT_EQ(ReadFile(file), contents);
+    EXPECT_EQ(FilesIn(dir), std::vector<fs::path>{"settings.json"});
 }
 
 TEST_F(StoredSettingsTest, FailedWritesWarnOnceAndKeepTheValuesForALaterSave) {
