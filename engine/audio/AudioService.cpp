@@ -7,6 +7,7 @@
 #include "engine/core/RequestedOutputs.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/storage/AtomicFile.h"
 
 #define AL_ALEXT_PROTOTYPES
 #include <alsa/asoundlib.h>
@@ -41,10 +42,14 @@ struct AudioService::Device {
     };
     std::map<std::uint64_t, Buffer> buffers;
     SNDFILE* wav = nullptr;
-    bool wavFailed = false; ///< a write to the WAV file fell short: the file is incomplete
+    bool wavFailed = false;        ///< a write to the WAV file fell short: the file is incomplete
+    std::filesystem::path wavTemp; ///< where the WAV is written until it is finished
 
     ~Device() {
-        if (wav) sf_close(wav);
+        if (wav) {
+            sf_close(wav);
+            AtomicFile::AbandonStream(wavTemp);
+        }
         if (context) {
             alcMakeContextCurrent(context);
             for (auto& [id, buffer] : buffers) alDeleteBuffers(1, &buffer.name);
@@ -162,10 +167,13 @@ AudioService::AudioService(AudioSettings requested) : settings(std::move(request
             info.samplerate = rate;
             info.channels = channels;
             info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-            dev->wav = sf_open(settings.wavPath.c_str(), SFM_WRITE, &info);
+            // Written beside the file and put in its place when finished: a failed run leaves
+            // the old file (or none), never a truncated one.
+            std::optional<std::string> refused = AtomicFile::BeginStream(settings.wavPath, dev->wavTemp);
+            if (!refused) dev->wav = sf_open(dev->wavTemp.c_str(), SFM_WRITE, &info);
             if (!dev->wav) {
                 Log::Error("Audio output file " + settings.wavPath +
-                           " cannot be written: " + sf_strerror(nullptr));
+                           " cannot be written: " + (refused ? *refused : sf_strerror(nullptr)));
                 RequestedOutputs::Failed(settings.wavPath);
             } else {
                 sf_command(dev->wav, SFC_SET_CLIPPING, nullptr, SF_TRUE);
@@ -212,6 +220,13 @@ bool AudioService::CloseOutputFile() {
     if (closeError != 0 && !device->wavFailed) {
         Log::Error("Audio output file " + settings.wavPath +
                    " could not be finished: " + sf_error_number(closeError));
+        device->wavFailed = true;
+    }
+    if (device->wavFailed) {
+        AtomicFile::AbandonStream(device->wavTemp);
+    } else if (std::optional<std::string> failure =
+                   AtomicFile::FinishStream(device->wavTemp, settings.wavPath)) {
+        Log::Error("Audio output file " + settings.wavPath + " could not be finished: " + *failure);
         device->wavFailed = true;
     }
     if (device->wavFailed) RequestedOutputs::Failed(settings.wavPath);

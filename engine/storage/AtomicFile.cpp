@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace engine {
 
@@ -53,14 +54,54 @@ std::optional<std::string> AtomicFile::Write(const std::filesystem::path& file, 
     return Write(file, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-std::optional<std::string> AtomicFile::Write(const std::filesystem::path& requested,
+std::optional<std::string> AtomicFile::Write(const std::filesystem::path& file,
                                              std::span<const std::uint8_t> bytes) {
+    const Content one{file, bytes};
+    return WriteTogether(std::span(&one, 1));
+}
+
+namespace {
+
+// A device, a FIFO or a folder is not a file's content: renaming over it would put a plain file
+// where a node stood (or, for /dev/null, a temporary in /dev).
+std::optional<std::string> RefuseNonRegular(const std::filesystem::path& target) {
+    struct stat existing {};
+    if (::lstat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+        return target.string() + " is not a regular file; refusing to replace it";
+    return std::nullopt;
+}
+
+void SyncFolder(const std::filesystem::path& folder) {
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+std::filesystem::path FolderOf(const std::filesystem::path& file) {
+    return file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+}
+
+// A temporary holding a file's new content, on disk, waiting for its rename.
+struct Staged {
+    std::filesystem::path temp;
+    std::filesystem::path file;
+    std::filesystem::path folder;
+};
+
+// Writes `bytes` to a temporary beside the file `requested` stands for. Returns why it failed
+// (nothing is left behind then), or nothing with `staged` filled.
+std::optional<std::string> Stage(const std::filesystem::path& requested, std::span<const std::uint8_t> bytes,
+                                 int serial, Staged& staged) {
     // Renaming over a symbolic link would replace the link with a plain file and leave its target
     // stale; the target is renamed over instead.
-    const std::filesystem::path file = Target(requested);
-    std::filesystem::path folder =
-        file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
-    std::filesystem::path temp = folder / (TempPrefix(file) + std::to_string(::getpid()));
+    const std::filesystem::path file = AtomicFile::Target(requested);
+    if (std::optional<std::string> refused = RefuseNonRegular(file)) return refused;
+    struct stat existing {};
+    std::filesystem::path folder = FolderOf(file);
+    std::string suffix = std::to_string(::getpid()) + (serial ? "-" + std::to_string(serial) : "");
+    std::filesystem::path temp = folder / (AtomicFile::TempPrefix(file) + suffix);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return "cannot create " + temp.string() + ": " + ErrnoText();
     auto fail = [&](const std::string& what) {
@@ -69,8 +110,8 @@ std::optional<std::string> AtomicFile::Write(const std::filesystem::path& reques
         return why;
     };
     // A file rewritten in place keeps who may read and run it.
-    struct stat old {};
-    if (::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode) && ::fchmod(fd, old.st_mode & 07777) != 0) {
+    if (::stat(file.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+        ::fchmod(fd, existing.st_mode & 07777) != 0) {
         std::string why = fail("cannot set the permissions of " + temp.string());
         ::close(fd);
         return why;
@@ -81,14 +122,78 @@ std::optional<std::string> AtomicFile::Write(const std::filesystem::path& reques
         return why;
     }
     if (::close(fd) != 0) return fail("cannot write " + temp.string());
-    if (::rename(temp.c_str(), file.c_str()) != 0) return fail("cannot replace " + file.string());
-    // Make the rename itself durable; without it a power cut may bring back the old file.
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    staged = {temp, file, folder};
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> AtomicFile::WriteTogether(std::span<const Content> files) {
+    std::vector<Staged> staged;
+    staged.reserve(files.size());
+    auto removeStaged = [&](std::size_t from) {
+        for (std::size_t i = from; i < staged.size(); ++i) ::unlink(staged[i].temp.c_str());
+    };
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        Staged next;
+        if (std::optional<std::string> failure =
+                Stage(files[i].file, files[i].bytes, static_cast<int>(i), next)) {
+            removeStaged(0);
+            return failure;
+        }
+        staged.push_back(std::move(next));
+    }
+    // Every new content is on disk; only renames are left, which do not need room.
+    for (std::size_t i = 0; i < staged.size(); ++i) {
+        if (::rename(staged[i].temp.c_str(), staged[i].file.c_str()) != 0) {
+            std::string why = "cannot replace " + staged[i].file.string() + ": " + ErrnoText();
+            removeStaged(i);
+            return why;
+        }
+    }
+    // Make the renames themselves durable; without it a power cut may bring back the old files.
+    for (std::size_t i = 0; i < staged.size(); ++i) {
+        if (i == 0 || staged[i].folder != staged[i - 1].folder) SyncFolder(staged[i].folder);
     }
     return std::nullopt;
+}
+
+std::optional<std::string> AtomicFile::BeginStream(const std::filesystem::path& file,
+                                                   std::filesystem::path& temp) {
+    const std::filesystem::path target = Target(file);
+    if (std::optional<std::string> refused = RefuseNonRegular(target)) return refused;
+    temp = FolderOf(target) / (TempPrefix(target) + std::to_string(::getpid()));
+    return std::nullopt;
+}
+
+std::optional<std::string> AtomicFile::FinishStream(const std::filesystem::path& temp,
+                                                    const std::filesystem::path& file) {
+    const std::filesystem::path target = Target(file);
+    auto fail = [&](const std::string& what) {
+        std::string why = what + ": " + ErrnoText();
+        ::unlink(temp.c_str());
+        return why;
+    };
+    if (std::optional<std::string> refused = RefuseNonRegular(target)) {
+        ::unlink(temp.c_str());
+        return refused;
+    }
+    int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail("cannot open " + temp.string());
+    // Copy the old file's permission bits, as Write() does.
+    struct stat old {};
+    bool synced = ::fsync(fd) == 0;
+    if (synced && ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(fd, old.st_mode & 07777);
+    ::close(fd);
+    if (!synced) return fail("cannot write " + temp.string());
+    if (::rename(temp.c_str(), target.c_str()) != 0) return fail("cannot replace " + target.string());
+    SyncFolder(FolderOf(target));
+    return std::nullopt;
+}
+
+void AtomicFile::AbandonStream(const std::filesystem::path& temp) {
+    ::unlink(temp.c_str());
 }
 
 } // namespace engine
