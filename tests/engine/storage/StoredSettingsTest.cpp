@@ -1,6 +1,7 @@
 #include "engine/storage/StoredSettings.h"
 
 #include "engine/core/Log.h"
+#include "engine/storage/FolderStore.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,9 @@ protected:
         engine::Log::SetConsoleEnabled(true);
     }
 
+    /// A fresh folder store on `dir`, as the app makes one.
+    std::shared_ptr<engine::FileStore> Store() const { return std::make_shared<engine::FolderStore>(dir); }
+
     testing_support::TempFolder temp;
     fs::path dir;
     fs::path file;
@@ -60,12 +64,13 @@ TEST_F(StoredSettingsTest, InMemoryWithoutOpen) {
     EXPECT_EQ(StoredSettings::GetFloat("MasterVolume", 0.25f), 0.5f);
     EXPECT_EQ(StoredSettings::GetInt("playerGold"), 7);
     EXPECT_FALSE(StoredSettings::Save()) << "nothing is persisted";
-    EXPECT_TRUE(StoredSettings::FilePath().empty());
+    EXPECT_EQ(StoredSettings::Store(), nullptr);
 }
 
 TEST_F(StoredSettingsTest, ValuesSurviveAReopenExactly) {
-    ASSERT_TRUE(StoredSettings::Open(dir)); // creates the nested folder
-    EXPECT_EQ(StoredSettings::FilePath(), file);
+    ASSERT_TRUE(StoredSettings::Open(Store())); // creates the nested folder
+    ASSERT_NE(StoredSettings::Store(), nullptr);
+    EXPECT_EQ(StoredSettings::Store()->Describe("settings.json"), file.string());
     EXPECT_FALSE(fs::exists(file)) << "no values yet, nothing written";
     StoredSettings::SetFloat("MasterVolume", 0.1f);
     StoredSettings::SetFloat("FXVolume", 0.0001f);
@@ -79,7 +84,7 @@ TEST_F(StoredSettingsTest, ValuesSurviveAReopenExactly) {
 
     StoredSettings::Close();
     EXPECT_FALSE(StoredSettings::HasKey("MasterVolume"));
-    ASSERT_TRUE(StoredSettings::Open(dir));
+    ASSERT_TRUE(StoredSettings::Open(Store()));
     EXPECT_EQ(StoredSettings::GetFloat("MasterVolume", 1.0f), 0.1f);
     EXPECT_EQ(StoredSettings::GetFloat("FXVolume", 1.0f), 0.0001f);
     EXPECT_EQ(StoredSettings::GetInt("playerGold"), -2147483647 - 1);
@@ -87,7 +92,7 @@ TEST_F(StoredSettingsTest, ValuesSurviveAReopenExactly) {
 }
 
 TEST_F(StoredSettingsTest, AKeyKeepsItsTypeAcrossAReopen) {
-    ASSERT_TRUE(StoredSettings::Open(dir));
+    ASSERT_TRUE(StoredSettings::Open(Store()));
     StoredSettings::SetInt("count", 3);
     StoredSettings::SetFloat("volume", 0.5f);
     StoredSettings::SetFloat("switched", 1.0f);
@@ -104,39 +109,39 @@ TEST_F(StoredSettingsTest, AKeyKeepsItsTypeAcrossAReopen) {
         EXPECT_TRUE(StoredSettings::HasKey("count"));
         EXPECT_TRUE(StoredSettings::HasKey("volume"));
         StoredSettings::Close();
-        ASSERT_TRUE(StoredSettings::Open(dir));
+        ASSERT_TRUE(StoredSettings::Open(Store()));
     }
 }
 
 TEST_F(StoredSettingsTest, DeletesArePersisted) {
-    ASSERT_TRUE(StoredSettings::Open(dir));
+    ASSERT_TRUE(StoredSettings::Open(Store()));
     StoredSettings::SetInt("a", 1);
     StoredSettings::SetInt("b", 2);
     StoredSettings::SetFloat("c", 3.0f);
     StoredSettings::DeleteKey("a");
     StoredSettings::DeleteKey("absent");
     StoredSettings::Close();
-    ASSERT_TRUE(StoredSettings::Open(dir));
+    ASSERT_TRUE(StoredSettings::Open(Store()));
     EXPECT_FALSE(StoredSettings::HasKey("a"));
     EXPECT_EQ(StoredSettings::GetInt("a", 9), 9);
     EXPECT_EQ(StoredSettings::GetInt("b"), 2);
 
     StoredSettings::DeleteAll();
     StoredSettings::Close();
-    ASSERT_TRUE(StoredSettings::Open(dir));
+    ASSERT_TRUE(StoredSettings::Open(Store()));
     EXPECT_FALSE(StoredSettings::HasKey("b"));
     EXPECT_FALSE(StoredSettings::HasKey("c"));
 }
 
 TEST_F(StoredSettingsTest, WriteCutShortBeforeItsRenameKeepsTheOldValues) {
-    ASSERT_TRUE(StoredSettings::Open(dir));
+    ASSERT_TRUE(StoredSettings::Open(Store()));
     StoredSettings::SetInt("playerGold", 5);
     StoredSettings::Close();
     // A crash mid-write leaves a partial temporary beside the intact file.
     WriteFile(dir / "settings.json.tmp-4242", "{\"format\": 1, \"ints\": {\"playerGold\": 9");
 
     engine::LogCapture capture;
-    ASSERT_TRUE(StoredSettings::Open(dir));
+    ASSERT_TRUE(StoredSettings::Open(Store()));
     EXPECT_EQ(StoredSettings::GetInt("playerGold"), 5);
     EXPECT_EQ(capture.Count(engine::LogLevel::Warning), 0);
     EXPECT_EQ(FilesIn(dir), std::vector<fs::path>{"settings.json"}) << "the leftover is cleared";
@@ -159,7 +164,7 @@ TEST_F(StoredSettingsTest, CorruptFileIsSetAsideWithOneWarningAndDefaultsApply) 
         WriteFile(file, contents);
 
         engine::LogCapture capture;
-        ASSERT_TRUE(StoredSettings::Open(dir));
+        ASSERT_TRUE(StoredSettings::Open(Store()));
         EXPECT_EQ(capture.Count(engine::LogLevel::Warning), 1);
         EXPECT_TRUE(capture.Contains(engine::LogLevel::Warning, file.string()));
         EXPECT_FALSE(StoredSettings::HasKey("playerGold"));
@@ -174,7 +179,7 @@ TEST_F(StoredSettingsTest, CorruptFileIsSetAsideWithOneWarningAndDefaultsApply) 
         // The next change writes a fresh, sound file.
         StoredSettings::SetInt("playerGold", 1);
         StoredSettings::Close();
-        ASSERT_TRUE(StoredSettings::Open(dir));
+        ASSERT_TRUE(StoredSettings::Open(Store()));
         EXPECT_EQ(StoredSettings::GetInt("playerGold"), 1);
     }
 }
@@ -206,7 +211,7 @@ TEST_F(StoredSettingsTest, OneBadValueIsDroppedAndThePurseIsKept) {
         WriteFile(file, contents);
 
         engine::LogCapture capture;
-        ASSERT_TRUE(StoredSettings::Open(dir));
+        ASSERT_TRUE(StoredSettings::Open(Store()));
         EXPECT_EQ(capture.Count(engine::LogLevel::Warning), 1);
         EXPECT_TRUE(capture.Contains(engine::LogLevel::Warning, std::string("\"") + droppedKey + "\""));
         EXPECT_FALSE(capture.Contains(engine::LogLevel::Warning, "\x1b")) << "control characters are escaped";
@@ -221,7 +226,7 @@ TEST_F(StoredSettingsTest, OneBadValueIsDroppedAndThePurseIsKept) {
         EXPECT_EQ(ReadFile(dir / files[1]), contents);
         StoredSettings::Close();
         engine::LogCapture reopened;
-        ASSERT_TRUE(StoredSettings::Open(dir));
+        ASSERT_TRUE(StoredSettings::Open(Store()));
         EXPECT_EQ(reopened.Count(engine::LogLevel::Warning), 0);
         EXPECT_EQ(StoredSettings::GetInt("playerGem"), 500);
     }
@@ -234,7 +239,7 @@ TEST_F(StoredSettingsTest, ANewerGamesFileIsReadButNeverWritten) {
     WriteFile(file, contents);
 
     engine::LogCapture capture;
-    ASSERT_TRUE(StoredSettings::Open(dir));
+    ASSERT_TRUE(StoredSettings::Open(Store()));
     EXPECT_EQ(capture.Count(engine::LogLevel::Warning), 1);
     EXPECT_TRUE(capture.Contains(engine::LogLevel::Warning, "newer"));
     EXPECT_EQ(StoredSettings::GetInt("playerGem"), 500);
@@ -251,7 +256,7 @@ TEST_F(StoredSettingsTest, ANewerGamesFileIsReadButNeverWritten) {
 }
 
 TEST_F(StoredSettingsTest, FailedWritesWarnOnceAndKeepTheValuesForALaterSave) {
-    ASSERT_TRUE(StoredSettings::Open(dir));
+    ASSERT_TRUE(StoredSettings::Open(Store()));
     StoredSettings::SetInt("playerGold", 1);
     fs::remove_all(dir); // the folder vanishes under the game
 
@@ -265,20 +270,20 @@ TEST_F(StoredSettingsTest, FailedWritesWarnOnceAndKeepTheValuesForALaterSave) {
     fs::create_directories(dir);
     EXPECT_TRUE(StoredSettings::Save());
     StoredSettings::Close();
-    ASSERT_TRUE(StoredSettings::Open(dir));
+    ASSERT_TRUE(StoredSettings::Open(Store()));
     EXPECT_EQ(StoredSettings::GetInt("playerGold"), 2);
     EXPECT_EQ(StoredSettings::GetFloat("MasterVolume"), 0.5f);
 }
 
 TEST_F(StoredSettingsTest, NonFiniteFloatsAreRefused) {
-    ASSERT_TRUE(StoredSettings::Open(dir));
+    ASSERT_TRUE(StoredSettings::Open(Store()));
     StoredSettings::SetFloat("MasterVolume", 0.5f);
     engine::LogCapture capture;
     StoredSettings::SetFloat("MasterVolume", std::numeric_limits<float>::quiet_NaN());
     StoredSettings::SetFloat("MasterVolume", std::numeric_limits<float>::infinity());
     EXPECT_EQ(capture.Count(engine::LogLevel::Warning, "MasterVolume"), 2);
     StoredSettings::Close();
-    ASSERT_TRUE(StoredSettings::Open(dir));
+    ASSERT_TRUE(StoredSettings::Open(Store()));
     EXPECT_EQ(StoredSettings::GetFloat("MasterVolume"), 0.5f);
 }
 
@@ -289,7 +294,7 @@ TEST_F(StoredSettingsTest, TheWriterNeverWritesAFileItsReaderRefuses) {
     text += "}}";
     fs::create_directories(dir);
     WriteFile(file, text);
-    ASSERT_TRUE(StoredSettings::Open(dir));
+    ASSERT_TRUE(StoredSettings::Open(Store()));
     StoredSettings::SetInt("playerGold", 5);
 
     // A change that would take the file past the limit, or that JSON cannot hold, is refused.
@@ -303,7 +308,7 @@ TEST_F(StoredSettingsTest, TheWriterNeverWritesAFileItsReaderRefuses) {
 
     StoredSettings::Close();
     capture.Clear();
-    ASSERT_TRUE(StoredSettings::Open(dir));
+    ASSERT_TRUE(StoredSettings::Open(Store()));
     EXPECT_EQ(capture.Count(engine::LogLevel::Warning), 0) << "the file written is one the reader takes";
     EXPECT_EQ(StoredSettings::GetInt("playerGold"), 5);
     EXPECT_EQ(StoredSettings::GetInt("key199999"), 1);
@@ -315,7 +320,7 @@ TEST_F(StoredSettingsTest, ASymlinkedSettingsFileStaysALink) {
     WriteFile(temp.Path() / "synced" / "real.json", R"({"format": 1, "ints": {"playerGold": 1}})");
     fs::create_symlink(fs::path("..") / ".." / "synced" / "real.json", file);
 
-    ASSERT_TRUE(StoredSettings::Open(dir));
+    ASSERT_TRUE(StoredSettings::Open(Store()));
     EXPECT_EQ(StoredSettings::GetInt("playerGold"), 1);
     StoredSettings::SetInt("playerGold", 2);
     EXPECT_TRUE(fs::is_symlink(file)) << "the link is kept";
@@ -327,7 +332,7 @@ TEST_F(StoredSettingsTest, OpenFailsSoftlyWhenTheFolderCannotBeMade) {
     fs::create_directories(dir.parent_path());
     WriteFile(dir, "a file where the folder should be");
     engine::LogCapture capture;
-    EXPECT_FALSE(StoredSettings::Open(dir));
+    EXPECT_FALSE(StoredSettings::Open(Store()));
     EXPECT_EQ(capture.Count(engine::LogLevel::Warning), 1);
     EXPECT_FALSE(StoredSettings::IsOpen());
     StoredSettings::SetInt("playerGold", 3); // still works, in memory
@@ -348,15 +353,15 @@ private:
     std::optional<std::string> previous;
 };
 
-TEST(StoredSettingsDataDir, FollowsXdgDataHomeElseHome) {
+TEST(DefaultDataDir, FollowsXdgDataHomeElseHome) {
     ScopedEnv home("HOME", "/home/player");
     {
         ScopedEnv xdg("XDG_DATA_HOME", "/data/xdg");
-        EXPECT_EQ(StoredSettings::DefaultDataDir(), fs::path("/data/xdg/voxel-demolition"));
+        EXPECT_EQ(engine::DefaultDataDir(), fs::path("/data/xdg/voxel-demolition"));
     }
     for (const char* ignored : {static_cast<const char*>(nullptr), "", "relative/dir"}) {
         ScopedEnv xdg("XDG_DATA_HOME", ignored);
-        EXPECT_EQ(StoredSettings::DefaultDataDir(), fs::path("/home/player/.local/share/voxel-demolition"));
+        EXPECT_EQ(engine::DefaultDataDir(), fs::path("/home/player/.local/share/voxel-demolition"));
     }
 }
 

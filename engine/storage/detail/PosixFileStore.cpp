@@ -1,11 +1,18 @@
+// The native storage backend: the atomic writer's POSIX calls, the folder store built on them and
+// the default data folder's lookup.
 #include "engine/storage/AtomicFile.h"
+#include "engine/storage/FolderStore.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 namespace engine {
@@ -194,6 +201,106 @@ std::optional<std::string> AtomicFile::FinishStream(const std::filesystem::path&
 
 void AtomicFile::AbandonStream(const std::filesystem::path& temp) {
     ::unlink(temp.c_str());
+}
+
+namespace {
+
+std::filesystem::path HomeDir() {
+    const char* home = std::getenv("HOME");
+    if (home && *home) return home;
+    if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir && *user->pw_dir)
+        return user->pw_dir;
+    return {};
+}
+
+} // namespace
+
+std::filesystem::path DefaultDataDir() {
+    // Relative values of XDG_DATA_HOME are invalid by the XDG rules and are ignored.
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg && std::filesystem::path(xdg).is_absolute())
+        return std::filesystem::path(xdg) / "voxel-demolition";
+    std::filesystem::path home = HomeDir();
+    if (home.empty()) return std::filesystem::temp_directory_path() / "voxel-demolition";
+    return home / ".local" / "share" / "voxel-demolition";
+}
+
+FolderStore::FolderStore(std::filesystem::path folder) : folder(std::move(folder)) {}
+
+std::filesystem::path FolderStore::PathOf(std::string_view name) const {
+    return folder / std::filesystem::path(std::string(name));
+}
+
+std::optional<std::string> FolderStore::Prepare() {
+    std::error_code ec;
+    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+    if (ec) return "cannot create the folder " + folder.string() + " (" + ec.message() + ")";
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
+        return "cannot create the folder " + folder.string() + " (not a folder)";
+    return std::nullopt;
+}
+
+std::string FolderStore::Describe(std::string_view name) const {
+    return PathOf(name).string();
+}
+
+bool FolderStore::Exists(std::string_view name) const {
+    std::error_code ec;
+    return std::filesystem::symlink_status(PathOf(name), ec).type() != std::filesystem::file_type::not_found;
+}
+
+std::optional<std::string> FolderStore::Read(std::string_view name, std::uintmax_t maxBytes,
+                                             std::string& out) const {
+    const std::filesystem::path file = PathOf(name);
+    std::error_code ec;
+    std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec) return "cannot read it: " + ec.message();
+    if (size > maxBytes) return "it is " + std::to_string(size) + " bytes, far too large";
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return "cannot open it: " + ErrnoText();
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) return "cannot read it";
+    out = buffer.str();
+    return std::nullopt;
+}
+
+std::optional<std::string> FolderStore::Replace(std::string_view name, std::string_view bytes) {
+    return AtomicFile::Write(PathOf(name), bytes);
+}
+
+std::optional<std::string> FolderStore::Append(std::string_view name, std::string_view bytes) {
+    const std::filesystem::path file = PathOf(name);
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0) return "cannot write " + file.string() + ": " + ErrnoText();
+    bool written = WriteAll(fd, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    std::string why = written ? std::string() : "cannot write " + file.string() + ": " + ErrnoText();
+    if (::close(fd) != 0 && why.empty()) why = "cannot write " + file.string() + ": " + ErrnoText();
+    if (!why.empty()) return why;
+    return std::nullopt;
+}
+
+std::optional<std::string> FolderStore::KeepAs(std::string_view name, std::string_view newName, bool move) {
+    std::error_code ec;
+    if (move)
+        std::filesystem::rename(PathOf(name), PathOf(newName), ec);
+    else
+        std::filesystem::copy_file(PathOf(name), PathOf(newName), ec);
+    if (ec) return ec.message();
+    return std::nullopt;
+}
+
+// A linked file has its temporaries beside the link's target.
+void FolderStore::RemoveLeftovers(std::string_view name) {
+    const std::filesystem::path target = AtomicFile::Target(PathOf(name));
+    const std::string prefix = AtomicFile::TempPrefix(target);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(FolderOf(target), ec)) {
+        if (entry.path().filename().string().starts_with(prefix)) {
+            std::error_code ignored;
+            std::filesystem::remove(entry.path(), ignored);
+        }
+    }
 }
 
 } // namespace engine
