@@ -140,7 +140,7 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
                 .level = options.autoplayLevel,
                 .maxAttempts = options.autoplayMaxAttempts,
                 .loops = options.autoplayLoops,
-                .passSeconds = options.autoplaySeconds});
+                .passSeconds = static_cast<double>(options.autoplaySeconds)});
             player = service.get();
             world.AddService(std::move(service));
         }
