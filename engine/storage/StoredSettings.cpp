@@ -161,6 +161,16 @@ std::optional<std::string> Load(const FileStore& store, LoadedFile& out) {
             drop("ints", "not an object");
         else
             for (const auto& [key, item] : ints.items()) {
+                // A whole number written as a float (500.0, as some editors save it) is that int.
+                if (item.is_number_float()) {
+                    const double number = item.get<double>();
+                    if (std::isfinite(number) && number == std::trunc(number) &&
+                        number >= std::numeric_limits<std::int32_t>::min() &&
+                        number <= std::numeric_limits<std::int32_t>::max()) {
+                        loaded.values[key] = Value{false, static_cast<std::int32_t>(number), 0.0f};
+                        continue;
+                    }
+                }
                 if (!item.is_number_integer()) {
                     drop(key, "not an integer");
                     continue;

@@ -232,6 +232,16 @@ TEST_F(StoredSettingsTest, OneBadValueIsDroppedAndThePurseIsKept) {
     }
 }
 
+TEST_F(StoredSettingsTest, AWholeNumberWrittenAsAFloatIsReadAsAnInt) {
+    fs::create_directories(dir);
+    WriteFile(file, R"({"format":1,"ints":{"playerGem":500.0,"playerGold":-3e2}})");
+    engine::LogCapture capture;
+    ASSERT_TRUE(StoredSettings::Open(Store()));
+    EXPECT_EQ(capture.Count(engine::LogLevel::Warning), 0);
+    EXPECT_EQ(StoredSettings::GetInt("playerGem"), 500);
+    EXPECT_EQ(StoredSettings::GetInt("playerGold"), -300);
+}
+
 TEST_F(StoredSettingsTest, ANewerGamesFileIsReadButNeverWritten) {
     fs::create_directories(dir);
     const std::string contents =
