@@ -148,4 +148,28 @@ TEST(AtomicFile, RefusesATargetThatIsNotARegularFile) {
     EXPECT_TRUE(fs::is_empty(folder.Path() / "folder"));
 }
 
+// An encoder that writes its own file (the WAV of --audio-out) writes the temporary; the file
+// takes its place only once finished, and a failed stream leaves the old file.
+TEST(AtomicFile, AStreamReplacesTheFileOnlyWhenFinished) {
+    testing_support::TempFolder folder;
+    const fs::path file = folder.Path() / "mix.wav";
+    folder.Write("mix.wav", "old mix");
+    fs::path temp;
+    ASSERT_EQ(engine::AtomicFile::BeginStream(file, temp), std::nullopt);
+    std::ofstream(temp) << "half a mi";
+    EXPECT_EQ(ReadFile(file), "old mix") << "untouched while the stream runs";
+    engine::AtomicFile::AbandonStream(temp);
+    EXPECT_EQ(ReadFile(file), "old mix");
+    EXPECT_EQ(EntriesIn(folder.Path()), 1u);
+
+    ASSERT_EQ(engine::AtomicFile::BeginStream(file, temp), std::nullopt);
+    std::ofstream(temp) << "new mix";
+    EXPECT_EQ(engine::AtomicFile::FinishStream(temp, file), std::nullopt);
+    EXPECT_EQ(ReadFile(file), "new mix");
+    EXPECT_EQ(EntriesIn(folder.Path()), 1u);
+
+    ASSERT_EQ(::mkfifo((folder.Path() / "pipe").c_str(), 0600), 0);
+    EXPECT_TRUE(engine::AtomicFile::BeginStream(folder.Path() / "pipe", temp).has_value());
+}
+
 } // namespace
