@@ -21,6 +21,7 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/SceneSerializer.h"
 #include "engine/sdk/QuorvelSdk.h"
+#include "engine/storage/FolderStore.h"
 #include "engine/storage/StoredSettings.h"
 #include "engine/ui/UiService.h"
 #include "voxel/destruction/IslandDetach.h"
@@ -115,9 +116,10 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
         return 0;
     }
 
-    std::filesystem::path dataDir = options.dataDir.empty() ? engine::StoredSettings::DefaultDataDir()
+    std::filesystem::path dataDir = options.dataDir.empty() ? engine::DefaultDataDir()
                                                             : std::filesystem::path(options.dataDir);
-    engine::StoredSettings::Open(dataDir); // on failure it warns and keeps settings in memory
+    auto dataStore = std::make_shared<engine::FolderStore>(dataDir);
+    engine::StoredSettings::Open(dataStore); // on failure it warns and keeps settings in memory
 
     std::vector<engine::InputScript::Hold> holds;
     for (const std::string& text : options.holds) {
@@ -146,9 +148,13 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
         world.AddService(std::make_unique<engine::UiService>());
         world.AddService(std::make_unique<engine::PhysicsWorld>());
         engine::AudioService::Install(world, engine::AudioSettingsFor(options.mute, options.audioOut));
-        engine::QuorvelSdk::Install(world, options.analyticsOut.empty()
-                                               ? dataDir / "analytics.jsonl"
-                                               : std::filesystem::path(options.analyticsOut));
+        if (options.analyticsOut.empty()) {
+            engine::QuorvelSdk::Install(world, dataStore);
+        } else {
+            const std::filesystem::path analytics(options.analyticsOut);
+            engine::QuorvelSdk::Install(world, std::make_shared<engine::FolderStore>(analytics.parent_path()),
+                                        analytics.filename().string());
+        }
         if (stats) world.AddService(stats->MakeService()); // last: its end of frame closes the frame
 
         const std::string scene = options.scene.empty() ? "Boot" : options.scene;
@@ -167,7 +173,7 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
                 .level = options.autoplayLevel,
                 .maxAttempts = options.autoplayMaxAttempts,
                 .loops = options.autoplayLoops,
-                .passSeconds = options.autoplaySeconds});
+                .passSeconds = static_cast<double>(options.autoplaySeconds)});
             player = service.get();
             world.AddService(std::move(service));
         }

@@ -1,5 +1,7 @@
 #include "vox_format/VoxWriter.h"
 
+#include "engine/storage/AtomicFile.h"
+
 #include "vox_format/ByteWriter.h"
 #include "vox_format/ChunkTypeMapping.h"
 #include "vox_format/Interfaces/IChunk.h"
@@ -149,13 +151,9 @@ std::vector<std::uint8_t> VoxWriter::ToBytes() const {
 }
 
 void VoxWriter::Save(const std::filesystem::path& path) const {
-    std::vector<std::uint8_t> bytes = ToBytes();
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.string().c_str(), "wb"),
-                                                         &std::fclose);
-    if (!file) throw Exceptions::IoException("Could not write file '" + path.string() + "'.");
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-    if (std::fclose(file.release()) != 0 || !written)
-        throw Exceptions::IoException("Could not write file '" + path.string() + "'.");
+    // Through a temporary and a rename: a full disk or a crash leaves the old file, not a torn one.
+    if (std::optional<std::string> failure = engine::AtomicFile::Write(path, ToBytes()))
+        throw Exceptions::IoException("Could not write file '" + path.string() + "': " + *failure);
 }
 
 } // namespace Pelmaro

@@ -86,7 +86,8 @@ public:
 
     /// The whole file.
     std::vector<std::uint8_t> ToBytes() const;
-    /// Writes the file; throws Exceptions::IoException when it cannot.
+    /// Writes the file atomically (the old file stays whole until the new one is on disk); throws
+    /// Exceptions::IoException when it cannot.
     void Save(const std::filesystem::path& path) const;
 
 private:

@@ -125,7 +125,9 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e); // prints help, or the error with a hint; 0 for --help
+        // Prints the help (status 0) or the error with a hint; every usage error ends with status 2,
+        // whichever kind of parse error the library names.
+        return app.exit(e) == 0 ? 0 : 2;
     }
     if (*framesOption) {
         auto n = WholeNumber(frames);

@@ -1,6 +1,7 @@
 #include "engine/core/Log.h"
 
 #include "engine/core/Object.h"
+#include "engine/core/Printable.h"
 
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
@@ -61,10 +62,13 @@ void Log::Write(LogLevel level, std::string_view message, const Object* context)
     for (LogCapture* capture : state.captures)
         capture->lines.push_back(LogLine{level, std::string(message), contextName, context});
     if (!state.console || level < state.level || level == LogLevel::Off) return;
+    // Messages quote names and ids read from files: what reaches the terminal carries no control
+    // sequences (the captured lines keep the message as it was made).
     if (context)
-        state.Logger().log(ToSpd(level), "{} (context: {})", message, contextName);
+        state.Logger().log(ToSpd(level), "{} (context: {})", PrintableLine(message),
+                           PrintableLine(contextName));
     else
-        state.Logger().log(ToSpd(level), "{}", message);
+        state.Logger().log(ToSpd(level), "{}", PrintableLine(message));
 }
 
 void Log::SetLevel(LogLevel level) {

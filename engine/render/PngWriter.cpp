@@ -1,6 +1,7 @@
 #include "engine/render/PngWriter.h"
 
 #include "engine/core/Log.h"
+#include "engine/storage/AtomicFile.h"
 
 #include <stb/stb_image_write.h>
 
@@ -21,21 +22,11 @@ void Append(void* context, void* data, int size) {
     out->insert(out->end(), bytes, bytes + size);
 }
 
-/// Writes the whole of `bytes` to `path`; every write and the close are checked (a full disk
-/// often shows only at the close). Returns why it failed, or an empty string.
+/// Writes the whole of `bytes` as `path`, atomically: a full disk leaves the old picture (or none),
+/// never a torn one, and a device in the path's place is left alone. Returns why it failed, or an
+/// empty string.
 std::string WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return std::strerror(errno);
-    std::string why;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0)
-        why = std::strerror(errno);
-    if (std::fclose(file) != 0 && why.empty()) why = std::strerror(errno);
-    if (!why.empty()) {
-        // A torn picture is worse than none; a device in the path's place is left alone.
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);
-    }
-    return why;
+    return AtomicFile::Write(path, bytes).value_or(std::string());
 }
 
 } // namespace

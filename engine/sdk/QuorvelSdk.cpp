@@ -8,25 +8,22 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
-#include <fstream>
+#include <optional>
 
 namespace engine {
 
-struct QuorvelSdk::File {
-    std::ofstream stream;
-};
-
-QuorvelSdk::QuorvelSdk(std::filesystem::path analyticsFile) : outputPath(std::move(analyticsFile)) {}
+QuorvelSdk::QuorvelSdk(std::shared_ptr<FileStore> store, std::string fileName)
+    : store(std::move(store)), fileName(std::move(fileName)) {}
 QuorvelSdk::~QuorvelSdk() = default;
 
 QuorvelSdk& QuorvelSdk::Get() {
     World& world = World::Current();
     if (auto* sdk = world.GetService<QuorvelSdk>()) return *sdk;
-    return Install(world, {});
+    return Install(world, nullptr);
 }
 
-QuorvelSdk& QuorvelSdk::Install(World& world, std::filesystem::path analyticsFile) {
-    auto sdk = std::make_unique<QuorvelSdk>(std::move(analyticsFile));
+QuorvelSdk& QuorvelSdk::Install(World& world, std::shared_ptr<FileStore> store, std::string fileName) {
+    auto sdk = std::make_unique<QuorvelSdk>(std::move(store), std::move(fileName));
     QuorvelSdk& ref = *sdk;
     world.AddService(std::move(sdk));
     return ref;
@@ -78,24 +75,21 @@ void QuorvelSdk::Send(const char* event, std::int64_t level) {
 }
 
 void QuorvelSdk::Append(const AnalyticsEvent& event) {
-    if (outputPath.empty() || fileFailed) return;
-    if (!file) {
-        std::error_code ec;
-        if (outputPath.has_parent_path()) std::filesystem::create_directories(outputPath.parent_path(), ec);
-        file = std::make_unique<File>();
-        file->stream.open(outputPath, std::ios::app);
+    if (!store || fileFailed) return;
+    std::optional<std::string> failure;
+    if (!prepared) {
+        failure = store->Prepare();
+        prepared = true;
     }
     // Milliseconds are all the servers keep; the rounding keeps the lines short.
     nlohmann::ordered_json line;
     line["t"] = std::round(event.t * 1000.0) / 1000.0;
     line["event"] = event.event;
     line["level"] = event.level;
-    file->stream << line.dump() << '\n';
-    file->stream.flush();
-    if (!file->stream) {
+    if (!failure) failure = store->Append(fileName, line.dump() + '\n');
+    if (failure) {
         fileFailed = true;
-        Log::Warning("Analytics: cannot write " + outputPath.string() +
-                     "; level events are kept in memory only");
+        Log::Warning("Analytics: " + *failure + "; level events are kept in memory only");
     }
 }
 

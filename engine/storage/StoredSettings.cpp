@@ -1,24 +1,19 @@
 #include "engine/storage/StoredSettings.h"
 
 #include "engine/core/Log.h"
-#include "engine/platform/Platform.h"
-#include "engine/storage/AtomicFile.h"
+#include "engine/core/Printable.h"
+#include "engine/storage/FileStore.h"
 
 #include <nlohmann/json.hpp>
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <fstream>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <sstream>
+#include <vector>
 
 namespace engine {
 
@@ -40,17 +35,14 @@ using ValueMap = std::map<std::string, Value, std::less<>>;
 struct SettingsState {
     std::mutex mutex;
     ValueMap values;
-    std::filesystem::path file; ///< empty while in memory only
-    bool writeFailing = false;  ///< a write failed and no later one succeeded (warn once per streak)
+    std::shared_ptr<FileStore> store; ///< null while in memory only
+    bool writeFailing = false;        ///< a write failed and no later one succeeded (warn once per streak)
+    bool readOnly = false; ///< the file is read but never written (a newer game's, or one not kept)
 };
 
 SettingsState& State() {
     static SettingsState state;
     return state;
-}
-
-std::string ErrnoText() {
-    return std::strerror(errno);
 }
 
 /// A key as a message shows it: cut after 60 bytes.
@@ -84,7 +76,8 @@ std::optional<std::string> Serialise(const ValueMap& values, std::string& text) 
 
 // Writes `text` if a file is open. Returns the warning to log (outside the lock), if any.
 std::optional<std::string> Write(SettingsState& state, const std::string& text) {
-    std::optional<std::string> failure = AtomicFile::Write(state.file, text);
+    if (state.readOnly) return std::nullopt;
+    std::optional<std::string> failure = state.store->Replace(kFileName, text);
     if (!failure) {
         state.writeFailing = false;
         return std::nullopt;
@@ -97,7 +90,7 @@ std::optional<std::string> Write(SettingsState& state, const std::string& text) 
 
 // Persists the values if a file is open. Returns the warning to log (outside the lock), if any.
 std::optional<std::string> Persist(SettingsState& state) {
-    if (state.file.empty()) return std::nullopt;
+    if (!state.store) return std::nullopt;
     std::string text;
     if (std::optional<std::string> refused = Serialise(state.values, text))
         return "Cannot save stored settings (" + *refused + ")";
@@ -115,7 +108,7 @@ std::optional<std::string> Change(SettingsState& state, std::string_view key, co
     } else {
         it = state.values.emplace(std::string(key), value).first;
     }
-    if (state.file.empty()) return std::nullopt;
+    if (!state.store) return std::nullopt;
     std::string text;
     if (std::optional<std::string> refused = Serialise(state.values, text)) {
         if (previous)
@@ -127,137 +120,200 @@ std::optional<std::string> Change(SettingsState& state, std::string_view key, co
     return Write(state, text);
 }
 
-// Reads and checks the file. Returns the reason it is unusable, or nothing with `out` filled.
-std::optional<std::string> Load(const std::filesystem::path& file, ValueMap& out) {
-    std::error_code ec;
-    std::uintmax_t size = std::filesystem::file_size(file, ec);
-    if (ec) return "cannot read it: " + ec.message();
-    if (size > kMaxFileBytes) return "it is " + std::to_string(size) + " bytes, far too large";
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return "cannot open it: " + ErrnoText();
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return "cannot read it";
-    nlohmann::json root = nlohmann::json::parse(buffer.str(), nullptr, false);
+// What Load() made of a file it could parse.
+struct LoadedFile {
+    ValueMap values;
+    std::vector<std::string> dropped;        ///< one "key (why)" per value that could not be read
+    std::optional<std::int64_t> newerFormat; ///< the file's "format", when newer than this game's
+};
+
+/// A key or value from the file as a message shows it: quoted, control characters escaped.
+std::string FromFile(std::string_view text) {
+    return Printable(text, 60);
+}
+
+// Reads the file. Returns the reason nothing in it can be used (it cannot be read, is not a JSON
+// object, or has a "format" this game cannot know the meaning of), or nothing with `out` filled:
+// every value that can be read is, and each one that cannot is listed in `out.dropped`.
+std::optional<std::string> Load(const FileStore& store, LoadedFile& out) {
+    std::string text;
+    if (std::optional<std::string> unreadable = store.Read(kFileName, kMaxFileBytes, text)) return unreadable;
+    nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
     if (root.is_discarded()) return "it is not valid JSON";
     if (!root.is_object()) return "it does not hold a JSON object";
-    // Files without a version are hand-made ones of the first format; a later version may mean
-    // something else by the same keys, so it is not read as this one.
-    if (root.contains("format") && root["format"] != kFormat)
-        return "its \"format\" " + root["format"].dump().substr(0, 40) + " is not one this game reads";
+    // Files without a version are hand-made ones of the first format. A newer game keeps the keys
+    // this one knows where they were (it only adds), so its file is read for those; a version
+    // that was never written by any game is not a file we can make sense of.
+    LoadedFile loaded;
+    if (root.contains("format")) {
+        const auto& format = root["format"];
+        if (!format.is_number_integer() || format.get<std::int64_t>() < kFormat)
+            return "its \"format\" " + FromFile(format.dump()) + " is not one this game reads";
+        if (format.get<std::int64_t>() > kFormat) loaded.newerFormat = format.get<std::int64_t>();
+    }
+    auto drop = [&](std::string_view key, const char* why) {
+        loaded.dropped.push_back(FromFile(key) + " (" + why + ")");
+    };
 
-    ValueMap values;
     if (root.contains("ints")) {
         const auto& ints = root["ints"];
-        if (!ints.is_object()) return "\"ints\" is not an object";
-        for (const auto& [key, item] : ints.items()) {
-            if (!item.is_number_integer()) return "int \"" + key + "\" is not an integer";
-            auto wide = item.get<std::int64_t>();
-            if (item.is_number_unsigned() &&
-                item.get<std::uint64_t>() > std::numeric_limits<std::int32_t>::max())
-                return "int \"" + key + "\" is out of range";
-            if (wide < std::numeric_limits<std::int32_t>::min() ||
-                wide > std::numeric_limits<std::int32_t>::max())
-                return "int \"" + key + "\" is out of range";
-            values[key] = Value{false, static_cast<std::int32_t>(wide), 0.0f};
-        }
+        if (!ints.is_object())
+            drop("ints", "not an object");
+        else
+            for (const auto& [key, item] : ints.items()) {
+                // A whole number written as a float (500.0, as some editors save it) is that int.
+                if (item.is_number_float()) {
+                    const double number = item.get<double>();
+                    if (std::isfinite(number) && number == std::trunc(number) &&
+                        number >= std::numeric_limits<std::int32_t>::min() &&
+                        number <= std::numeric_limits<std::int32_t>::max()) {
+                        loaded.values[key] = Value{false, static_cast<std::int32_t>(number), 0.0f};
+                        continue;
+                    }
+                }
+                if (!item.is_number_integer()) {
+                    drop(key, "not an integer");
+                    continue;
+                }
+                bool tooBig = item.is_number_unsigned()
+                                  ? item.get<std::uint64_t>() >
+                                        static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
+                                  : item.get<std::int64_t>() < std::numeric_limits<std::int32_t>::min() ||
+                                        item.get<std::int64_t>() > std::numeric_limits<std::int32_t>::max();
+                if (tooBig) {
+                    drop(key, "out of the int range");
+                    continue;
+                }
+                loaded.values[key] = Value{false, static_cast<std::int32_t>(item.get<std::int64_t>()), 0.0f};
+            }
     }
     if (root.contains("floats")) {
         const auto& floats = root["floats"];
-        if (!floats.is_object()) return "\"floats\" is not an object";
-        for (const auto& [key, item] : floats.items()) {
-            if (!item.is_number()) return "float \"" + key + "\" is not a number";
-            double number = item.get<double>();
-            if (!std::isfinite(number) || std::fabs(number) > std::numeric_limits<float>::max())
-                return "float \"" + key + "\" is out of range";
-            if (values.count(key)) return "\"" + key + "\" is stored both as an int and as a float";
-            values[key] = Value{true, 0, static_cast<float>(number)};
-        }
+        if (!floats.is_object())
+            drop("floats", "not an object");
+        else
+            for (const auto& [key, item] : floats.items()) {
+                if (!item.is_number()) {
+                    drop(key, "not a number");
+                    continue;
+                }
+                double number = item.get<double>();
+                if (!std::isfinite(number) || std::fabs(number) > std::numeric_limits<float>::max()) {
+                    drop(key, "out of the float range");
+                    continue;
+                }
+                // The int is the one kept: the purse and the other counters are ints.
+                if (loaded.values.count(key)) {
+                    drop(key, "also stored as an int, which is kept");
+                    continue;
+                }
+                loaded.values[key] = Value{true, 0, static_cast<float>(number)};
+            }
     }
-    out = std::move(values);
+    out = std::move(loaded);
     return std::nullopt;
 }
 
-std::filesystem::path AsideName(const std::filesystem::path& file) {
+std::string AsideName(const FileStore& store) {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    std::string base = file.filename().string() + ".corrupt-" + stamp;
-    std::filesystem::path aside = file.parent_path() / base;
-    std::error_code ec;
-    for (int n = 1; std::filesystem::exists(aside, ec); ++n)
-        aside = file.parent_path() / (base + "-" + std::to_string(n));
+    std::string base = std::string(kFileName) + ".corrupt-" + stamp;
+    std::string aside = base;
+    for (int n = 1; store.Exists(aside); ++n) aside = base + "-" + std::to_string(n);
     return aside;
-}
-
-// A temporary left by a write that never reached its rename (a crash): the real file still holds
-// the last complete state, so the leftover is only clutter.
-// A linked settings file has its temporaries beside the link's target.
-void RemoveLeftoverTemps(const std::filesystem::path& file) {
-    const std::filesystem::path target = AtomicFile::Target(file);
-    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
-    const std::string prefix = AtomicFile::TempPrefix(target);
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        if (entry.path().filename().string().starts_with(prefix)) {
-            std::error_code ignored;
-            std::filesystem::remove(entry.path(), ignored);
-        }
-    }
 }
 
 void LogIf(const std::optional<std::string>& warning) {
     if (warning) Log::Warning(*warning);
 }
 
-} // namespace
-
-std::filesystem::path StoredSettings::DefaultDataDir() {
-    return platform::DefaultDataFolder();
+// A file nothing can be read from is renamed aside and the game starts afresh. Writing over a
+// file that could not be kept would destroy the player's data, so then nothing is persisted.
+bool SetAside(SettingsState& state, std::shared_ptr<FileStore> store, const std::string& bad,
+              std::optional<std::string>& warning) {
+    const std::string file = store->Describe(kFileName);
+    const std::string aside = AsideName(*store);
+    if (std::optional<std::string> renameError = store->KeepAs(kFileName, aside, true)) {
+        warning = "Stored settings file " + file + " is unreadable (" + bad +
+                  ") and could not be moved aside (" + *renameError +
+                  "); defaults apply and stored settings are kept in memory only";
+        return false;
+    }
+    warning = "Stored settings file " + file + " is unreadable (" + bad + "); moved it to " +
+              store->Describe(aside) + ", defaults apply";
+    state.store = std::move(store);
+    return true;
 }
 
-bool StoredSettings::Open(const std::filesystem::path& dataDir) {
+std::string Joined(const std::vector<std::string>& items) {
+    std::string out;
+    for (const auto& item : items) out += (out.empty() ? "" : ", ") + item;
+    return out;
+}
+
+// Takes the values read from a sound file. A file of a newer game is never written by this one
+// (it would lose what the newer game keeps there): its values apply, changes stay in memory. A
+// file with values that could not be read is copied aside as it was and rewritten at once with
+// the rest, so the purse it holds is on disk in a form this game reads before play begins.
+bool Adopt(SettingsState& state, std::shared_ptr<FileStore> store, LoadedFile loaded,
+           std::optional<std::string>& warning) {
+    const std::string file = store->Describe(kFileName);
+    state.values = std::move(loaded.values);
+    state.store = std::move(store);
+    std::string dropped =
+        loaded.dropped.empty() ? "" : "; could not read " + Joined(loaded.dropped) + ", their defaults apply";
+    if (loaded.newerFormat) {
+        state.readOnly = true;
+        warning = "Stored settings file " + file + " is of a newer game (format " +
+                  std::to_string(*loaded.newerFormat) +
+                  "); its values apply, but changes are kept in memory " + "only so that it stays whole" +
+                  dropped;
+        return true;
+    }
+    if (loaded.dropped.empty()) return true;
+    const std::string aside = AsideName(*state.store);
+    if (std::optional<std::string> copyError = state.store->KeepAs(kFileName, aside, false)) {
+        state.readOnly = true;
+        warning = "Stored settings file " + file + dropped.substr(1) + "; the file could not be " +
+                  "copied aside (" + *copyError + "), so changes are kept in memory only";
+        return true;
+    }
+    warning = "Stored settings file " + file + dropped.substr(1) + "; kept the original as " +
+              state.store->Describe(aside);
+    if (std::optional<std::string> failed = Persist(state)) *warning += ". " + *failed;
+    return true;
+}
+
+} // namespace
+
+bool StoredSettings::Open(std::shared_ptr<FileStore> store) {
     std::optional<std::string> warning;
     bool opened = false;
     {
         auto& state = State();
         std::lock_guard lock(state.mutex);
         state.values.clear();
-        state.file.clear();
+        state.store.reset();
         state.writeFailing = false;
-        std::error_code ec;
-        std::filesystem::create_directories(dataDir, ec);
-        if (ec || !std::filesystem::is_directory(dataDir)) {
-            warning = "Cannot create the data folder " + dataDir.string() + " (" +
-                      (ec ? ec.message() : std::string("not a folder")) +
-                      "); stored settings are kept in memory only";
+        state.readOnly = false;
+        if (!store) {
+            warning = "No store for the stored settings; they are kept in memory only";
+        } else if (std::optional<std::string> unusable = store->Prepare()) {
+            warning = "Cannot keep stored settings: " + *unusable + "; they are kept in memory only";
         } else {
-            std::filesystem::path file = dataDir / kFileName;
-            RemoveLeftoverTemps(file);
-            std::filesystem::file_status status = std::filesystem::symlink_status(file, ec);
-            if (status.type() == std::filesystem::file_type::not_found) {
-                state.file = file;
+            store->RemoveLeftovers(kFileName);
+            if (!store->Exists(kFileName)) {
+                state.store = std::move(store);
                 opened = true;
-            } else if (std::optional<std::string> bad = Load(file, state.values)) {
-                std::filesystem::path aside = AsideName(file);
-                std::error_code renameError;
-                std::filesystem::rename(file, aside, renameError);
-                if (renameError) {
-                    // Writing over a file we could not keep would destroy the player's data.
-                    warning = "Stored settings file " + file.string() + " is unreadable (" + *bad +
-                              ") and could not be moved aside (" + renameError.message() +
-                              "); defaults apply and stored settings are kept in memory only";
-                } else {
-                    warning = "Stored settings file " + file.string() + " is unreadable (" + *bad +
-                              "); moved it to " + aside.string() + ", defaults apply";
-                    state.file = file;
-                    opened = true;
-                }
             } else {
-                state.file = file;
-                opened = true;
+                LoadedFile loaded;
+                if (std::optional<std::string> bad = Load(*store, loaded))
+                    opened = SetAside(state, std::move(store), *bad, warning);
+                else
+                    opened = Adopt(state, std::move(store), std::move(loaded), warning);
             }
         }
     }
@@ -269,20 +325,21 @@ void StoredSettings::Close() {
     auto& state = State();
     std::lock_guard lock(state.mutex);
     state.values.clear();
-    state.file.clear();
+    state.store.reset();
     state.writeFailing = false;
+    state.readOnly = false;
 }
 
 bool StoredSettings::IsOpen() {
     auto& state = State();
     std::lock_guard lock(state.mutex);
-    return !state.file.empty();
+    return state.store && !state.readOnly;
 }
 
-std::filesystem::path StoredSettings::FilePath() {
+std::shared_ptr<FileStore> StoredSettings::Store() {
     auto& state = State();
     std::lock_guard lock(state.mutex);
-    return state.file;
+    return state.store;
 }
 
 std::int32_t StoredSettings::GetInt(std::string_view key, std::int32_t defaultValue) {
@@ -365,7 +422,7 @@ bool StoredSettings::Save() {
     {
         auto& state = State();
         std::lock_guard lock(state.mutex);
-        if (state.file.empty()) return false;
+        if (!state.store || state.readOnly) return false;
         warning = Persist(state);
         saved = !state.writeFailing;
     }

@@ -1,20 +1,22 @@
 #pragma once
 // The player's stored settings: a few named int and float values (volumes, the purse) that survive
-// a restart. Once Open() has named a data folder, every change is written straight to
-// settings.json there, atomically (temporary file, flush, rename), so a crash or a power cut
-// leaves either the old or the new file, never a torn one. Without Open() the values live in
+// a restart. Once Open() has been given a file store, every change is written straight to
+// settings.json there, atomically (the store's Replace), so a crash or a power cut leaves either
+// the old or the new file, never a torn one. Without Open() the values live in
 // memory only, which is what logic tests want. The file is compact JSON of at most 4 MiB; a
 // settings.json that is a symbolic link stays one (its target is what gets replaced).
 //
-//   engine::StoredSettings::Open(engine::StoredSettings::DefaultDataDir());
+//   engine::StoredSettings::Open(std::make_shared<engine::FolderStore>(engine::DefaultDataDir()));
 //   float volume = engine::StoredSettings::GetFloat("MasterVolume", 0.25f);
 //   engine::StoredSettings::SetInt("playerGold", 40);   // already on disk when this returns
 //
 // A key holds one type at a time, and reading it as the other type gives the default: a key set
 // with SetInt and read with GetFloat returns the default (and the other way round), as the
 // mainstream engines' player settings do. Setting a key with the other type replaces it.
+#include "engine/storage/FileStore.h"
+
 #include <cstdint>
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,22 +24,24 @@ namespace engine {
 
 class StoredSettings {
 public:
-    /// $XDG_DATA_HOME/voxel-demolition, or ~/.local/share/voxel-demolition when that is unset.
-    static std::filesystem::path DefaultDataDir();
-
-    /// Loads dataDir/settings.json (creating the folder) and persists every later change there.
-    /// The values held so far are replaced by the file's. A missing file means no values; an
-    /// unreadable or corrupt one, or one of a "format" version this game does not know, is
-    /// renamed aside (settings.json.corrupt-<time>) with one warning
-    /// and no values apply. Returns false, logging a warning and staying in memory only, when the
-    /// folder cannot be created or the bad file cannot be set aside.
-    static bool Open(const std::filesystem::path& dataDir);
+    /// Loads settings.json from `store` (after its Prepare(): a folder store creates its folder)
+    /// and persists every later change there.
+    /// The values held so far are replaced by the file's. A missing file means no values. Every
+    /// value that can be read is: one that cannot (a float past the float range, an int past the
+    /// int range, a float where an int belongs) is dropped with one warning naming it, the file is
+    /// copied aside as it was (settings.json.corrupt-<time>) and rewritten with the rest at once.
+    /// A file of a newer "format" is read for the keys this game knows and never written (changes
+    /// stay in memory; one warning). A file nothing can be read from (unreadable, not JSON, not an
+    /// object, a "format" no game wrote) is renamed aside with one warning and no values apply.
+    /// Returns false, logging a warning and staying in memory only, when the store cannot be
+    /// prepared (or is null) or the bad file cannot be set aside.
+    static bool Open(std::shared_ptr<FileStore> store);
     /// Back to memory-only values, all dropped (what is on disk stays).
     static void Close();
-    /// True while changes are persisted to a file.
+    /// True while changes are persisted to a file (not while a newer game's file is only read).
     static bool IsOpen();
-    /// The settings file in use, empty when in memory only.
-    static std::filesystem::path FilePath();
+    /// The store in use, null when in memory only.
+    static std::shared_ptr<FileStore> Store();
 
     /// The int stored under `key`, or `defaultValue` when absent or stored as a float.
     static std::int32_t GetInt(std::string_view key, std::int32_t defaultValue = 0);

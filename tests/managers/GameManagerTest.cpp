@@ -1,4 +1,6 @@
 #include "managers/Game/GameManager.h"
+
+#include "engine/storage/FolderStore.h"
 #include "tests/managers/ManagersFixture.h"
 
 #include <gtest/gtest.h>
@@ -46,14 +48,14 @@ TEST_F(ManagersFixture, FirstFrameFindsThePlayerAndReadsTheStoredPurse) {
 
 TEST_F(ManagersFixture, ThePurseSurvivesARestartUnderOneKey) {
     testing_support::TempFolder data;
-    engine::StoredSettings::Open(data.Path());
+    engine::StoredSettings::Open(std::make_shared<engine::FolderStore>(data.Path()));
     {
         PurseBench bench(h());
         bench.manager.GiveGold(7);
     }
     engine::StoredSettings::Close();
     Restart();
-    engine::StoredSettings::Open(data.Path());
+    engine::StoredSettings::Open(std::make_shared<engine::FolderStore>(data.Path()));
     PurseBench bench(h());
     EXPECT_EQ(bench.manager.GetPlayerGold(), 7);
     EXPECT_FALSE(engine::StoredSettings::HasKey("playerGold"));

@@ -31,17 +31,31 @@ void Shrink(const engine::Picture& from, engine::Picture& to, int x0, int y0, in
 
 } // namespace
 
+SheetSize Measure(const std::vector<engine::Picture>& frames, const Layout& layout) {
+    SheetSize size;
+    if (frames.empty() || frames.front().width <= 0 || frames.front().height <= 0) return size;
+    const std::int64_t count = static_cast<std::int64_t>(frames.size());
+    size.columns = static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(layout.columns, count)));
+    const std::int64_t rows = (count + size.columns - 1) / size.columns;
+    size.thumbWidth = std::max(1, layout.thumbWidth);
+    size.thumbHeight = std::max<std::int64_t>(
+        1, std::llround(static_cast<double>(size.thumbWidth) * frames.front().height / frames.front().width));
+    size.gap = std::max(0, layout.gap);
+    size.width = size.gap + size.columns * (size.thumbWidth + size.gap);
+    size.height = size.gap + rows * (size.thumbHeight + size.gap);
+    return size;
+}
+
 engine::Picture Tile(const std::vector<engine::Picture>& frames, const Layout& layout) {
     engine::Picture sheet;
-    if (frames.empty() || frames.front().width <= 0 || frames.front().height <= 0) return sheet;
-    const int columns = std::max(1, std::min<int>(layout.columns, static_cast<int>(frames.size())));
-    const int rows = (static_cast<int>(frames.size()) + columns - 1) / columns;
-    const int w = std::max(1, layout.thumbWidth);
-    const int h = std::max(1, static_cast<int>(std::lround(static_cast<double>(w) * frames.front().height /
-                                                           frames.front().width)));
-    const int gap = std::max(0, layout.gap);
-    sheet.width = gap + columns * (w + gap);
-    sheet.height = gap + rows * (h + gap);
+    const SheetSize size = Measure(frames, layout);
+    if (size.width == 0 || size.width * size.height > kMaxSheetPixels) return sheet;
+    const int columns = size.columns;
+    const int w = size.thumbWidth;
+    const int h = static_cast<int>(size.thumbHeight);
+    const int gap = size.gap;
+    sheet.width = static_cast<int>(size.width);
+    sheet.height = static_cast<int>(size.height);
     sheet.rgba.assign(static_cast<std::size_t>(sheet.width) * sheet.height * 4, 0);
     for (std::size_t i = 0; i < sheet.rgba.size(); i += 4) {
         sheet.rgba[i] = sheet.rgba[i + 1] = 24;

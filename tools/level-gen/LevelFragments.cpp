@@ -1,13 +1,14 @@
 #include "tools/level-gen/LevelFragments.h"
 
 #include "engine/core/Random.h"
+#include "engine/storage/AtomicFile.h"
 #include "vox_format/Pelmaro.h"
 #include "voxel/fragments/FragmentFile.h"
 #include "voxel/fragments/FragmentPartition.h"
 #include "voxel/grid/VoxToVoxelData.h"
 
 #include <algorithm>
-#include <fstream>
+#include <optional>
 #include <stdexcept>
 
 namespace levelgen {
@@ -15,20 +16,8 @@ namespace levelgen {
 namespace {
 
 void WriteText(const std::filesystem::path& path, const std::string& text) {
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file.write(text.data(), static_cast<std::streamsize>(text.size()));
-        file.flush();
-        if (!file) throw std::runtime_error("cannot write " + temporary.string());
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        throw std::runtime_error("cannot write " + path.string());
-    }
+    if (std::optional<std::string> failure = engine::AtomicFile::Write(path, text))
+        throw std::runtime_error(*failure);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "tools/level-gen/ModelLevel.h"
 
+#include "engine/core/Printable.h"
+
 #include "tools/level-gen/LevelFragments.h"
 #include "tools/level-gen/LevelScale.h"
 #include "tools/level-gen/LevelScenes.h"
@@ -220,7 +222,7 @@ std::vector<std::string> MakeModelLevel(const ModelLevelOptions& options, std::s
 
     std::vector<std::string> lines;
     for (const std::string& id : cleaned.dropped)
-        lines.push_back("dropped chunk '" + id + "' (not a chunk the game reads)");
+        lines.push_back("dropped chunk '" + engine::PrintableLine(id) + "' (not a chunk the game reads)");
     lines.push_back(Format("model %s: %zu model%s, %ld cells, %dx%dx%d (file axes, z up)",
                            options.model.string().c_str(), pieces.parts.size(),
                            pieces.parts.size() == 1 ? "" : "s", pieces.cells, pieces.size.x, pieces.size.y,

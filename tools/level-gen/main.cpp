@@ -7,6 +7,8 @@
 //   build/bin/level-gen --list                             # the level table, nothing written
 //   build/bin/level-gen --scenes assets                    # the level scenes and the menu's level list
 //   build/bin/level-gen --model knight.vox --out my-level  # a level of your own model
+#include "engine/storage/AtomicFile.h"
+#include "tools/common/ToolMain.h"
 #include "tools/level-gen/LevelFragments.h"
 #include "tools/level-gen/LevelScenes.h"
 #include "tools/level-gen/LevelTable.h"
@@ -81,24 +83,26 @@ int WriteScenes(const fs::path& assets) {
         std::cerr << "level-gen: " << e.what() << "\n";
         return 1;
     }
-    int changed = 0;
+    // The scenes and the level list name one another: they are written together, so a failed run
+    // (a full disk) leaves every old file rather than half the levels rewritten.
+    std::vector<engine::AtomicFile::Content> changes;
     for (const auto& file : files) {
         const fs::path path = assets / file.path;
         std::string old;
         if (ReadWhole(path, old) && old == file.text) continue;
         std::error_code ec;
         fs::create_directories(path.parent_path(), ec);
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << file.text;
-        out.close();
-        if (!out) {
-            std::cerr << "level-gen: cannot write " << path.string() << "\n";
-            return 1;
-        }
-        std::printf("wrote %s\n", path.string().c_str());
-        ++changed;
+        changes.push_back(
+            {path, std::span(reinterpret_cast<const std::uint8_t*>(file.text.data()), file.text.size())});
     }
-    std::printf("level-gen: %zu scene files in %s, %d changed\n", files.size(), assets.string().c_str(), changed);
+    if (auto failure = engine::AtomicFile::WriteTogether(changes)) {
+        std::cerr << "level-gen: " << *failure << "; no scene file was changed\n";
+        return 1;
+    }
+    for (const auto& change : changes) std::printf("wrote %s\n", change.file.string().c_str());
+    const std::size_t changed = changes.size();
+    std::printf("level-gen: %zu scene files in %s, %zu changed\n", files.size(), assets.string().c_str(),
+                changed);
     return 0;
 }
 
@@ -126,7 +130,7 @@ int WriteModelLevel(const levelgen::ModelLevelOptions& options, const fs::path& 
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int Main(int argc, char** argv) {
     CLI::App app{"Writes the level models of Voxel Demolition as VOX files (Level01.vox .. Level12.vox; a level "
                  "of loose pieces holds one model per piece) and, for the levels that release prepared "
                  "fragments, their fragment files beside them (LevelNN_<model>.txt). Deterministic: the same "
@@ -176,7 +180,7 @@ int main(int argc, char** argv) {
     app.add_option("--template", templateFile, "With --model: the scene levels are made from")
         ->capture_default_str()
         ->needs(modelOption);
-    CLI11_PARSE(app, argc, argv);
+    if (auto done = tools::ParseCommandLine(app, argc, argv)) return *done;
     if (*modelOption) {
         if (!*outOption) {
             std::cerr << "level-gen: --model needs --out FOLDER (the asset folder the level is written to)\n";
@@ -251,4 +255,8 @@ int main(int argc, char** argv) {
                 written == 1 ? "" : "s", totalVoxels, totalBytes / 1024.0, totalFragmentFiles,
                 totalFragmentFiles == 1 ? "" : "s", outDir.c_str(), seconds);
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return tools::RunMain("level-gen", [&] { return Main(argc, argv); });
 }

@@ -1,20 +1,23 @@
 #include "tools/sfx-gen/Synth.h"
 
+#include "engine/storage/AtomicFile.h"
+
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <ostream>
+#include <sstream>
 
 namespace {
 constexpr double TwoPi = 6.283185307179586;
 /// Notes stop with a short fade instead of a click.
 constexpr float Release = 0.02f;
 
-void Put32(std::ofstream& out, std::uint32_t v) {
+void Put32(std::ostream& out, std::uint32_t v) {
     const char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
                        static_cast<char>(v >> 24)};
     out.write(b, 4);
 }
-void Put16(std::ofstream& out, std::uint16_t v) {
+void Put16(std::ostream& out, std::uint16_t v) {
     const char b[2] = {static_cast<char>(v), static_cast<char>(v >> 8)};
     out.write(b, 2);
 }
@@ -108,8 +111,7 @@ void Synth::Normalize(float peak) {
 }
 
 bool Synth::WriteWav(const std::filesystem::path& path) const {
-    std::ofstream out(path, std::ios::binary);
-    if (!out) return false;
+    std::ostringstream out(std::ios::binary);
     const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
     out.write("RIFF", 4);
     Put32(out, 36 + dataBytes);
@@ -127,5 +129,6 @@ bool Synth::WriteWav(const std::filesystem::path& path) const {
         const long v = std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f);
         Put16(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(v)));
     }
-    return static_cast<bool>(out);
+    // Through a temporary and a rename: a failed run leaves the old sound, never a torn one.
+    return !engine::AtomicFile::Write(path, out.str()).has_value();
 }

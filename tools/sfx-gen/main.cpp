@@ -5,6 +5,7 @@
 //
 //   sfx-gen                 # writes assets/sounds/*.wav
 //   sfx-gen /tmp/sounds     # somewhere else
+#include "tools/common/ToolMain.h"
 #include "tools/sfx-gen/Synth.h"
 
 #include <cmath>
@@ -114,10 +115,13 @@ Synth Explode() {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (argc > 2 || (argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help"))) {
-        std::printf("usage: sfx-gen [output-folder]   (default: assets/sounds)\n");
-        return argc > 2 ? 2 : 0;
+static int Main(int argc, char** argv) {
+    const bool help = argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help");
+    const bool misused = argc > 2 || (argc == 2 && !help && argv[1][0] == '-');
+    if (help || misused) {
+        std::fprintf(misused ? stderr : stdout,
+                     "usage: sfx-gen [output-folder]   (default: assets/sounds)\n");
+        return misused ? tools::kUsageError : 0;
     }
     const std::filesystem::path folder = argc == 2 ? argv[1] : "assets/sounds";
     std::error_code ec;
@@ -143,4 +147,8 @@ int main(int argc, char** argv) {
         std::printf("[%d/%zu] %s (%.2f s)\n", ++index, clips.size(), path.string().c_str(), s.Seconds());
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return tools::RunMain("sfx-gen", [&] { return Main(argc, argv); });
 }

@@ -5,6 +5,7 @@
 //   sprite-gen                   # writes assets/textures/*.png
 //   sprite-gen /tmp/textures     # somewhere else
 #include "engine/render/PngWriter.h"
+#include "tools/common/ToolMain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,10 +41,13 @@ std::vector<std::uint8_t> Draw(const std::function<float(float)>& coverage) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (argc > 2 || (argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help"))) {
-        std::printf("usage: sprite-gen [output-folder]   (default: assets/textures)\n");
-        return argc > 2 ? 2 : 0;
+static int Main(int argc, char** argv) {
+    const bool help = argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help");
+    const bool misused = argc > 2 || (argc == 2 && !help && argv[1][0] == '-');
+    if (help || misused) {
+        std::fprintf(misused ? stderr : stdout,
+                     "usage: sprite-gen [output-folder]   (default: assets/textures)\n");
+        return misused ? tools::kUsageError : 0;
     }
     const std::filesystem::path folder = argc == 2 ? argv[1] : "assets/textures";
     const float outer = Size * 0.5f - 2.0f;
@@ -66,4 +70,8 @@ int main(int argc, char** argv) {
         std::printf("[%d/%zu] %s\n", ++index, sprites.size(), path.string().c_str());
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return tools::RunMain("sprite-gen", [&] { return Main(argc, argv); });
 }

@@ -7,7 +7,10 @@
 //   vox-fragments assets/models/tower.vox --check      # are the files beside it still sound?
 #include "tools/vox-fragments/FragmentCheck.h"
 
+#include "engine/core/Printable.h"
 #include "engine/core/Random.h"
+#include "engine/storage/AtomicFile.h"
+#include "tools/common/ToolMain.h"
 #include "vox_format/Exceptions/VoxException.h"
 #include "vox_format/Pelmaro.h"
 #include "voxel/fragments/FragmentFile.h"
@@ -23,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <unistd.h>
 
@@ -74,23 +78,10 @@ std::string SizesText(const Trelvik::FragmentList& fragments) {
            ", largest " + std::to_string(sizes.back()) + " cells";
 }
 
-/// Writes all of `text` to `path` through a temporary file, so a failed run never leaves half a file.
+/// Writes all of `text` as `path`, atomically: a failed run never leaves half a file or a temporary.
 void WriteFile(const fs::path& path, const std::string& text) {
-    fs::path temporary = path;
-    temporary += ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file) throw std::runtime_error("cannot write " + temporary.string());
-        file.write(text.data(), static_cast<std::streamsize>(text.size()));
-        file.flush();
-        if (!file) throw std::runtime_error("cannot write " + temporary.string());
-    }
-    std::error_code error;
-    fs::rename(temporary, path, error);
-    if (error) {
-        fs::remove(temporary, error);
-        throw std::runtime_error("cannot write " + path.string());
-    }
+    if (std::optional<std::string> failure = engine::AtomicFile::Write(path, text))
+        throw std::runtime_error(*failure);
 }
 
 std::string ReadFile(const fs::path& path) {
@@ -183,7 +174,7 @@ int Check(const Pelmaro::Interfaces::IVoxFile& file, const Options& options, con
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int Main(int argc, char** argv) {
     Options options;
     CLI::App app{"Writes the fragment file of every model of a VOX file (MODEL_N.txt: fragments joined with ';', "
                  "cell indices with ','), carved into random spheres exactly as the game carves a model that has "
@@ -201,7 +192,12 @@ int main(int argc, char** argv) {
     app.add_flag("--check", options.check,
                  "read the existing files and report whether they are disjoint, cover every active cell and "
                  "stay inside the grid (exit 1 otherwise)");
-    CLI11_PARSE(app, argc, argv);
+    if (auto done = tools::ParseCommandLine(app, argc, argv)) return *done;
+    if (!std::isfinite(options.radiusMin) || !std::isfinite(options.radiusMax)) {
+        std::cerr << "vox-fragments: --min " << options.radiusMin << " and --max " << options.radiusMax
+                  << " must both be finite numbers\n";
+        return tools::kUsageError;
+    }
     if (options.radiusMax < options.radiusMin) {
         std::cerr << "vox-fragments: --max " << options.radiusMax << " is below --min " << options.radiusMin << "\n";
         return 2;
@@ -217,9 +213,14 @@ int main(int argc, char** argv) {
         }
         return options.check ? Check(*file, options, outDir) : Write(*file, options, outDir);
     } catch (const Pelmaro::Exceptions::VoxException& error) {
-        std::cerr << "vox-fragments: " << options.model << ": " << error.Kind() << ": " << error.Message() << "\n";
+        std::cerr << "vox-fragments: " << options.model << ": " << error.Kind() << ": "
+                  << engine::PrintableLine(error.Message()) << "\n";
     } catch (const std::exception& error) {
         std::cerr << "vox-fragments: " << error.what() << "\n";
     }
     return 1;
+}
+
+int main(int argc, char** argv) {
+    return tools::RunMain("vox-fragments", [&] { return Main(argc, argv); });
 }

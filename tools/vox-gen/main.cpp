@@ -2,6 +2,7 @@
 // The output is deterministic: the same build writes the same bytes.
 //
 //   build/bin/vox-gen assets/models        # tower.vox, house.vox, bridge.vox, wall.vox
+#include "tools/common/ToolMain.h"
 #include "tools/vox-gen/LevelModels.h"
 #include "vox_format/Exceptions/VoxException.h"
 
@@ -10,11 +11,11 @@
 #include <filesystem>
 #include <iostream>
 
-int main(int argc, char** argv) {
+static int Main(int argc, char** argv) {
     CLI::App app{"Writes the level models (tower, house, bridge, wall) as VOX files."};
     std::string outDir = "assets/models";
     app.add_option("folder", outDir, "Output folder (created when missing)");
-    CLI11_PARSE(app, argc, argv);
+    if (auto done = tools::ParseCommandLine(app, argc, argv)) return *done;
 
     std::error_code ec;
     std::filesystem::create_directories(outDir, ec);
@@ -37,4 +38,8 @@ int main(int argc, char** argv) {
                   << " voxels, " << model.size.x << "x" << model.size.y << "x" << model.size.z << "\n";
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return tools::RunMain("vox-gen", [&] { return Main(argc, argv); });
 }

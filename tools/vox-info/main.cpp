@@ -6,6 +6,8 @@
 #include "tools/vox-info/VoxSummary.h"
 
 #include "engine/assets/Assets.h"
+#include "engine/core/Printable.h"
+#include "tools/common/ToolMain.h"
 #include "vox_format/Exceptions/VoxException.h"
 #include "vox_format/Pelmaro.h"
 #include "vox_format/UnknownChunks.h"
@@ -39,7 +41,7 @@ int Fail(const Options& options, const std::string& kind, const std::string& mes
                          .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
                   << '\n';
     else
-        std::cerr << "vox-info: " << kind << ": " << message << '\n';
+        std::cerr << "vox-info: " << kind << ": " << engine::PrintableLine(message) << '\n';
     // A file without a palette places no model either; older editors saved such files.
     if (!options.json && message == Pelmaro::Pelmaro::NoPaletteMessage)
         std::cerr << "vox-info: vox-upgrade can convert it: it adds the format's default palette "
@@ -52,7 +54,7 @@ void HintUnknownChunks(const std::string& file) {
     try {
         const auto cleaned = Pelmaro::UnknownChunks::Drop(Pelmaro::Pelmaro::ReadBytes(file, false));
         for (const std::string& id : cleaned.dropped)
-            std::cerr << "vox-info: chunk '" << id << "' is not one the game reads\n";
+            std::cerr << "vox-info: chunk '" << engine::PrintableLine(id) << "' is not one the game reads\n";
         if (!cleaned.dropped.empty())
             std::cerr << "vox-info: vox-upgrade drops such chunks (vox-upgrade FILE -o NEW.vox)\n";
     } catch (const std::exception&) {
@@ -62,7 +64,7 @@ void HintUnknownChunks(const std::string& file) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int Main(int argc, char** argv) {
     Options options;
     CLI::App app{"Prints the chunk tree, the models and the palette of a VOX file."};
     app.add_option("FILE", options.file, "VOX file (a packed-asset path with --packed)")->required();
@@ -74,13 +76,16 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"safe", "normal", "fast"}));
     app.add_flag("--parallel", options.meshOptions.parallel, "spread the mesher job over all workers");
     app.add_flag("--32bit", options.meshOptions.use32Bit, "build meshes with 32-bit indices");
-    CLI11_PARSE(app, argc, argv);
+    if (auto done = tools::ParseCommandLine(app, argc, argv)) return *done;
 
     // Per-model additions to the output go here (both the JSON object and the text lines).
+    // A model that cannot be meshed is reported in its place and fails the run.
     VoxInfo::ModelExtension extend;
+    bool meshFailed = false;
     if (options.mesh)
         extend = [&](const Pelmaro::Interfaces::IModel& model, nlohmann::ordered_json& out) {
             out["mesh"] = VoxInfo::MeshJson(model, options.meshOptions);
+            meshFailed |= out["mesh"].contains("error");
         };
 
     try {
@@ -92,7 +97,11 @@ int main(int argc, char** argv) {
                              .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
                       << '\n';
         else
-            std::cout << VoxInfo::TextReport(*file, options.file, extend);
+            std::cout << engine::PrintableLine(VoxInfo::TextReport(*file, options.file, extend));
+        if (meshFailed) {
+            if (!options.json) std::cerr << "vox-info: " << options.file << ": a model could not be meshed\n";
+            return 1;
+        }
         return 0;
     } catch (const Pelmaro::Exceptions::VoxException& error) {
         const int status = Fail(options, std::string(error.Kind()), error.Message());
@@ -103,4 +112,8 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
         return Fail(options, "internal", error.what());
     }
+}
+
+int main(int argc, char** argv) {
+    return tools::RunMain("vox-info", [&] { return Main(argc, argv); });
 }

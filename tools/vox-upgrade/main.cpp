@@ -6,7 +6,9 @@
 //   vox-upgrade old/*.vox                 # writes old/NAME.upgraded.vox beside each
 //   vox-upgrade walk.vox --spread -o assets/models/walk.vox
 //   vox-upgrade assets/models/*.vox --in-place
+#include "engine/core/Printable.h"
 #include "engine/storage/AtomicFile.h"
+#include "tools/common/ToolMain.h"
 #include "vox_format/Exceptions/VoxException.h"
 #include "vox_format/Pelmaro.h"
 #include "vox_format/UnknownChunks.h"
@@ -62,6 +64,16 @@ std::string WhatChanged(const Pelmaro::VoxUpgrader::Result& result, const Option
            (result.copiedChunks == 1 ? " copied as it is" : " copied as they are");
 }
 
+/// True when nobody may write `file` (its mode has no write bit): someone meant it to stay as it is,
+/// even though the folder would let a rename replace it.
+bool IsReadOnly(const fs::path& file) {
+    std::error_code error;
+    const fs::perms perms = fs::status(file, error).permissions();
+    if (error) return false;
+    return (perms & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) ==
+           fs::perms::none;
+}
+
 class Upgrade {
 public:
     explicit Upgrade(const Options& options) : options(options) {}
@@ -80,7 +92,7 @@ public:
             const Pelmaro::UnknownChunks::Result cleaned =
                 Pelmaro::UnknownChunks::Drop(Pelmaro::Pelmaro::ReadBytes(input.string(), false));
             for (const std::string& id : cleaned.dropped)
-                std::cout << prefix << input.string() << ": dropped chunk '" << id
+                std::cout << prefix << input.string() << ": dropped chunk '" << engine::PrintableLine(id)
                           << "' (not a chunk the game reads)" << std::endl;
             Pelmaro::VoxUpgrader::Result result =
                 Pelmaro::VoxUpgrader::Upgrade(cleaned.bytes, options.upgrade);
@@ -94,6 +106,8 @@ public:
                           << std::endl;
                 return true;
             }
+            if (options.inPlace && !options.upgrade.force && IsReadOnly(input))
+                return Fail(prefix, input, "it is read-only; --in-place replaces it only with --force");
             if (auto failure = engine::AtomicFile::Write(output, result.bytes))
                 return Fail(prefix, input, "io: " + *failure);
             outputs.emplace(key, input);
@@ -114,7 +128,7 @@ private:
     static bool Fail(const std::string& prefix, const fs::path& input, const std::string& why) {
         const bool sentence = !why.empty() && (why.back() == '.' || why.back() == '!');
         std::error_code error;
-        std::cerr << "vox-upgrade: " << prefix << input.string() << ": " << why;
+        std::cerr << "vox-upgrade: " << prefix << input.string() << ": " << engine::PrintableLine(why);
         if (fs::exists(input, error)) std::cerr << (sentence ? " " : ". ") << "The file is left as it is.";
         std::cerr << std::endl;
         return false;
@@ -126,7 +140,7 @@ private:
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int Main(int argc, char** argv) {
     Options options;
     CLI::App app{"Upgrades VOX files saved by older editors (models but no scene graph, or no RGBA\n"
                  "palette) into files the game builds: every model is kept with its voxels and colours,\n"
@@ -142,8 +156,9 @@ int main(int argc, char** argv) {
                  "lay the models side by side along x, two cells apart (animation frames), instead of "
                  "all at the origin");
     app.add_flag("--force", options.upgrade.force,
-                 "also upgrade files that have a scene graph, replacing it (their placements are lost)");
-    CLI11_PARSE(app, argc, argv);
+                 "also upgrade files that have a scene graph, replacing it (their placements are lost); with "
+                 "--in-place, also replace read-only files");
+    if (auto done = tools::ParseCommandLine(app, argc, argv)) return *done;
 
     std::error_code error;
     if (options.files.size() > 1 && !options.output.empty() && !fs::is_directory(options.output, error)) {
@@ -161,4 +176,8 @@ int main(int argc, char** argv) {
         allFine &= upgrade.File(options.files[i], prefix);
     }
     return allFine ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+    return tools::RunMain("vox-upgrade", [&] { return Main(argc, argv); });
 }

@@ -1,5 +1,7 @@
 #include "voxel/fragments/FragmentFile.h"
 
+#include "engine/core/Printable.h"
+
 #include <algorithm>
 #include <charconv>
 #include <limits>
@@ -20,21 +22,9 @@ std::string_view Trim(std::string_view piece) {
     return piece;
 }
 
-/// The piece as a designer would want to see it in a log line: quoted, control characters escaped,
-/// long pieces cut short.
+/// The piece as a designer would want to see it in a log line.
 std::string Quote(std::string_view piece) {
-    constexpr std::size_t shown = 40;
-    std::string out = "\"";
-    for (std::size_t i = 0; i < piece.size() && i < shown; ++i) {
-        char c = piece[i];
-        if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\t') out += "\\t";
-        else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) out += "?";
-        else out += c;
-    }
-    if (piece.size() > shown) out += "...";
-    return out + "\"";
+    return engine::Printable(piece);
 }
 
 [[noreturn]] void Fail(std::string_view fileName, std::size_t entry, const std::string& what) {

@@ -3,6 +3,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/RequestedOutputs.h"
+#include "engine/storage/AtomicFile.h"
 
 #define AL_ALEXT_PROTOTYPES
 #include <AL/al.h>
@@ -13,6 +14,7 @@ namespace engine::detail {
 
 struct LoopbackCapture::WavFile {
     SNDFILE* file = nullptr;
+    std::filesystem::path temp; ///< where the WAV is written until it is finished
 };
 
 LoopbackCapture::LoopbackCapture(int rate, int channels) : rate(rate), channels(channels) {}
@@ -42,7 +44,10 @@ std::unique_ptr<LoopbackCapture> LoopbackCapture::Open(int rate, int channels) {
 }
 
 LoopbackCapture::~LoopbackCapture() {
-    if (wav && wav->file) sf_close(wav->file);
+    if (wav && wav->file) {
+        sf_close(wav->file);
+        AtomicFile::AbandonStream(wav->temp);
+    }
 }
 
 bool LoopbackCapture::OpenFile(const std::string& path) {
@@ -51,15 +56,19 @@ bool LoopbackCapture::OpenFile(const std::string& path) {
     info.samplerate = rate;
     info.channels = channels;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    // Written beside the file and put in its place when finished: a failed run leaves the old file
+    // (or none), never a truncated one.
+    auto opened = std::make_unique<WavFile>();
+    std::optional<std::string> refused = AtomicFile::BeginStream(path, opened->temp);
+    SNDFILE* file = refused ? nullptr : sf_open(opened->temp.c_str(), SFM_WRITE, &info);
     if (!file) {
-        Log::Error("Audio output file " + path + " cannot be written: " + sf_strerror(nullptr));
+        Log::Error("Audio output file " + path + " cannot be written: " + (refused ? *refused : sf_strerror(nullptr)));
         RequestedOutputs::Failed(path);
         return false;
     }
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    wav = std::make_unique<WavFile>();
-    wav->file = file;
+    opened->file = file;
+    wav = std::move(opened);
     return true;
 }
 
@@ -78,6 +87,12 @@ bool LoopbackCapture::CloseFile() {
     wav->file = nullptr;
     if (closeError != 0 && !wavFailed) {
         Log::Error("Audio output file " + wavPath + " could not be finished: " + sf_error_number(closeError));
+        wavFailed = true;
+    }
+    if (wavFailed) {
+        AtomicFile::AbandonStream(wav->temp);
+    } else if (std::optional<std::string> failure = AtomicFile::FinishStream(wav->temp, wavPath)) {
+        Log::Error("Audio output file " + wavPath + " could not be finished: " + *failure);
         wavFailed = true;
     }
     if (wavFailed) RequestedOutputs::Failed(wavPath);

@@ -69,6 +69,8 @@ TEST(RunStats, LinesNameTheSceneAndCountWhatLives) {
     if (heapBefore == 0) GTEST_SKIP() << "the allocator gives no heap figure here";
     auto held = std::make_unique<char[]>(8 << 20);
     held[0] = 1;
+    char* volatile seen = held.get(); // the block escapes: clang may not leave the allocation out
+    (void)seen;
     EXPECT_GE(engine::RunStats::HeapInUseBytes(), heapBefore + (8 << 20));
     held.reset();
     EXPECT_LT(engine::RunStats::HeapInUseBytes(), heapBefore + (1 << 20));

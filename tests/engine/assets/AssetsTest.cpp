@@ -238,10 +238,11 @@ TEST_F(AssetsTest, PathsThatLeaveTheRootAreRefused) {
     };
     for (const auto& [path, reason] : cases) {
         SCOPED_TRACE(path);
-        std::string message = ErrorOf([&] { engine::Assets::Normalize(path); });
+        const std::string& name = path; // clang 14 lets no lambda capture a structured binding
+        std::string message = ErrorOf([&] { engine::Assets::Normalize(name); });
         EXPECT_NE(message.find("refused"), std::string::npos) << message;
         EXPECT_NE(message.find(reason), std::string::npos) << message;
-        EXPECT_EQ(ErrorOf([&] { engine::Assets::ReadBytes(path); }), message);
+        EXPECT_EQ(ErrorOf([&] { engine::Assets::ReadBytes(name); }), message);
         EXPECT_FALSE(engine::Assets::Exists(path));
     }
     std::string message = ErrorOf([] { engine::Assets::Normalize("../secret.txt"); });

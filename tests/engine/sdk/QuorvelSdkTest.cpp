@@ -1,4 +1,5 @@
 #include "engine/sdk/QuorvelSdk.h"
+#include "engine/storage/FolderStore.h"
 #include "tests/support/EngineHarness.h"
 #include "tests/support/TestSupport.h"
 
@@ -43,7 +44,8 @@ TEST(QuorvelSdk, LevelEventsAreAppendedAsOneJsonLineEachAndSurviveTheNextRun) {
     const auto file = folder.Path() / "sub" / "analytics.jsonl";
     {
         testing_support::EngineHarness h;
-        auto& sdk = engine::QuorvelSdk::Install(h.world(), file);
+        auto& sdk =
+            engine::QuorvelSdk::Install(h.world(), std::make_shared<engine::FolderStore>(file.parent_path()));
         sdk.LevelStarted(3);
         // Flushed per event: readable before the SDK closes.
         ASSERT_EQ(ReadLines(file).size(), 1u);
@@ -51,7 +53,8 @@ TEST(QuorvelSdk, LevelEventsAreAppendedAsOneJsonLineEachAndSurviveTheNextRun) {
     }
     {
         testing_support::EngineHarness h;
-        engine::QuorvelSdk::Install(h.world(), file).LevelFailed(4);
+        engine::QuorvelSdk::Install(h.world(), std::make_shared<engine::FolderStore>(file.parent_path()))
+            .LevelFailed(4);
     }
     const auto lines = ReadLines(file);
     ASSERT_EQ(lines.size(), 3u);
@@ -70,7 +73,7 @@ TEST(QuorvelSdk, AnUnwritableFileWarnsOnceAndKeepsTheEventsInMemory) {
     testing_support::EngineHarness h;
     // A folder where the file should be: it cannot be opened for writing.
     std::filesystem::create_directories(folder.Path() / "analytics.jsonl");
-    auto& sdk = engine::QuorvelSdk::Install(h.world(), folder.Path() / "analytics.jsonl");
+    auto& sdk = engine::QuorvelSdk::Install(h.world(), std::make_shared<engine::FolderStore>(folder.Path()));
     sdk.LevelStarted(0);
     sdk.LevelStarted(1);
     EXPECT_EQ(h.log.Count(engine::LogLevel::Warning, "cannot write"), 1);

@@ -1,6 +1,7 @@
 #include "engine/storage/StoredSettings.h"
 
 #include "engine/core/Log.h"
+#include "engine/storage/FolderStore.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,9 @@ protected:
         engine::Log::SetConsoleEnabled(true);
     }
 
+    /// A fresh folder store on `dir`, as the app makes one.
+    std::shared_ptr<engine::FileStore> Store() const { return std::make_shared<engine::FolderStore>(dir); }
+
     testing_support::TempFolder temp;
     fs::path dir;
     fs::path file;
@@ -60,12 +64,13 @@ TEST_F(StoredSettingsTest, InMemoryWithoutOpen) {
     EXPECT_EQ(StoredSettings::GetFloat("MasterVolume", 0.25f), 0.5f);
     EXPECT_EQ(StoredSettings::GetInt("playerGold"), 7);
     EXPECT_FALSE(StoredSettings::Save()) << "nothing is persisted";
-    EXPECT_TRUE(StoredSettings::FilePath().empty());
+    EXPECT_EQ(StoredSettings::Store(), nullptr);
 }
 
 TEST_F(StoredSettingsTest, ValuesSurviveAReopenExactly) {
-    ASSERT_TRUE(StoredSettings::Open(dir)); // creates the nested folder
-    EXPECT_EQ(StoredSettings::FilePath(), file);
+    ASSERT_TRUE(StoredSettings::Open(Store())); // creates the nested folder
+    ASSERT_NE(StoredSettings::Store(), nullptr);
+    EXPECT_EQ(StoredSettings::Store()->Describe("settings.json"), file.string());
     EXPECT_FALSE(fs::exists(file)) << "no values yet, nothing written";
     StoredSettings::SetFloat("MasterVolume", 0.1f);
     StoredSettings::SetFloat("FXVolume", 0.0001f);
@@ -79,7 +84,7 @@ TEST_F(StoredSettingsTest, ValuesSurviveAReopenExactly) {
 
     StoredSettings::Close();
     EXPECT_FALSE(StoredSettings::HasKey("MasterVolume"));
-    ASSERT_TRUE(StoredSettings::Open(dir));
+    ASSERT_TRUE(StoredSettings::Open(Store()));
     EXPECT_EQ(StoredSettings::GetFloat("MasterVolume", 1.0f), 0.1f);
     EXPECT_EQ(StoredSettings::GetFloat("FXVolume", 1.0f), 0.0001f);
     EXPECT_EQ(StoredSettings::GetInt("playerGold"), -2147483647 - 1);
@@ -87,7 +92,7 @@ TEST_F(StoredSettingsTest, ValuesSurviveAReopenExactly) {
 }
 
 TEST_F(StoredSettingsTest, AKeyKeepsItsTypeAcrossAReopen) {
-    ASSERT_TRUE(StoredSettings::Open(dir));
+    ASSERT_TRUE(StoredSettings::Open(Store()));
     StoredSettings::SetInt("count", 3);
     StoredSettings::SetFloat("volume", 0.5f);
     StoredSettings::SetFloat("switched", 1.0f);
@@ -104,39 +109,39 @@ TEST_F(StoredSettingsTest, AKeyKeepsItsTypeAcrossAReopen) {
         EXPECT_TRUE(StoredSettings::HasKey("count"));
         EXPECT_TRUE(StoredSettings::HasKey("volume"));
         StoredSettings::Close();
-        ASSERT_TRUE(StoredSettings::Open(dir));
+        ASSERT_TRUE(StoredSettings::Open(Store()));
     }
 }
 
 TEST_F(StoredSettingsTest, DeletesArePersisted) {
-    ASSERT_TRUE(StoredSettings::Open(dir));
+    ASSERT_TRUE(StoredSettings::Open(Store()));
     StoredSettings::SetInt("a", 1);
     StoredSettings::SetInt("b", 2);
     StoredSettings::SetFloat("c", 3.0f);
     StoredSettings::DeleteKey("a");
     StoredSettings::DeleteKey("absent");
     StoredSettings::Close();
-    ASSERT_TRUE(StoredSettings::Open(dir));
+    ASSERT_TRUE(StoredSettings::Open(Store()));
     EXPECT_FALSE(StoredSettings::HasKey("a"));
     EXPECT_EQ(StoredSettings::GetInt("a", 9), 9);
     EXPECT_EQ(StoredSettings::GetInt("b"), 2);
 
     StoredSettings::DeleteAll();
     StoredSettings::Close();
-    ASSERT_TRUE(StoredSettings::Open(dir));
+    ASSERT_TRUE(StoredSettings::Open(Store()));
     EXPECT_FALSE(StoredSettings::HasKey("b"));
     EXPECT_FALSE(StoredSettings::HasKey("c"));
 }
 
 TEST_F(StoredSettingsTest, WriteCutShortBeforeItsRenameKeepsTheOldValues) {
-    ASSERT_TRUE(StoredSettings::Open(dir));
+    ASSERT_TRUE(StoredSettings::Open(Store()));
     StoredSettings::SetInt("playerGold", 5);
     StoredSettings::Close();
     // A crash mid-write leaves a partial temporary beside the intact file.
     WriteFile(dir / "settings.json.tmp-4242", "{\"format\": 1, \"ints\": {\"playerGold\": 9");
 
     engine::LogCapture capture;
-    ASSERT_TRUE(StoredSettings::Open(dir));
+    ASSERT_TRUE(StoredSettings::Open(Store()));
     EXPECT_EQ(StoredSettings::GetInt("playerGold"), 5);
     EXPECT_EQ(capture.Count(engine::LogLevel::Warning), 0);
     EXPECT_EQ(FilesIn(dir), std::vector<fs::path>{"settings.json"}) << "the leftover is cleared";
@@ -148,12 +153,8 @@ TEST_F(StoredSettingsTest, CorruptFileIsSetAsideWithOneWarningAndDefaultsApply) 
         {"empty", ""},
         {"binary garbage", std::string("\x00\xff\x13garbage", 10)},
         {"not an object", "[1, 2, 3]"},
-        {"int as text", R"({"ints": {"playerGold": "lots"}})"},
-        {"int out of range", R"({"ints": {"playerGold": 4294967296}})"},
-        {"float as text", R"({"floats": {"MasterVolume": "loud"}})"},
-        {"key of both types", R"({"ints": {"k": 1}, "floats": {"k": 1.5}})"},
-        {"unknown format version", R"({"format": 2, "ints": {"playerGold": 5}})"},
         {"format as text", R"({"format": "1", "ints": {"playerGold": 5}})"},
+        {"format no game wrote", R"({"format": 0, "ints": {"playerGold": 5}})"},
     };
     for (const auto& [name, contents] : cases) {
         SCOPED_TRACE(name);
@@ -163,7 +164,7 @@ TEST_F(StoredSettingsTest, CorruptFileIsSetAsideWithOneWarningAndDefaultsApply) 
         WriteFile(file, contents);
 
         engine::LogCapture capture;
-        ASSERT_TRUE(StoredSettings::Open(dir));
+        ASSERT_TRUE(StoredSettings::Open(Store()));
         EXPECT_EQ(capture.Count(engine::LogLevel::Warning), 1);
         EXPECT_TRUE(capture.Contains(engine::LogLevel::Warning, file.string()));
         EXPECT_FALSE(StoredSettings::HasKey("playerGold"));
@@ -178,13 +179,94 @@ TEST_F(StoredSettingsTest, CorruptFileIsSetAsideWithOneWarningAndDefaultsApply) 
         // The next change writes a fresh, sound file.
         StoredSettings::SetInt("playerGold", 1);
         StoredSettings::Close();
-        ASSERT_TRUE(StoredSettings::Open(dir));
+        ASSERT_TRUE(StoredSettings::Open(Store()));
         EXPECT_EQ(StoredSettings::GetInt("playerGold"), 1);
     }
 }
 
+TEST_F(StoredSettingsTest, OneBadValueIsDroppedAndThePurseIsKept) {
+    struct Case {
+        const char* name;
+        std::string contents;
+        const char* droppedKey;
+    };
+    const Case cases[] = {
+        {"float past the float range",
+         R"({"format":1,"ints":{"playerGem":500},"floats":{"MasterVolume":1e39}})", "MasterVolume"},
+        {"int past the int range", R"({"format":1,"ints":{"playerGem":500,"playerGold":2147483648}})",
+         "playerGold"},
+        {"int below the int range", R"({"ints":{"playerGem":500,"playerGold":-2147483649}})", "playerGold"},
+        {"float where an int belongs", R"({"ints":{"playerGem":500,"playerGold":12.5}})", "playerGold"},
+        {"text where a float belongs", R"({"ints":{"playerGem":500},"floats":{"MasterVolume":"loud"}})",
+         "MasterVolume"},
+        {"key of both types", R"({"ints":{"playerGem":500,"k":1},"floats":{"k":1.5}})", "k"},
+        {"floats not an object", R"({"ints":{"playerGem":500},"floats":[0.5]})", "floats"},
+        {"control characters in a key", "{\"ints\":{\"playerGem\":500,\"\\u001b[2J\":true}}", "?[2J"},
+    };
+    for (const auto& [name, contents, droppedKey] : cases) {
+        SCOPED_TRACE(name);
+        StoredSettings::Close();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        WriteFile(file, contents);
+
+        engine::LogCapture capture;
+        ASSERT_TRUE(StoredSettings::Open(Store()));
+        EXPECT_EQ(capture.Count(engine::LogLevel::Warning), 1);
+        EXPECT_TRUE(capture.Contains(engine::LogLevel::Warning, std::string("\"") + droppedKey + "\""));
+        EXPECT_FALSE(capture.Contains(engine::LogLevel::Warning, "\x1b")) << "control characters are escaped";
+        EXPECT_EQ(StoredSettings::GetInt("playerGem"), 500);
+        EXPECT_TRUE(StoredSettings::IsOpen());
+
+        // The original is kept aside byte for byte, and the file already holds the purse again.
+        std::vector<fs::path> files = FilesIn(dir);
+        ASSERT_EQ(files.size(), 2u);
+        EXPECT_EQ(files[0], "settings.json");
+        EXPECT_EQ(files[1].string().rfind("settings.json.corrupt-", 0), 0u) << files[1];
+        EXPECT_EQ(ReadFile(dir / files[1]), contents);
+        StoredSettings::Close();
+        engine::LogCapture reopened;
+        ASSERT_TRUE(StoredSettings::Open(Store()));
+        EXPECT_EQ(reopened.Count(engine::LogLevel::Warning), 0);
+        EXPECT_EQ(StoredSettings::GetInt("playerGem"), 500);
+    }
+}
+
+TEST_F(StoredSettingsTest, AWholeNumberWrittenAsAFloatIsReadAsAnInt) {
+    fs::create_directories(dir);
+    WriteFile(file, R"({"format":1,"ints":{"playerGem":500.0,"playerGold":-3e2}})");
+    engine::LogCapture capture;
+    ASSERT_TRUE(StoredSettings::Open(Store()));
+    EXPECT_EQ(capture.Count(engine::LogLevel::Warning), 0);
+    EXPECT_EQ(StoredSettings::GetInt("playerGem"), 500);
+    EXPECT_EQ(StoredSettings::GetInt("playerGold"), -300);
+}
+
+TEST_F(StoredSettingsTest, ANewerGamesFileIsReadButNeverWritten) {
+    fs::create_directories(dir);
+    const std::string contents =
+        R"({"format":2,"ints":{"playerGem":500},"floats":{"MasterVolume":0.5},"colours":{"hat":"red"}})";
+    WriteFile(file, contents);
+
+    engine::LogCapture capture;
+    ASSERT_TRUE(StoredSettings::Open(Store()));
+    EXPECT_EQ(capture.Count(engine::LogLevel::Warning), 1);
+    EXPECT_TRUE(capture.Contains(engine::LogLevel::Warning, "newer"));
+    EXPECT_EQ(StoredSettings::GetInt("playerGem"), 500);
+    EXPECT_EQ(StoredSettings::GetFloat("MasterVolume"), 0.5f);
+    EXPECT_FALSE(StoredSettings::IsOpen()) << "changes are not persisted";
+
+    StoredSettings::SetInt("playerGem", 600);
+    StoredSettings::DeleteKey("MasterVolume");
+    EXPECT_EQ(StoredSettings::GetInt("playerGem"), 600) << "changes live on in memory";
+    EXPECT_FALSE(StoredSettings::Save());
+    EXPECT_EQ(capture.Count(engine::LogLevel::Warning), 1) << "one warning in all";
+    EXPECT_EQ(ReadFile(file), contents);
+    EXPECT_EQ(FilesIn(dir), std::vector<fs::path>{"settings.json"});
+}
+
 TEST_F(StoredSettingsTest, FailedWritesWarnOnceAndKeepTheValuesForALaterSave) {
-    ASSERT_TRUE(StoredSettings::Open(dir));
+    ASSERT_TRUE(StoredSettings::Open(Store()));
     StoredSettings::SetInt("playerGold", 1);
     fs::remove_all(dir); // the folder vanishes under the game
 
@@ -198,20 +280,20 @@ TEST_F(StoredSettingsTest, FailedWritesWarnOnceAndKeepTheValuesForALaterSave) {
     fs::create_directories(dir);
     EXPECT_TRUE(StoredSettings::Save());
     StoredSettings::Close();
-    ASSERT_TRUE(StoredSettings::Open(dir));
+    ASSERT_TRUE(StoredSettings::Open(Store()));
     EXPECT_EQ(StoredSettings::GetInt("playerGold"), 2);
     EXPECT_EQ(StoredSettings::GetFloat("MasterVolume"), 0.5f);
 }
 
 TEST_F(StoredSettingsTest, NonFiniteFloatsAreRefused) {
-    ASSERT_TRUE(StoredSettings::Open(dir));
+    ASSERT_TRUE(StoredSettings::Open(Store()));
     StoredSettings::SetFloat("MasterVolume", 0.5f);
     engine::LogCapture capture;
     StoredSettings::SetFloat("MasterVolume", std::numeric_limits<float>::quiet_NaN());
     StoredSettings::SetFloat("MasterVolume", std::numeric_limits<float>::infinity());
     EXPECT_EQ(capture.Count(engine::LogLevel::Warning, "MasterVolume"), 2);
     StoredSettings::Close();
-    ASSERT_TRUE(StoredSettings::Open(dir));
+    ASSERT_TRUE(StoredSettings::Open(Store()));
     EXPECT_EQ(StoredSettings::GetFloat("MasterVolume"), 0.5f);
 }
 
@@ -222,7 +304,7 @@ TEST_F(StoredSettingsTest, TheWriterNeverWritesAFileItsReaderRefuses) {
     text += "}}";
     fs::create_directories(dir);
     WriteFile(file, text);
-    ASSERT_TRUE(StoredSettings::Open(dir));
+    ASSERT_TRUE(StoredSettings::Open(Store()));
     StoredSettings::SetInt("playerGold", 5);
 
     // A change that would take the file past the limit, or that JSON cannot hold, is refused.
@@ -236,7 +318,7 @@ TEST_F(StoredSettingsTest, TheWriterNeverWritesAFileItsReaderRefuses) {
 
     StoredSettings::Close();
     capture.Clear();
-    ASSERT_TRUE(StoredSettings::Open(dir));
+    ASSERT_TRUE(StoredSettings::Open(Store()));
     EXPECT_EQ(capture.Count(engine::LogLevel::Warning), 0) << "the file written is one the reader takes";
     EXPECT_EQ(StoredSettings::GetInt("playerGold"), 5);
     EXPECT_EQ(StoredSettings::GetInt("key199999"), 1);
@@ -248,7 +330,7 @@ TEST_F(StoredSettingsTest, ASymlinkedSettingsFileStaysALink) {
     WriteFile(temp.Path() / "synced" / "real.json", R"({"format": 1, "ints": {"playerGold": 1}})");
     fs::create_symlink(fs::path("..") / ".." / "synced" / "real.json", file);
 
-    ASSERT_TRUE(StoredSettings::Open(dir));
+    ASSERT_TRUE(StoredSettings::Open(Store()));
     EXPECT_EQ(StoredSettings::GetInt("playerGold"), 1);
     StoredSettings::SetInt("playerGold", 2);
     EXPECT_TRUE(fs::is_symlink(file)) << "the link is kept";
@@ -260,7 +342,7 @@ TEST_F(StoredSettingsTest, OpenFailsSoftlyWhenTheFolderCannotBeMade) {
     fs::create_directories(dir.parent_path());
     WriteFile(dir, "a file where the folder should be");
     engine::LogCapture capture;
-    EXPECT_FALSE(StoredSettings::Open(dir));
+    EXPECT_FALSE(StoredSettings::Open(Store()));
     EXPECT_EQ(capture.Count(engine::LogLevel::Warning), 1);
     EXPECT_FALSE(StoredSettings::IsOpen());
     StoredSettings::SetInt("playerGold", 3); // still works, in memory
@@ -281,15 +363,15 @@ private:
     std::optional<std::string> previous;
 };
 
-TEST(StoredSettingsDataDir, FollowsXdgDataHomeElseHome) {
+TEST(DefaultDataDir, FollowsXdgDataHomeElseHome) {
     ScopedEnv home("HOME", "/home/player");
     {
         ScopedEnv xdg("XDG_DATA_HOME", "/data/xdg");
-        EXPECT_EQ(StoredSettings::DefaultDataDir(), fs::path("/data/xdg/voxel-demolition"));
+        EXPECT_EQ(engine::DefaultDataDir(), fs::path("/data/xdg/voxel-demolition"));
     }
     for (const char* ignored : {static_cast<const char*>(nullptr), "", "relative/dir"}) {
         ScopedEnv xdg("XDG_DATA_HOME", ignored);
-        EXPECT_EQ(StoredSettings::DefaultDataDir(), fs::path("/home/player/.local/share/voxel-demolition"));
+        EXPECT_EQ(engine::DefaultDataDir(), fs::path("/home/player/.local/share/voxel-demolition"));
     }
 }
 

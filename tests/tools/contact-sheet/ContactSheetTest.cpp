@@ -2,6 +2,9 @@
 // frames from a long recording.
 #include "tools/contact-sheet/ContactSheet.h"
 
+#include "engine/render/PngWriter.h"
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -43,6 +46,27 @@ TEST(ContactSheet, ALongRecordingIsPickedEvenlyWithItsFirstAndLastFrame) {
     EXPECT_EQ(contactsheet::Pick(101, 5), (std::vector<std::size_t>{0, 25, 50, 75, 100}));
     EXPECT_EQ(contactsheet::Pick(7, 1), (std::vector<std::size_t>{6}));
     EXPECT_TRUE(contactsheet::Pick(0, 5).empty());
+}
+
+TEST(ContactSheet, ASheetPastItsBoundIsRefusedBeforeAnythingIsAllocated) {
+    // A frame of 1 x 8192 at 4096 pixels wide would be a 4100 x 33.5M sheet: 550 GB.
+    const std::vector<engine::Picture> tall = {Flat(1, 8192, 0, 0, 0)};
+    const contactsheet::Layout wide{.columns = 6, .thumbWidth = 4096};
+    const contactsheet::SheetSize size = contactsheet::Measure(tall, wide);
+    EXPECT_EQ(size.width, 4 + 4100);
+    EXPECT_EQ(size.height, 4 + std::int64_t{4096} * 8192 + 4);
+    EXPECT_GT(size.width * size.height, contactsheet::kMaxSheetPixels);
+    EXPECT_TRUE(contactsheet::Tile(tall, wide).rgba.empty());
+
+    testing_support::TempFolder folder;
+    const auto frame = folder.Path() / "tall.png";
+    ASSERT_TRUE(engine::WritePng(frame.string(), 1, 8192, tall[0].rgba, false));
+    testing_support::CommandRun run =
+        testing_support::RunCommand(std::string(CONTACT_SHEET_PATH) + " --thumb-width 4096 -o " +
+                                    (folder.Path() / "sheet.png").string() + " " + frame.string());
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("contact-sheet: a sheet of 4104x33554440 pixels"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "sheet.png"));
 }
 
 } // namespace

@@ -192,7 +192,13 @@ TEST(VoxFragmentsTool, RefusesACarvingTheGameWouldRejectAndBadArguments) {
     EXPECT_TRUE(std::filesystem::exists(folder.Path() / "pair_0.txt")) << "the other model is written";
 
     EXPECT_EQ(VoxFragments("--help").exitCode, 0);
-    EXPECT_NE(VoxFragments((folder.Path() / "pair.vox").string() + " --min 4 --max 2").exitCode, 0);
+    for (const char* radii :
+         {" --min 4 --max 2", " --min nan --max nan", " --min 1 --max inf", " --min -nan"}) {
+        SCOPED_TRACE(radii);
+        testing_support::CommandRun refused = VoxFragments((folder.Path() / "pair.vox").string() + radii);
+        EXPECT_EQ(refused.exitCode, 2) << refused.out;
+        EXPECT_NE(refused.out.find("--max"), std::string::npos) << refused.out;
+    }
     EXPECT_NE(VoxFragments((folder.Path() / "none.vox").string()).exitCode, 0);
     std::ofstream(folder.Path() / "bad.vox") << "not a vox file";
     testing_support::CommandRun bad = VoxFragments((folder.Path() / "bad.vox").string());

@@ -88,6 +88,44 @@ TEST(VoxInfoTool, FailedReadsPrintTheErrorAndExitOne) {
     EXPECT_EQ(nlohmann::json::parse(packed.out)["error"]["kind"], "file-not-found");
 }
 
+TEST(VoxInfoTool, AModelThatCannotBeMeshedFailsTheRun) {
+    testing_support::TempFolder folder;
+    Pelmaro::VoxWriter writer;
+    writer.PlaceModel(writer.AddModel({2, 2, 2}, {{0, 0, 0, 1}}), {0, 0, 0});
+    writer.PlaceModel(writer.AddModel({2, 2, 2}, {{0, 0, 0, 1}, {5, 0, 0, 1}}), {4, 0, 0}); // a cell outside
+    writer.Save(folder.Path() / "scene.vox");
+    const std::string file = (folder.Path() / "scene.vox").string();
+
+    CommandRun json = VoxInfo(file + " --mesh --json");
+    EXPECT_EQ(json.exitCode, 1);
+    auto report = nlohmann::json::parse(json.out);
+    EXPECT_FALSE(report["models"][0]["mesh"].contains("error"));
+    EXPECT_TRUE(report["models"][1]["mesh"].contains("error")) << json.out;
+    CommandRun text = VoxInfo(file + " --mesh");
+    EXPECT_EQ(text.exitCode, 1);
+    EXPECT_NE(text.err.find("could not be meshed"), std::string::npos) << text.err;
+    EXPECT_EQ(VoxInfo(file).exitCode, 0) << "without --mesh the file reads fine";
+}
+
+TEST(VoxInfoTool, ControlCharactersFromTheFileAreEscaped) {
+    testing_support::TempFolder folder;
+    WriteBytes(folder.Path() / "bad.vox",
+               Pelmaro::ByteWriter::File(150, Pelmaro::ByteWriter::Chunk("\x1b[2J", {})));
+    CommandRun run = VoxInfo((folder.Path() / "bad.vox").string());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("Could not resolve '?[2J'"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("chunk '?[2J' is not one the game reads"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+
+    Pelmaro::VoxWriter writer;
+    writer.PlaceModel(writer.AddModel({1, 1, 1}, {{0, 0, 0, 1}}), {0, 0, 0}, "tower\x1b]0;owned\x07");
+    writer.Save(folder.Path() / "named.vox");
+    CommandRun named = VoxInfo((folder.Path() / "named.vox").string());
+    EXPECT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_NE(named.out.find("tower?]0;owned?"), std::string::npos) << named.out;
+    EXPECT_EQ(named.out.find('\x1b'), std::string::npos);
+}
+
 TEST(VoxInfoTool, TextSaysWhyAnOldFilePlacesNoModel) {
     testing_support::TempFolder folder;
     std::filesystem::create_directories(folder.Path() / "models");

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -201,6 +203,7 @@ TEST(VoxUpgradeTool, FilesItCannotReadAreReportedAndLeftAsTheyAre) {
         {"short.vox", Bytes{'V', 'O', 'X', ' ', 150}, "range: "},
         {"empty.vox", File({Rgba()}), "because it holds no model"},
         {"unpaired.vox", File({Size(1, 1, 1), Size(1, 1, 1), Xyzi({})}), "invalid-data: "},
+        {"escape.vox", File({Chunk("\x1b[2J")}), "because it holds no model"}, // its chunk is dropped
     };
     std::string arguments = "--in-place";
     for (const auto& file : bad) {
@@ -222,12 +225,49 @@ TEST(VoxUpgradeTool, FilesItCannotReadAreReportedAndLeftAsTheyAre) {
         EXPECT_EQ(ReadBytes(folder.Path() / bad[i].name), bad[i].bytes);
     }
     EXPECT_TRUE(Has(errors.back(), "missing.vox: file-not-found")) << errors.back();
+    EXPECT_FALSE(Has(run.err, "\x1b")) << "control characters from a file reach no terminal";
+    EXPECT_TRUE(Has(run.out, "escape.vox: dropped chunk '?[2J'")) << run.out;
+    EXPECT_FALSE(Has(run.out, "\x1b")) << run.out;
 
     // The readable file among them is still upgraded, and no temporary is left behind.
     EXPECT_TRUE(Has(run.out, "good.vox -> ")) << run.out;
     EXPECT_EQ(Pelmaro::Pelmaro::Read((folder.Path() / "good.vox").string(), false)->Models().size(), 3u);
     EXPECT_EQ(FolderEntries(folder.Path()),
-              (std::set<std::string>{"unknown.vox", "short.vox", "empty.vox", "unpaired.vox", "good.vox"}));
+              (std::set<std::string>{"unknown.vox", "short.vox", "empty.vox", "unpaired.vox", "escape.vox",
+                                     "good.vox"}));
+}
+
+// Only a regular file is replaced: a FIFO, a link to one or a device stays what it was, and a
+// read-only file is replaced in place only when asked to with --force.
+TEST(VoxUpgradeTool, RefusesOutputsThatAreNotFilesAndReadOnlyFilesInPlace) {
+    testing_support::TempFolder folder;
+    const fs::path old = folder.Path() / "old.vox";
+    WriteBytes(old, OldFile());
+    ASSERT_EQ(::mkfifo((folder.Path() / "pipe").c_str(), 0600), 0);
+    fs::create_symlink("pipe", folder.Path() / "link");
+    for (const char* output : {"pipe", "link"}) {
+        SCOPED_TRACE(output);
+        CommandRun run = VoxUpgrade(Quoted(old) + " -o " + Quoted(folder.Path() / output));
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(Has(run.err, "is not a regular file")) << run.err;
+        EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    }
+    CommandRun null = VoxUpgrade(Quoted(old) + " -o /dev/null");
+    EXPECT_EQ(null.exitCode, 1);
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(folder.Path() / "pipe")));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder.Path() / "link")));
+    EXPECT_EQ(FolderEntries(folder.Path()), (std::set<std::string>{"old.vox", "pipe", "link"}));
+
+    fs::permissions(old, fs::perms::owner_read | fs::perms::group_read);
+    CommandRun refused = VoxUpgrade("--in-place " + Quoted(old));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(Has(refused.err, "read-only")) << refused.err;
+    EXPECT_EQ(ReadBytes(old), OldFile());
+    CommandRun forced = VoxUpgrade("--in-place --force " + Quoted(old));
+    EXPECT_EQ(forced.exitCode, 0) << forced.err;
+    EXPECT_NE(ReadBytes(old), OldFile());
+    EXPECT_EQ(fs::status(old).permissions(), fs::perms::owner_read | fs::perms::group_read);
 }
 
 TEST(VoxUpgradeTool, ChunksTheGameDoesNotKnowAreDroppedOneLineEach) {
