@@ -1,10 +1,12 @@
 #include "game/bombs/ObjectPlacement.h"
 
+#include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/Rigidbody.h"
+#include "game/bombs/PlantingTally.h"
 #include "game/pointer/PointerRay.h"
 #include "game/ui/UIFill.h"
 #include "voxel/destruction/VoxelCollider.h"
@@ -42,6 +44,7 @@ void ObjectPlacement::PlantTheBomb() {
     bomb.SetRotation(engine::Quat::FromToRotation(engine::Vec3::up, hit.normal));
     objectToPlace->SetActive(true);
     --bombCount;
+    PlantingTally::Record(engine::Time::time);
 }
 
 engine::Sequence ObjectPlacement::BombHasBeenPlanted() {

@@ -5,6 +5,7 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/UnitCube.h"
+#include "game/bombs/PlantingTally.h"
 #include "game/camera/CameraMovement.h"
 #include "game/camera/DragAndDrop.h"
 #include "game/camera/SnapController.h"
@@ -69,6 +70,44 @@ TEST_F(CameraOrbit, TapOnEmptySpaceKeepsTheTargetTapOnAPieceSwitches) {
     h.Press({onScreen.x, onScreen.y});
     h.Step();
     EXPECT_EQ(orbit->target.Get(), &piece);
+}
+
+TEST_F(CameraOrbit, WithRetargetOnLiftAChargingFingerKeepsTheViewAndTheLiftEasesOver) {
+    orbit->retargetOnLift = true;
+    auto& piece = h.Structure("Piece", {3, 0, 0}, {1, 1, 1});
+    h.Step();
+    ASSERT_EQ(orbit->target.Get(), tower) << "the piece the camera looks at";
+    const Vector3 onScreen = h.camera().WorldToScreenPoint({3, 0, 0});
+    const Vector3 eye = h.camera().transform().position();
+
+    // A press that plants a bomb: held still, the view stays; the lift keeps the target.
+    h.Press({onScreen.x, onScreen.y});
+    h.Step(10);
+    PlantingTally::Record(0.0);
+    h.Step(5);
+    EXPECT_EQ(orbit->target.Get(), tower);
+    EXPECT_NEAR(glm::distance(h.camera().transform().position(), eye), 0.0f, 1e-4f) << "the finger's piece stays put";
+    h.Release({onScreen.x, onScreen.y});
+    h.Step();
+    EXPECT_EQ(orbit->target.Get(), tower) << "that press was for the bomb";
+
+    // A press without a bomb: the lift retargets, and the view eases over a third of a second.
+    h.Press({onScreen.x, onScreen.y});
+    h.Step(3);
+    EXPECT_EQ(orbit->target.Get(), tower);
+    h.Release({onScreen.x, onScreen.y});
+    h.Step();
+    EXPECT_EQ(orbit->target.Get(), &piece);
+    const float firstStep = glm::distance(h.camera().transform().position(), eye);
+    EXPECT_LT(firstStep, 0.3f) << "no jump";
+    h.StepSeconds(0.1f);
+    const float midway = glm::distance(h.camera().transform().position(), eye);
+    EXPECT_GT(midway, firstStep);
+    EXPECT_LT(midway, 2.5f);
+    h.StepSeconds(0.3f);
+    EXPECT_NEAR(glm::distance(h.camera().transform().position(), eye + Vector3(3, 0, 0)), 0.0f, 1e-3f)
+        << "looks at the new piece from the same side and distance";
+    PlantingTally::Reset();
 }
 
 TEST_F(CameraOrbit, SwipeCentresOnTheRenderedBounds) {
