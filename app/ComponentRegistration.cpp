@@ -21,7 +21,9 @@
 #include "game/outcome/DestroyZone.h"
 #include "game/outcome/FinalSequence.h"
 #include "game/outcome/FinishPoint.h"
+#include "game/outcome/LoseCountdown.h"
 #include "game/outcome/NextLevelButton.h"
+#include "game/outcome/WinReward.h"
 #include "game/ui/MobileUtilsScript.h"
 #include "game/ui/UIFill.h"
 #include "managers/GUI/Components/JoystickDisplay.h"
@@ -87,6 +89,8 @@ void RegisterComponents() {
     engine::ComponentRegistry::Register<SnapController>("SnapController");
     engine::ComponentRegistry::Register<MobileUtilsScript>("MobileUtilsScript");
     engine::ComponentRegistry::Register<FinalSequence>("FinalSequence");
+    engine::ComponentRegistry::Register<WinReward>("WinReward");
+    engine::ComponentRegistry::Register<LoseCountdown>("LoseCountdown");
     engine::ComponentRegistry::Register<FinishPoint>("FinishPoint");
     engine::ComponentRegistry::Register<DestroyZone>("DestroyZone");
     engine::ComponentRegistry::Register<NextLevelButton>("NextLevelButton");

@@ -32,6 +32,8 @@ public:
         engine::Log::Error("There is no " + ShortTypeName(typeid(T)) + " instance but is being accessed.");
         return nullptr;
     }
+    /// The registered manager of type T, or null without a word (for code that may run without it).
+    static T* Registered() { return _instance.Get(); }
     /// True once this manager has registered and initialised.
     bool IsReady() const { return isReady; }
 

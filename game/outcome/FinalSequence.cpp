@@ -1,10 +1,13 @@
 #include "game/outcome/FinalSequence.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "game/bombs/ObjectPlacement.h"
 #include "managers/Level/LevelManager.h"
+
+#include <algorithm>
 
 using Brindle::Managers::BaseManager;
 using Brindle::Managers::Level::LevelManager;
@@ -14,6 +17,7 @@ void FinalSequence::Reflect(engine::FieldVisitor& v) {
     v.Field("winFlag", winFlag);
     v.Field("winImg", winImg);
     v.Field("loseImg", loseImg);
+    v.Field("winOnce", winOnce);
 }
 
 void FinalSequence::Start() {
@@ -23,15 +27,23 @@ void FinalSequence::Start() {
 void FinalSequence::Update() {
     if (objectPlacement && objectPlacement->loseSequenceFlag && !winFlag) {
         winFlag = true;
+        loseStartedAt = engine::Time::time;
         StartSequence(LoseSequence());
     }
 }
 
 void FinalSequence::OnTriggerEnter(engine::Collider& other) {
-    // Not guarded by winFlag: each piece that arrives starts a win of its own.
+    // Not guarded by winFlag: each piece that arrives starts a win of its own, unless `winOnce`.
     if (!other.gameObject().CompareTag("OrbitObj")) return;
+    if (winOnce && winStarted) return;
+    winStarted = true;
     winFlag = true;
     StartSequence(WinSequence());
+}
+
+float FinalSequence::LoseSecondsLeft() const {
+    if (loseStartedAt < 0.0) return -1.0f;
+    return std::max(0.0f, LoseDelay - static_cast<float>(engine::Time::time - loseStartedAt));
 }
 
 engine::Sequence FinalSequence::LoseSequence() {

@@ -4,7 +4,8 @@
 // next level loads. Every entering piece starts its own win sequence. Once the bombs have run out
 // (ObjectPlacement's lose flag) the lose image, with its retry button, shows 15 seconds later,
 // unless an outcome has already started. A win during those 15 seconds does not stop the lose
-// countdown; the scene change of the win does.
+// countdown; the scene change of the win does. With `winOnce` only the first entering piece starts
+// a win: a blast that throws several pieces in loads the next level once, not once per piece.
 //
 //   {"type": "FinalSequence", "winImg": "Canvas/WinImage", "loseImg": "Canvas/LoseImage"}
 //   retry button: {"type": "engine::Button", "onClick": [{"target": "GoalZone", "method": "TryAgainButton"}]}
@@ -30,6 +31,13 @@ public:
     engine::Ref<engine::GameObject> winImg;
     /// Shown by the lose sequence (it carries the retry button).
     engine::Ref<engine::GameObject> loseImg;
+    /// Only the first piece to enter starts a win sequence; later entries start none.
+    bool winOnce = false;
+
+    /// A piece of the structure has entered the zone (a win sequence has started).
+    bool WinStarted() const { return winStarted; }
+    /// Seconds until the lose image shows, while the lose sequence runs; negative otherwise.
+    float LoseSecondsLeft() const;
 
     /// The retry button: plays the level again.
     void TryAgainButton();
@@ -43,4 +51,9 @@ public:
 private:
     engine::Sequence LoseSequence();
     engine::Sequence WinSequence();
+
+    /// A win sequence has started in this zone.
+    bool winStarted = false;
+    /// Game time at which the lose sequence started; negative while it has not.
+    double loseStartedAt = -1.0;
 };
