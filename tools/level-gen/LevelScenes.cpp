@@ -244,6 +244,102 @@ std::string Text(const Json& json) {
     return json.dump(1) + "\n";
 }
 
+/// What a newcomer meets in the first minute: the view stays under a charging finger and eases to a
+/// touched piece on lift, the ring fills in 24 frames (0.4 s at 60 frames a second, 0.8 s at 30), a
+/// blast that throws several pieces into the zone wins once, and no frame-rate overlay is in the way.
+Json UiRect(glm::vec2 anchor, glm::vec2 position, glm::vec2 size) {
+    Json rect;
+    rect["type"] = "engine::RectTransform";
+    rect["anchorMin"] = Json::array({anchor.x, anchor.y});
+    rect["anchorMax"] = Json::array({anchor.x, anchor.y});
+    rect["anchoredPosition"] = Json::array({position.x, position.y});
+    rect["sizeDelta"] = Json::array({size.x, size.y});
+    rect["pivot"] = Json::array({0.5, 0.5});
+    return rect;
+}
+
+Json UiObject(std::string_view name, Json rect, Json graphic) {
+    Json object;
+    object["name"] = name;
+    object["transform"] = Transform(glm::vec3(0.0f));
+    object["components"] = Json::array({std::move(rect), std::move(graphic)});
+    return object;
+}
+
+/// The win panel's reward: a line with the coins and three stars above the title, lit by WinReward.
+void WinPanelReward(Json& objects, const std::string& where) {
+    Json& winImage = Named(Named(objects, "Canvas", where)["children"], "WinImage", where + " Canvas");
+    Json& children = winImage["children"];
+    Json reward;
+    reward["type"] = "engine::Text";
+    reward["text"] = "";
+    reward["fontSize"] = 40;
+    reward["color"] = Json::array({1, 0.85, 0.3, 1});
+    reward["bold"] = true;
+    reward["alignment"] = "MiddleCenter";
+    children.push_back(UiObject("Reward", UiRect({0.5f, 0.5f}, {0.0f, -30.0f}, {480.0f, 60.0f}), reward));
+    Json starRefs = Json::array();
+    for (int i = 0; i < 3; ++i) {
+        Json star;
+        star["type"] = "engine::Image";
+        star["sprite"] = "textures/star.png";
+        star["color"] = Json::array({0.25, 0.25, 0.3, 0.6});
+        const std::string name = "Star" + std::to_string(i + 1);
+        children.push_back(UiObject(name, UiRect({0.5f, 0.5f}, {-90.0f + 90.0f * i, 170.0f}, {76.0f, 76.0f}), star));
+        starRefs.push_back("Canvas/WinImage/" + name);
+    }
+    Json pays;
+    pays["type"] = "WinReward";
+    pays["coinsForWin"] = 10;
+    pays["coinsPerBomb"] = 10;
+    pays["rewardText"] = "Canvas/WinImage/Reward";
+    pays["stars"] = starRefs;
+    Named(objects, "GoalZone", where)["components"].push_back(pays);
+}
+
+/// The seconds left once the last bomb is in, under the bomb count (top right).
+void LoseCountdownLabel(Json& objects, const std::string& where) {
+    Json& canvas = Named(objects, "Canvas", where);
+    Json rect;
+    rect["type"] = "engine::RectTransform";
+    rect["anchorMin"] = Json::array({1, 1});
+    rect["anchorMax"] = Json::array({1, 1});
+    rect["anchoredPosition"] = Json::array({-20, -128});
+    rect["sizeDelta"] = Json::array({200, 44});
+    rect["pivot"] = Json::array({1, 1});
+    Json label;
+    label["type"] = "engine::Text";
+    label["text"] = "";
+    label["fontSize"] = 34;
+    label["color"] = Json::array({1, 1, 1, 0.95});
+    label["bold"] = true;
+    label["alignment"] = "MiddleRight";
+    Json& children = canvas["children"];
+    auto count = std::find_if(children.begin(), children.end(),
+                              [](const Json& o) { return o.value("name", "") == "BombCount"; });
+    children.insert(count == children.end() ? children.end() : count + 1,
+                    UiObject("LoseCountdown", rect, label));
+    Json countdown;
+    countdown["type"] = "LoseCountdown";
+    countdown["goal"] = "GoalZone";
+    countdown["label"] = "Canvas/LoseCountdown";
+    countdown["warnSeconds"] = 5;
+    canvas["components"].push_back(countdown);
+}
+
+void FirstMinute(Json& objects, const std::string& where) {
+    Json& orbit = Component(Named(objects, "Main Camera", where), "CameraMovement", where);
+    orbit["retargetOnLift"] = true;
+    orbit["retargetSeconds"] = 0.33;
+    Component(Named(objects, "Ring", where), "UIFill", where)["maxValue"] = 48;
+    Component(Named(objects, "GoalZone", where), "FinalSequence", where)["winOnce"] = true;
+    objects.erase(std::remove_if(objects.begin(), objects.end(),
+                                 [](const Json& o) { return o.value("name", "") == "FrameRate"; }),
+                  objects.end());
+    WinPanelReward(objects, where);
+    LoseCountdownLabel(objects, where);
+}
+
 Json Parse(std::string_view text, std::string_view what) {
     Json json = Json::parse(text.begin(), text.end(), nullptr, false);
     if (json.is_discarded() || !json.is_object() || !json.contains("objects") || !json["objects"].is_array())
@@ -424,6 +520,8 @@ std::string LevelSceneText(std::string_view templateText, const LevelDescription
     title["components"] = Json::array({rect, label});
     Json& canvasChildren = canvas["children"];
     canvasChildren.insert(canvasChildren.begin(), title);
+
+    FirstMinute(objects, where);
     return Text(scene);
 }
 
