@@ -13,6 +13,7 @@
 #include "game/bombs/Demo_Bomb.h"
 #include "game/bombs/MainCanvas.h"
 #include "game/bombs/ObjectPlacement.h"
+#include "game/bombs/PlayerFeedback.h"
 #include "game/camera/CameraMovement.h"
 #include "game/camera/DragAndDrop.h"
 #include "game/camera/SnapController.h"
@@ -76,6 +77,7 @@ void RegisterComponents() {
     engine::ComponentRegistry::Register<Trelvik::VoxelCollider>("Trelvik::VoxelCollider");
     // Gameplay.
     engine::ComponentRegistry::Register<ObjectPlacement>("ObjectPlacement");
+    engine::ComponentRegistry::Register<PlayerFeedback>("PlayerFeedback");
     engine::ComponentRegistry::Register<UIFill>("UIFill");
     engine::ComponentRegistry::Register<MainCanvas>("MainCanvas");
     engine::ComponentRegistry::Register<BombPulse>("BombPulse");

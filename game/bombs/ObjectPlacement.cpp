@@ -27,7 +27,9 @@ void ObjectPlacement::Update() {
         if (engine::Input::GetMouseButton(0) && bombCount >= 1) ring->Add(2);
         if (engine::Input::GetMouseButtonUp(0)) ring->Deduct(ring->currentValue);
         if (ring->currentValue >= ring->maxValue && bombCount >= 1 && objectToPlace && !objectToPlace->activeSelf()) {
+            const int before = bombCount;
             PlantTheBomb();
+            if (bombCount == before) ++missedCharges;
             // The ring starts again whether or not a bomb went in; its picture follows at the next
             // Add or Deduct.
             ring->currentValue = 0;

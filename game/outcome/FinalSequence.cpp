@@ -1,8 +1,10 @@
 #include "game/outcome/FinalSequence.h"
 
+#include "audio/SoundManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "game/bombs/ObjectPlacement.h"
 #include "managers/Level/LevelManager.h"
@@ -18,6 +20,7 @@ void FinalSequence::Reflect(engine::FieldVisitor& v) {
     v.Field("winImg", winImg);
     v.Field("loseImg", loseImg);
     v.Field("winOnce", winOnce);
+    v.Field("retrySound", retrySound);
 }
 
 void FinalSequence::Start() {
@@ -59,5 +62,8 @@ engine::Sequence FinalSequence::WinSequence() {
 }
 
 void FinalSequence::TryAgainButton() {
+    // The sound manager outlives the level, so the sound carries over into the replay.
+    if (!retrySound.empty() && SoundManager::Instance)
+        SoundManager::Instance->PlaySound(retrySound, transform().position(), nullptr);
     if (auto* levels = BaseManager<LevelManager>::Instance()) levels->ReloadCurrentLevel();
 }

@@ -13,6 +13,8 @@
 #include "engine/core/Reflect.h"
 #include "engine/sequence/Sequence.h"
 
+#include <string>
+
 class ObjectPlacement;
 
 class FinalSequence : public engine::Component {
@@ -33,6 +35,8 @@ public:
     engine::Ref<engine::GameObject> loseImg;
     /// Only the first piece to enter starts a win sequence; later entries start none.
     bool winOnce = false;
+    /// Played through the sound manager when the retry button is used (empty: nothing).
+    std::string retrySound;
 
     /// A piece of the structure has entered the zone (a win sequence has started).
     bool WinStarted() const { return winStarted; }

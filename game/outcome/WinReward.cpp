@@ -1,5 +1,6 @@
 #include "game/outcome/WinReward.h"
 
+#include "audio/SoundManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -30,6 +31,7 @@ void WinReward::Reflect(engine::FieldVisitor& v) {
     v.Field("maxCoinFlights", maxCoinFlights);
     v.Field("rewardText", rewardText);
     v.Field("stars", stars);
+    v.Field("coinSound", coinSound);
 }
 
 int WinReward::StarsFor(int bombsLeft, int bombsAtStart) {
@@ -68,10 +70,12 @@ engine::Sequence WinReward::FlyCoins(engine::Vector3 from, int coins) {
         // The flight runs on the GUI manager, which outlives this level; the landing asks for the
         // managers again rather than holding on to them.
         if (auto* gui = BaseManager<GuiManager>::Registered())
-            gui->StartCoinMove(from, [carried] {
+            gui->StartCoinMove(from, [carried, sound = coinSound] {
                 auto* game = BaseManager<GameManager>::Registered();
                 if (!game) return;
                 game->GiveGold(carried);
+                if (!sound.empty() && SoundManager::Instance)
+                    SoundManager::Instance->PlaySound(sound, SoundManager::Instance->transform().position(), nullptr);
                 if (auto* gui = BaseManager<GuiManager>::Registered(); gui && gui->gemText)
                     gui->gemText->SetText(std::to_string(game->GetPlayerGold()));
             });

@@ -11,6 +11,7 @@
 #include "engine/core/Reflect.h"
 #include "engine/sequence/Sequence.h"
 
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -30,6 +31,8 @@ public:
     /// The win panel's line ("+30 COINS") and its stars, lit from the first.
     engine::Ref<engine::Text> rewardText;
     std::vector<engine::Ref<engine::Image>> stars;
+    /// Played through the sound manager as each coin lands (empty: nothing).
+    std::string coinSound;
 
     /// Coins earned by wins in this run (for `--stats`).
     static inline int coinsWonThisRun = 0;

@@ -327,6 +327,93 @@ void LoseCountdownLabel(Json& objects, const std::string& where) {
     canvas["components"].push_back(countdown);
 }
 
+/// The sounds of the player's acts, non-positional through the FX group (a far camera hears them).
+void ActSounds(Json& objects, const std::string& where) {
+    struct Act {
+        const char* name;
+        double volume;
+        int minPool, maxPool;
+    };
+    Json& sounds = Component(Named(objects, "SoundManager", where), "SoundManager", where)["_sounds"];
+    for (const Act& act : {Act{"ChargeTone", 0.5, 1, 2}, Act{"PlantThunk", 0.9, 1, 2}, Act{"CountdownTick", 0.6, 1, 2},
+                           Act{"MissSound", 0.6, 1, 2}, Act{"WinFanfare", 0.9, 1, 1}, Act{"RetryWhoosh", 0.8, 1, 1},
+                           Act{"CoinChime", 0.7, 2, 4}}) {
+        Json sound;
+        sound["_name"] = act.name;
+        sound["_clip"] = std::string("sounds/") + act.name + ".wav";
+        sound["_mixerGroup"] = "audio/Mixer.json#FX";
+        sound["_is3d"] = false;
+        sound["_minPoolSize"] = act.minPool;
+        sound["_maxPoolSize"] = act.maxPool;
+        sound["_volume"] = act.volume;
+        sound["_volumeVariance"] = 0.05;
+        sound["_pitchVariance"] = 0.03;
+        sounds.push_back(sound);
+    }
+}
+
+Json CentredText(std::string_view text, int size) {
+    Json label;
+    label["type"] = "engine::Text";
+    label["text"] = text;
+    label["fontSize"] = size;
+    label["color"] = Json::array({1, 1, 1, 0.95});
+    label["bold"] = true;
+    label["alignment"] = "MiddleCenter";
+    return label;
+}
+
+/// The player's feedback on the planter: act sounds, the miss line and, on the first level, the hint
+/// with a pulsing marker over the piece the camera looks at.
+void Feedback(Json& objects, const std::string& where, const LevelDescription& level, const LevelModel& model,
+              float markerScale) {
+    Json& canvasChildren = Named(objects, "Canvas", where)["children"];
+    Json feedback;
+    feedback["type"] = "PlayerFeedback";
+    canvasChildren.push_back(UiObject("Miss", UiRect({0.5f, 0.0f}, {0.0f, 200.0f}, {500.0f, 56.0f}),
+                                      CentredText("Hold on the structure", 34)));
+    feedback["missText"] = "Canvas/Miss";
+    if (level.number == 1) {
+        Json hint = CentredText("Hold on a crate", 40);
+        hint["color"] = Json::array({1, 0.9, 0.35, 1});
+        canvasChildren.push_back(UiObject("Hint", UiRect({0.5f, 0.0f}, {0.0f, 140.0f}, {500.0f, 60.0f}), hint));
+        feedback["hintText"] = "Canvas/Hint";
+        std::size_t biggest = 0;
+        for (std::size_t i = 0; i < model.parts.size(); ++i)
+            if (model.parts[i].voxels > model.parts[biggest].voxels) biggest = i;
+        feedback["hintPiece"] = model.parts.size() == 1 ? std::string("Structure") : model.parts[biggest].name;
+        Json marker;
+        marker["name"] = "HintMarker";
+        marker["transform"] = Transform(glm::vec3(0.0f));
+        Json canvas;
+        canvas["type"] = "engine::Canvas";
+        canvas["renderMode"] = "WorldSpace";
+        canvas["referenceResolution"] = Json::array({100, 100});
+        canvas["worldUnitsPerCanvasUnit"] = Round(0.07 * markerScale);
+        canvas["sortingOrder"] = 1;
+        marker["components"] = Json::array({canvas});
+        Json rect;
+        rect["type"] = "engine::RectTransform";
+        rect["anchorMin"] = Json::array({0, 0});
+        rect["anchorMax"] = Json::array({1, 1});
+        rect["anchoredPosition"] = Json::array({0, 0});
+        rect["sizeDelta"] = Json::array({0, 0});
+        rect["pivot"] = Json::array({0.5, 0.5});
+        Json image;
+        image["type"] = "engine::Image";
+        image["sprite"] = "textures/ring_outline.png";
+        image["color"] = Json::array({1, 0.9, 0.35, 0.95});
+        marker["children"] = Json::array({UiObject("Circle", rect, image)});
+        objects.push_back(marker);
+        feedback["hintMarker"] = "HintMarker";
+    }
+    feedback["chargeSound"] = "ChargeTone";
+    feedback["plantSound"] = "PlantThunk";
+    feedback["tickSound"] = "CountdownTick";
+    feedback["missSound"] = "MissSound";
+    Named(objects, "Placer", where)["components"].push_back(feedback);
+}
+
 void FirstMinute(Json& objects, const std::string& where) {
     Json& orbit = Component(Named(objects, "Main Camera", where), "CameraMovement", where);
     orbit["retargetOnLift"] = true;
@@ -338,6 +425,11 @@ void FirstMinute(Json& objects, const std::string& where) {
                   objects.end());
     WinPanelReward(objects, where);
     LoseCountdownLabel(objects, where);
+    ActSounds(objects, where);
+    Component(Named(objects, "GoalZone", where), "FinalSequence", where)["retrySound"] = "RetryWhoosh";
+    Component(Named(objects, "GoalZone", where), "WinReward", where)["coinSound"] = "CoinChime";
+    Json& winImage = Named(Named(objects, "Canvas", where)["children"], "WinImage", where + " Canvas");
+    Component(winImage, "engine::AudioSource", where)["clip"] = "sounds/WinFanfare.wav";
 }
 
 Json Parse(std::string_view text, std::string_view what) {
@@ -522,6 +614,7 @@ std::string LevelSceneText(std::string_view templateText, const LevelDescription
     canvasChildren.insert(canvasChildren.begin(), title);
 
     FirstMinute(objects, where);
+    Feedback(objects, where, level, model, tune.bombScale);
     return Text(scene);
 }
 
