@@ -12,9 +12,11 @@
 #include "game/bombs/CrushZone.h"
 #include "game/bombs/Demo_Bomb.h"
 #include "game/bombs/MainCanvas.h"
+#include "game/bombs/BlastFeel.h"
 #include "game/bombs/ObjectPlacement.h"
 #include "game/bombs/PlayerFeedback.h"
 #include "game/camera/CameraMovement.h"
+#include "game/camera/CameraShake.h"
 #include "game/camera/DragAndDrop.h"
 #include "game/camera/SnapController.h"
 #include "game/demo/Demo_Weapon.h"
@@ -78,6 +80,7 @@ void RegisterComponents() {
     // Gameplay.
     engine::ComponentRegistry::Register<ObjectPlacement>("ObjectPlacement");
     engine::ComponentRegistry::Register<PlayerFeedback>("PlayerFeedback");
+    engine::ComponentRegistry::Register<BlastFeel>("BlastFeel");
     engine::ComponentRegistry::Register<UIFill>("UIFill");
     engine::ComponentRegistry::Register<MainCanvas>("MainCanvas");
     engine::ComponentRegistry::Register<BombPulse>("BombPulse");
@@ -87,6 +90,7 @@ void RegisterComponents() {
     engine::ComponentRegistry::Register<Trelvik::Demo_Weapon>("Trelvik::Demo_Weapon");
     engine::ComponentRegistry::Register<Trelvik::Movement>("Trelvik::Movement");
     engine::ComponentRegistry::Register<CameraMovement>("CameraMovement");
+    engine::ComponentRegistry::Register<CameraShake>("CameraShake");
     engine::ComponentRegistry::Register<DragAndDrop>("DragAndDrop");
     engine::ComponentRegistry::Register<SnapController>("SnapController");
     engine::ComponentRegistry::Register<MobileUtilsScript>("MobileUtilsScript");

@@ -418,6 +418,12 @@ void FirstMinute(Json& objects, const std::string& where) {
     Json& orbit = Component(Named(objects, "Main Camera", where), "CameraMovement", where);
     orbit["retargetOnLift"] = true;
     orbit["retargetSeconds"] = 0.33;
+    Json shake;
+    shake["type"] = "CameraShake";
+    Named(objects, "Main Camera", where)["components"].push_back(shake);
+    Json feel;
+    feel["type"] = "BlastFeel";
+    Named(objects, "Bomb", where)["components"].push_back(feel);
     Component(Named(objects, "Ring", where), "UIFill", where)["maxValue"] = 48;
     Component(Named(objects, "GoalZone", where), "FinalSequence", where)["winOnce"] = true;
     objects.erase(std::remove_if(objects.begin(), objects.end(),
