@@ -92,6 +92,7 @@ void Reflect(ParticleSystem::MainModule& m, FieldVisitor& v) {
     v.Field("playOnAwake", m.playOnAwake);
     v.Field("maxParticles", m.maxParticles);
     v.Field("worldSpace", m.worldSpace);
+    v.Field("scaleWithHierarchy", m.scaleWithHierarchy);
 }
 void Reflect(ParticleSystem::EmissionModule& e, FieldVisitor& v) {
     v.Field("burstCount", e.burstCount);

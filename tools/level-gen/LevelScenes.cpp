@@ -423,6 +423,8 @@ void FirstMinute(Json& objects, const std::string& where) {
     Named(objects, "Main Camera", where)["components"].push_back(shake);
     Json feel;
     feel["type"] = "BlastFeel";
+    feel["effect"] = "Blast";
+    feel["referenceRadius"] = 8;
     Named(objects, "Bomb", where)["components"].push_back(feel);
     Component(Named(objects, "Ring", where), "UIFill", where)["maxValue"] = 48;
     Component(Named(objects, "GoalZone", where), "FinalSequence", where)["winOnce"] = true;
@@ -432,6 +434,12 @@ void FirstMinute(Json& objects, const std::string& where) {
     WinPanelReward(objects, where);
     LoseCountdownLabel(objects, where);
     ActSounds(objects, where);
+    Json blast;
+    blast["_name"] = "Blast";
+    blast["_particleSystem"] = "prefabs/Blast.json";
+    blast["_minPoolSize"] = 1;
+    blast["_maxPoolSize"] = 3;
+    Component(Named(objects, "ParticleManager", where), "ParticleManager", where)["_particles"].push_back(blast);
     Component(Named(objects, "GoalZone", where), "FinalSequence", where)["retrySound"] = "RetryWhoosh";
     Component(Named(objects, "GoalZone", where), "WinReward", where)["coinSound"] = "CoinChime";
     Json& winImage = Named(Named(objects, "Canvas", where)["children"], "WinImage", where + " Canvas");
