@@ -159,6 +159,7 @@ void Reflect(AudioListener&, FieldVisitor&) {}
 
 void Reflect(Canvas& c, FieldVisitor& v) {
     v.Field("referenceResolution", c.referenceResolution);
+    v.Field("matchShortSide", c.matchShortSide);
     v.Field("sortingOrder", c.sortingOrder);
     v.Field("renderMode", c.renderMode);
     v.Field("worldUnitsPerCanvasUnit", c.worldUnitsPerCanvasUnit);

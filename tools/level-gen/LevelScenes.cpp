@@ -418,6 +418,8 @@ void FirstMinute(Json& objects, const std::string& where) {
     Json& orbit = Component(Named(objects, "Main Camera", where), "CameraMovement", where);
     orbit["retargetOnLift"] = true;
     orbit["retargetSeconds"] = 0.33;
+    // The HUD keeps its portrait sizes on a landscape or a tall screen.
+    Component(Named(objects, "Canvas", where), "engine::Canvas", where)["matchShortSide"] = true;
     Json shake;
     shake["type"] = "CameraShake";
     Named(objects, "Main Camera", where)["components"].push_back(shake);
