@@ -89,7 +89,8 @@ void ParticleManager::PlayParticle(std::string_view particleName, engine::Vector
     StartSequence(ReleaseWhenStopped(it->_pool.get(), effect));
 }
 
-void ParticleManager::PlayParticleScaled(std::string_view particleName, engine::Vector3 position, float scale) {
+void ParticleManager::PlayParticleScaled(std::string_view particleName, engine::Vector3 position,
+                                         float scale) {
     auto it = std::find_if(_particles.begin(), _particles.end(),
                            [&](const Particle& p) { return p._name == particleName; });
     if (it == _particles.end() || !it->_pool) return;

@@ -46,7 +46,8 @@ private:
     void BuildPool(Particle& particle);
     engine::Ref<engine::ParticleSystem> MakeCopy(const Particle& particle);
     void ReturnHome(engine::ParticleSystem& effect);
-    engine::Sequence ReleaseWhenStopped(Pool* pool, engine::Ref<engine::ParticleSystem> effect, bool unscale = false);
+    engine::Sequence ReleaseWhenStopped(Pool* pool, engine::Ref<engine::ParticleSystem> effect,
+                                        bool unscale = false);
 
     bool isReady = false;
 };

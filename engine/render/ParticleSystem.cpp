@@ -73,7 +73,8 @@ ParticleSystem::Particle ParticleSystem::Spawn() {
         float r = shape.radius * std::sqrt(unit(rng) * 0.5f + 0.5f);
         offset = {r * std::cos(phi), 0.0f, r * std::sin(phi)};
     }
-    const float speed = emitScale * main.startSpeed * (1.0f - std::clamp(main.speedSpread, 0.0f, 1.0f) * (unit(rng) * 0.5f + 0.5f));
+    const float speed = emitScale * main.startSpeed *
+                        (1.0f - std::clamp(main.speedSpread, 0.0f, 1.0f) * (unit(rng) * 0.5f + 0.5f));
     Particle p{};
     if (main.worldSpace) {
         const Transform& t = transform();

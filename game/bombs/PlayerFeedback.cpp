@@ -60,7 +60,8 @@ void PlayerFeedback::Update() {
     bombsSeen = placement->bombCount;
 
     if (placement->missedCharges > missesSeen) {
-        Play(missSound, engine::Camera::main() ? engine::Camera::main()->transform().position() : engine::Vector3(0.0f));
+        Play(missSound,
+             engine::Camera::main() ? engine::Camera::main()->transform().position() : engine::Vector3(0.0f));
         if (missText) missText->gameObject().SetActive(true);
         missShownFor = 0.0f;
     }

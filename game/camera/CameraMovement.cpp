@@ -40,7 +40,8 @@ void CameraMovement::Update() {
             swiping = false;
         } else {
             engine::RaycastHit hit;
-            if (PointerRay::Cast(hit) && PointerRay::HitTagged(hit, "OrbitObj")) target = hit.collider->gameObject();
+            if (PointerRay::Cast(hit) && PointerRay::HitTagged(hit, "OrbitObj"))
+                target = hit.collider->gameObject();
         }
         return;
     }
@@ -59,7 +60,8 @@ void CameraMovement::Update() {
         if (glm::distance(glm::vec2(v), glm::vec2(previousPosition)) < StillRadius) return;
         swiping = true;
         const engine::Vector3 lookedAt = t.position() + t.forward() * distanceToTarget;
-        if (easeElapsed < 0.0f && glm::distance(lookedAt, TargetCentre()) > 1e-3f) easeFrom = lookedAt, easeElapsed = 0.0f;
+        if (easeElapsed < 0.0f && glm::distance(lookedAt, TargetCentre()) > 1e-3f)
+            easeFrom = lookedAt, easeElapsed = 0.0f;
     }
     t.SetPosition(OrbitCentre());
     t.Rotate(engine::Vec3::right, (previousPosition.y - v.y) * maxRotationInOneSwipe, engine::Space::Self);
@@ -72,7 +74,8 @@ void CameraMovement::Update() {
 void CameraMovement::RememberPressedPiece() {
     engine::RaycastHit hit;
     pressedPiece = nullptr;
-    if (PointerRay::Cast(hit) && PointerRay::HitTagged(hit, "OrbitObj")) pressedPiece = &hit.collider->gameObject();
+    if (PointerRay::Cast(hit) && PointerRay::HitTagged(hit, "OrbitObj"))
+        pressedPiece = &hit.collider->gameObject();
     plantedAtPress = PlantingTally::planted;
 }
 

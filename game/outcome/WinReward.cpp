@@ -75,7 +75,8 @@ engine::Sequence WinReward::FlyCoins(engine::Vector3 from, int coins) {
                 if (!game) return;
                 game->GiveGold(carried);
                 if (!sound.empty() && SoundManager::Instance)
-                    SoundManager::Instance->PlaySound(sound, SoundManager::Instance->transform().position(), nullptr);
+                    SoundManager::Instance->PlaySound(sound, SoundManager::Instance->transform().position(),
+                                                      nullptr);
                 if (auto* gui = BaseManager<GuiManager>::Registered(); gui && gui->gemText)
                     gui->gemText->SetText(std::to_string(game->GetPlayerGold()));
             });

@@ -45,8 +45,9 @@ TEST_P(HudLayout, PurseBombCounterAndTitleStayInTheFrameApartAndReadable) {
     engine::QuorvelSdk::Install(h.world(), {});
     demolition::RegisterComponents();
     const char* packed = std::getenv("DEMOLITION_ASSETS");
-    engine::Assets::Mount(packed && std::filesystem::exists(packed) ? std::string(packed)
-                                                                    : (std::filesystem::current_path() / "assets").string());
+    engine::Assets::Mount(packed && std::filesystem::exists(packed)
+                              ? std::string(packed)
+                              : (std::filesystem::current_path() / "assets").string());
     ASSERT_TRUE(engine::SceneManager::LoadSceneNow("MainMenu"));
     ASSERT_TRUE(h.StepUntil(
         [] {
@@ -89,7 +90,8 @@ TEST_P(HudLayout, PurseBombCounterAndTitleStayInTheFrameApartAndReadable) {
         for (std::size_t j = i + 1; j < apartBoxes.size(); ++j) {
             const engine::Rect& a = apartBoxes[i].second;
             const engine::Rect& b = apartBoxes[j].second;
-            const bool apart = a.xMax() <= b.xMin() || b.xMax() <= a.xMin() || a.yMax() <= b.yMin() || b.yMax() <= a.yMin();
+            const bool apart =
+                a.xMax() <= b.xMin() || b.xMax() <= a.xMin() || a.yMax() <= b.yMin() || b.yMax() <= a.yMin();
             EXPECT_TRUE(apart) << apartBoxes[i].first << " overlaps " << apartBoxes[j].first;
         }
     engine::Assets::Unmount();
@@ -99,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(PhoneShapes, HudLayout,
                          testing::Values(ScreenSize{540, 960}, ScreenSize{1080, 2340}, ScreenSize{720, 1280},
                                          ScreenSize{1280, 720}),
                          [](const testing::TestParamInfo<ScreenSize>& info) {
-                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
                          });
 
 } // namespace

@@ -34,7 +34,8 @@
 namespace {
 
 std::string AssetRoot() {
-    if (const char* packed = std::getenv("DEMOLITION_ASSETS"); packed && std::filesystem::exists(packed)) return packed;
+    if (const char* packed = std::getenv("DEMOLITION_ASSETS"); packed && std::filesystem::exists(packed))
+        return packed;
     return (std::filesystem::current_path() / "assets").string();
 }
 
@@ -123,10 +124,11 @@ TEST_P(Newcomer, AHoldAtTheMiddleOfTheStructurePlantsWithinASecond) {
     EXPECT_EQ(PlantingTally::planted, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLevel, Newcomer, testing::Combine(testing::Range(1, 13), testing::Values(30, 60)),
+INSTANTIATE_TEST_SUITE_P(EveryLevel, Newcomer,
+                         testing::Combine(testing::Range(1, 13), testing::Values(30, 60)),
                          [](const testing::TestParamInfo<std::tuple<int, int>>& info) {
-                             return levelgen::LevelStem(*levelgen::FindLevel(std::get<0>(info.param))) + "At" +
-                                    std::to_string(std::get<1>(info.param)) + "fps";
+                             return levelgen::LevelStem(*levelgen::FindLevel(std::get<0>(info.param))) +
+                                    "At" + std::to_string(std::get<1>(info.param)) + "fps";
                          });
 
 TEST(NewcomerOnTheCrateStack, HoldingACrateTheCameraDoesNotOrbitPlantsOnIt) {
@@ -143,7 +145,8 @@ TEST(NewcomerOnTheCrateStack, HoldingACrateTheCameraDoesNotOrbitPlantsOnIt) {
         if (piece == orbit->target.Get()) continue;
         const engine::Vector2 p = LevelBench::OnScreen(LevelBench::DrawnBounds(*piece).center);
         if (p.x < 0 || p.y < 0 || p.x > 540 || p.y > 960) continue;
-        if (!at || glm::distance(p, engine::Vector2(270, 480)) < glm::distance(*at, engine::Vector2(270, 480)))
+        if (!at ||
+            glm::distance(p, engine::Vector2(270, 480)) < glm::distance(*at, engine::Vector2(270, 480)))
             at = p, crate = piece;
     }
     ASSERT_TRUE(at.has_value()) << "a second crate on the screen";

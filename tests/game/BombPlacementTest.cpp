@@ -180,7 +180,8 @@ TEST_F(BombPlacement, AChargeOffTheStructureSaysSoAndTheFirstBombEndsTheHint) {
     h.StepSeconds(feedback.missSeconds + 0.05f);
     EXPECT_FALSE(feedback.missText->gameObject().activeSelf());
     EXPECT_TRUE(feedback.hintText->gameObject().activeSelf()) << "no bomb yet";
-    EXPECT_LT(feedback.hintMarker->transform().position().z, -0.5f) << "in front of the piece, towards the camera";
+    EXPECT_LT(feedback.hintMarker->transform().position().z, -0.5f)
+        << "in front of the piece, towards the camera";
 
     Hold(h.Centre(), 5);
     EXPECT_EQ(placement->bombCount, 2);

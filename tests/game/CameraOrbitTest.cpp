@@ -87,7 +87,8 @@ TEST_F(CameraOrbit, WithRetargetOnLiftAChargingFingerKeepsTheViewAndTheLiftEases
     PlantingTally::Record(0.0);
     h.Step(5);
     EXPECT_EQ(orbit->target.Get(), tower);
-    EXPECT_NEAR(glm::distance(h.camera().transform().position(), eye), 0.0f, 1e-4f) << "the finger's piece stays put";
+    EXPECT_NEAR(glm::distance(h.camera().transform().position(), eye), 0.0f, 1e-4f)
+        << "the finger's piece stays put";
     h.Release({onScreen.x, onScreen.y});
     h.Step();
     EXPECT_EQ(orbit->target.Get(), tower) << "that press was for the bomb";

@@ -151,7 +151,8 @@ TEST_F(LevelOutcome, AWinPaysForTheBombsLeftIntoThePurseOnceAndLightsTheStars) {
     goal.winOnce = true;
     auto& reward = goal.gameObject().AddComponent<WinReward>();
     reward.rewardText = h().Create("Reward").AddComponent<engine::Text>();
-    for (const char* name : {"Star1", "Star2", "Star3"}) reward.stars.push_back(h().Create(name).AddComponent<engine::Image>());
+    for (const char* name : {"Star1", "Star2", "Star3"})
+        reward.stars.push_back(h().Create(name).AddComponent<engine::Image>());
     h().Step();
     const int purseBefore = game.GetPlayerGold();
     placement.bombCount = 1; // two of three bombs used
@@ -167,7 +168,9 @@ TEST_F(LevelOutcome, AWinPaysForTheBombsLeftIntoThePurseOnceAndLightsTheStars) {
     EXPECT_NE(reward.stars[1]->color, reward.stars[2]->color) << "two stars of three";
 
     // Stars by the share of bombs left: none left gives one, under half two, half or more three.
-    struct Case { int left, atStart, stars; };
+    struct Case {
+        int left, atStart, stars;
+    };
     for (const Case c : {Case{0, 3, 1}, {1, 3, 2}, {2, 3, 3}, {1, 2, 3}, {2, 5, 2}, {3, 5, 3}, {4, 0, 1}})
         EXPECT_EQ(WinReward::StarsFor(c.left, c.atStart), c.stars) << c.left << " of " << c.atStart;
 }

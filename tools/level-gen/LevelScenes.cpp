@@ -285,7 +285,8 @@ void WinPanelReward(Json& objects, const std::string& where) {
         star["sprite"] = "textures/star.png";
         star["color"] = Json::array({0.25, 0.25, 0.3, 0.6});
         const std::string name = "Star" + std::to_string(i + 1);
-        children.push_back(UiObject(name, UiRect({0.5f, 0.5f}, {-90.0f + 90.0f * i, 170.0f}, {76.0f, 76.0f}), star));
+        children.push_back(
+            UiObject(name, UiRect({0.5f, 0.5f}, {-90.0f + 90.0f * i, 170.0f}, {76.0f, 76.0f}), star));
         starRefs.push_back("Canvas/WinImage/" + name);
     }
     Json pays;
@@ -335,9 +336,10 @@ void ActSounds(Json& objects, const std::string& where) {
         int minPool, maxPool;
     };
     Json& sounds = Component(Named(objects, "SoundManager", where), "SoundManager", where)["_sounds"];
-    for (const Act& act : {Act{"ChargeTone", 0.5, 1, 2}, Act{"PlantThunk", 0.9, 1, 2}, Act{"CountdownTick", 0.6, 1, 2},
-                           Act{"MissSound", 0.6, 1, 2}, Act{"WinFanfare", 0.9, 1, 1}, Act{"RetryWhoosh", 0.8, 1, 1},
-                           Act{"CoinChime", 0.7, 2, 4}}) {
+    for (const Act& act :
+         {Act{"ChargeTone", 0.5, 1, 2}, Act{"PlantThunk", 0.9, 1, 2}, Act{"CountdownTick", 0.6, 1, 2},
+          Act{"MissSound", 0.6, 1, 2}, Act{"WinFanfare", 0.9, 1, 1}, Act{"RetryWhoosh", 0.8, 1, 1},
+          Act{"CoinChime", 0.7, 2, 4}}) {
         Json sound;
         sound["_name"] = act.name;
         sound["_clip"] = std::string("sounds/") + act.name + ".wav";
@@ -376,12 +378,14 @@ void Feedback(Json& objects, const std::string& where, const LevelDescription& l
     if (level.number == 1) {
         Json hint = CentredText("Hold on a crate", 40);
         hint["color"] = Json::array({1, 0.9, 0.35, 1});
-        canvasChildren.push_back(UiObject("Hint", UiRect({0.5f, 0.0f}, {0.0f, 140.0f}, {500.0f, 60.0f}), hint));
+        canvasChildren.push_back(
+            UiObject("Hint", UiRect({0.5f, 0.0f}, {0.0f, 140.0f}, {500.0f, 60.0f}), hint));
         feedback["hintText"] = "Canvas/Hint";
         std::size_t biggest = 0;
         for (std::size_t i = 0; i < model.parts.size(); ++i)
             if (model.parts[i].voxels > model.parts[biggest].voxels) biggest = i;
-        feedback["hintPiece"] = model.parts.size() == 1 ? std::string("Structure") : model.parts[biggest].name;
+        feedback["hintPiece"] =
+            model.parts.size() == 1 ? std::string("Structure") : model.parts[biggest].name;
         Json marker;
         marker["name"] = "HintMarker";
         marker["transform"] = Transform(glm::vec3(0.0f));
@@ -441,7 +445,8 @@ void FirstMinute(Json& objects, const std::string& where) {
     blast["_particleSystem"] = "prefabs/Blast.json";
     blast["_minPoolSize"] = 1;
     blast["_maxPoolSize"] = 3;
-    Component(Named(objects, "ParticleManager", where), "ParticleManager", where)["_particles"].push_back(blast);
+    Component(Named(objects, "ParticleManager", where), "ParticleManager", where)["_particles"].push_back(
+        blast);
     Component(Named(objects, "GoalZone", where), "FinalSequence", where)["retrySound"] = "RetryWhoosh";
     Component(Named(objects, "GoalZone", where), "WinReward", where)["coinSound"] = "CoinChime";
     Json& winImage = Named(Named(objects, "Canvas", where)["children"], "WinImage", where + " Canvas");

@@ -50,7 +50,8 @@ Synth MissSound() {
 Synth WinFanfare() {
     Synth s(Rate, 2.0f);
     const int notes[3] = {72, 76, 79};
-    for (int i = 0; i < 3; ++i) s.Tone(Synth::Wave::Square, Note(notes[i]), i * 0.13f, 0.14f, 0.35f, 0.005f, 0.1f);
+    for (int i = 0; i < 3; ++i)
+        s.Tone(Synth::Wave::Square, Note(notes[i]), i * 0.13f, 0.14f, 0.35f, 0.005f, 0.1f);
     for (const int midi : {84, 88, 91}) s.Tone(Synth::Wave::Bell, Note(midi), 0.4f, 1.6f, 0.4f, 0.005f, 0.5f);
     s.Tone(Synth::Wave::Triangle, Note(48), 0.4f, 1.4f, 0.4f, 0.01f, 0.6f);
     s.Normalize(0.85f);
@@ -78,9 +79,9 @@ Synth CoinChime() {
 } // namespace
 
 const std::vector<ActSound>& ActSounds() {
-    static const std::vector<ActSound> sounds = {{"ChargeTone", ChargeTone},   {"PlantThunk", PlantThunk},
-                                                 {"CountdownTick", CountdownTick}, {"MissSound", MissSound},
-                                                 {"WinFanfare", WinFanfare},   {"RetryWhoosh", RetryWhoosh},
-                                                 {"CoinChime", CoinChime}};
+    static const std::vector<ActSound> sounds = {
+        {"ChargeTone", ChargeTone}, {"PlantThunk", PlantThunk}, {"CountdownTick", CountdownTick},
+        {"MissSound", MissSound},   {"WinFanfare", WinFanfare}, {"RetryWhoosh", RetryWhoosh},
+        {"CoinChime", CoinChime}};
     return sounds;
 }

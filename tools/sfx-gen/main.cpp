@@ -127,12 +127,9 @@ int main(int argc, char** argv) {
         const char* name;
         std::function<Synth()> make;
     };
-    std::vector<Clip> clips = {{"BackgroundMusic", BackgroundMusic},
-                                     {"NextLevelSound", NextLevelSound},
-                                     {"RestartLevelSound", RestartLevelSound},
-                                     {"LoseSound", LoseSound},
-                                     {"Destruction1", Destruction1},
-                                     {"Explode", Explode}};
+    std::vector<Clip> clips = {{"BackgroundMusic", BackgroundMusic},     {"NextLevelSound", NextLevelSound},
+                               {"RestartLevelSound", RestartLevelSound}, {"LoseSound", LoseSound},
+                               {"Destruction1", Destruction1},           {"Explode", Explode}};
     for (const ActSound& act : ActSounds()) clips.push_back({act.name, act.make});
     int index = 0;
     for (const Clip& clip : clips) {
