@@ -430,7 +430,6 @@ void FirstMinute(Json& objects, const std::string& where) {
     Json feel;
     feel["type"] = "BlastFeel";
     feel["effect"] = "Blast";
-    feel["referenceRadius"] = 8;
     Named(objects, "Bomb", where)["components"].push_back(feel);
     Component(Named(objects, "Ring", where), "UIFill", where)["maxValue"] = 48;
     Component(Named(objects, "GoalZone", where), "FinalSequence", where)["winOnce"] = true;
@@ -636,6 +635,11 @@ std::string LevelSceneText(std::string_view templateText, const LevelDescription
 
     FirstMinute(objects, where);
     Feedback(objects, where, level, model, tune.bombScale);
+    // The blast effect is drawn for the crate stack's view (a camera 60 units away): it grows with the
+    // bomb's radius and, for a camera farther away, with the distance, so every level's blast takes
+    // about the same share of the screen.
+    Component(Named(objects, "Bomb", where), "BlastFeel", where)["referenceRadius"] =
+        Round(tune.radius * std::min(1.0f, 60.0f / view.distance));
     return Text(scene);
 }
 
