@@ -1,6 +1,7 @@
 #include "app/Boot.h"
 
 #include "app/ComponentRegistration.h"
+#include "app/FrameRateFlag.h"
 #include "app/autoplay/AutoplayPlayer.h"
 #include "engine/app/MainLoop.h"
 #include "engine/app/RunStats.h"
@@ -24,9 +25,12 @@
 #include "engine/storage/FolderStore.h"
 #include "engine/storage/StoredSettings.h"
 #include "engine/ui/UiService.h"
+#include "game/bombs/PlantingTally.h"
+#include "game/outcome/WinReward.h"
 #include "voxel/destruction/IslandDetach.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <iostream>
@@ -79,6 +83,16 @@ engine::RenderOptions RenderOptionsFor(const engine::AppOptions& options) {
     render.recordDirectory = options.recordDir;
     render.recordEvery = options.recordEvery;
     return render;
+}
+
+/// The player's side of `--stats`: bombs planted, when the first went in, coins won by wins.
+void PrintPlayStats() {
+    if (PlantingTally::planted > 0)
+        std::printf("stats: bombs planted %d, first at %.2f s; coins won %d\n", PlantingTally::planted,
+                    PlantingTally::firstAt, WinReward::coinsWonThisRun);
+    else
+        std::printf("stats: bombs planted 0; coins won %d\n", WinReward::coinsWonThisRun);
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -146,6 +160,7 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
         if (!holds.empty()) world.AddService(std::make_unique<engine::InputScript>(std::move(holds)));
         world.AddService(std::make_unique<engine::InputService>());
         world.AddService(std::make_unique<engine::UiService>());
+        if (options.fps) world.AddService(std::make_unique<FrameRateFlag>());
         world.AddService(std::make_unique<engine::PhysicsWorld>());
         engine::AudioService::Install(world, engine::AudioSettingsFor(options.mute, options.audioOut));
         if (options.analyticsOut.empty()) {
@@ -192,6 +207,7 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
             const auto islands = Trelvik::IslandDetach::Totals();
             std::cout << "stats: islands detached " << islands.islands << " (cells " << islands.cells
                       << ")\n";
+            PrintPlayStats();
         }
         if (player) {
             const auto& passes = player->FinishedLoops();

@@ -12,8 +12,11 @@
 #include "game/bombs/CrushZone.h"
 #include "game/bombs/Demo_Bomb.h"
 #include "game/bombs/MainCanvas.h"
+#include "game/bombs/BlastFeel.h"
 #include "game/bombs/ObjectPlacement.h"
+#include "game/bombs/PlayerFeedback.h"
 #include "game/camera/CameraMovement.h"
+#include "game/camera/CameraShake.h"
 #include "game/camera/DragAndDrop.h"
 #include "game/camera/SnapController.h"
 #include "game/demo/Demo_Weapon.h"
@@ -21,7 +24,9 @@
 #include "game/outcome/DestroyZone.h"
 #include "game/outcome/FinalSequence.h"
 #include "game/outcome/FinishPoint.h"
+#include "game/outcome/LoseCountdown.h"
 #include "game/outcome/NextLevelButton.h"
+#include "game/outcome/WinReward.h"
 #include "game/ui/MobileUtilsScript.h"
 #include "game/ui/UIFill.h"
 #include "managers/GUI/Components/JoystickDisplay.h"
@@ -74,6 +79,8 @@ void RegisterComponents() {
     engine::ComponentRegistry::Register<Trelvik::VoxelCollider>("Trelvik::VoxelCollider");
     // Gameplay.
     engine::ComponentRegistry::Register<ObjectPlacement>("ObjectPlacement");
+    engine::ComponentRegistry::Register<PlayerFeedback>("PlayerFeedback");
+    engine::ComponentRegistry::Register<BlastFeel>("BlastFeel");
     engine::ComponentRegistry::Register<UIFill>("UIFill");
     engine::ComponentRegistry::Register<MainCanvas>("MainCanvas");
     engine::ComponentRegistry::Register<BombPulse>("BombPulse");
@@ -83,10 +90,13 @@ void RegisterComponents() {
     engine::ComponentRegistry::Register<Trelvik::Demo_Weapon>("Trelvik::Demo_Weapon");
     engine::ComponentRegistry::Register<Trelvik::Movement>("Trelvik::Movement");
     engine::ComponentRegistry::Register<CameraMovement>("CameraMovement");
+    engine::ComponentRegistry::Register<CameraShake>("CameraShake");
     engine::ComponentRegistry::Register<DragAndDrop>("DragAndDrop");
     engine::ComponentRegistry::Register<SnapController>("SnapController");
     engine::ComponentRegistry::Register<MobileUtilsScript>("MobileUtilsScript");
     engine::ComponentRegistry::Register<FinalSequence>("FinalSequence");
+    engine::ComponentRegistry::Register<WinReward>("WinReward");
+    engine::ComponentRegistry::Register<LoseCountdown>("LoseCountdown");
     engine::ComponentRegistry::Register<FinishPoint>("FinishPoint");
     engine::ComponentRegistry::Register<DestroyZone>("DestroyZone");
     engine::ComponentRegistry::Register<NextLevelButton>("NextLevelButton");

@@ -89,8 +89,24 @@ void ParticleManager::PlayParticle(std::string_view particleName, engine::Vector
     StartSequence(ReleaseWhenStopped(it->_pool.get(), effect));
 }
 
-engine::Sequence ParticleManager::ReleaseWhenStopped(Pool* pool, engine::Ref<engine::ParticleSystem> effect) {
+void ParticleManager::PlayParticleScaled(std::string_view particleName, engine::Vector3 position,
+                                         float scale) {
+    auto it = std::find_if(_particles.begin(), _particles.end(),
+                           [&](const Particle& p) { return p._name == particleName; });
+    if (it == _particles.end() || !it->_pool) return;
+    engine::Ref<engine::ParticleSystem> effect = it->_pool->Get();
+    if (!effect) return;
+    effect->transform().SetPosition(position);
+    effect->transform().SetLocalScale(engine::Vector3(scale));
+    effect->Stop();
+    effect->Play();
+    StartSequence(ReleaseWhenStopped(it->_pool.get(), effect, true));
+}
+
+engine::Sequence ParticleManager::ReleaseWhenStopped(Pool* pool, engine::Ref<engine::ParticleSystem> effect,
+                                                     bool unscale) {
     while (effect && effect->IsPlaying()) co_await engine::NextFrame();
+    if (effect && unscale) effect->transform().SetLocalScale(engine::Vector3(1.0f));
     // An effect that followed a parent may have been destroyed with it; there is nothing to take back.
     if (effect) pool->Release(effect);
 }

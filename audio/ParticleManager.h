@@ -32,6 +32,9 @@ public:
     /// the world position). An unknown name does nothing.
     void PlayParticle(std::string_view particleName, engine::Vector3 position,
                       engine::Transform* parent = nullptr);
+    /// As PlayParticle with no parent, the effect scaled by `scale` for this play (its systems that
+    /// scale with the hierarchy emit bigger); back to scale 1 when it returns to the pool.
+    void PlayParticleScaled(std::string_view particleName, engine::Vector3 position, float scale);
 
     void Awake() override;
 
@@ -43,7 +46,8 @@ private:
     void BuildPool(Particle& particle);
     engine::Ref<engine::ParticleSystem> MakeCopy(const Particle& particle);
     void ReturnHome(engine::ParticleSystem& effect);
-    engine::Sequence ReleaseWhenStopped(Pool* pool, engine::Ref<engine::ParticleSystem> effect);
+    engine::Sequence ReleaseWhenStopped(Pool* pool, engine::Ref<engine::ParticleSystem> effect,
+                                        bool unscale = false);
 
     bool isReady = false;
 };

@@ -96,6 +96,7 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
     app.add_flag("--stats", o.stats,
                  "Print frame times (p50/p99/max), live objects, job buffers and memory at each scene change "
                  "and at exit, and where the worst frame's time went");
+    app.add_flag("--fps", o.fps, "Show the frame-rate overlay in every scene (the levels have none)");
     std::string workers;
     auto* workersOption =
         app.add_option("--workers", workers, "Job worker threads, 1..256 (default: one per core)");

@@ -37,6 +37,7 @@ struct AppOptions {
     std::vector<std::string> holds; ///< scripted presses of the pointer, "X,Y,FIRST,LAST" each
     bool stats = false;             ///< frame times, live objects, job buffers, memory, the worst frame
     int workers = 0;                ///< job worker threads (0: one per core)
+    bool fps = false;               ///< put the frame-rate overlay into every scene that lacks one
 
     // The machine player (app/autoplay): it plays through injected pointer input only.
     bool autoplay = false;       ///< let the machine player play the levels

@@ -73,37 +73,39 @@ ParticleSystem::Particle ParticleSystem::Spawn() {
         float r = shape.radius * std::sqrt(unit(rng) * 0.5f + 0.5f);
         offset = {r * std::cos(phi), 0.0f, r * std::sin(phi)};
     }
-    const float speed = main.startSpeed * (1.0f - std::clamp(main.speedSpread, 0.0f, 1.0f) * (unit(rng) * 0.5f + 0.5f));
+    const float speed = emitScale * main.startSpeed *
+                        (1.0f - std::clamp(main.speedSpread, 0.0f, 1.0f) * (unit(rng) * 0.5f + 0.5f));
     Particle p{};
     if (main.worldSpace) {
         const Transform& t = transform();
-        p.position = t.position() + t.rotation() * offset;
+        p.position = t.position() + t.rotation() * offset * emitScale;
         p.velocity = t.rotation() * direction * speed;
     } else {
         p.position = offset;
         p.velocity = direction * speed;
     }
     p.color = main.startColor;
-    p.size = main.startSize;
+    p.size = main.startSize * emitScale;
     p.lifetime = std::max(main.startLifetime, 1e-3f);
     return p;
 }
 
 void ParticleSystem::Emit(int count) {
+    emitScale = main.scaleWithHierarchy ? std::abs(transform().lossyScale().x) : 1.0f;
     int room = std::max(main.maxParticles, 0) - static_cast<int>(particles.size());
     for (int i = 0; i < std::min(count, room); ++i) particles.push_back(Spawn());
 }
 
 void ParticleSystem::Simulate(float dt) {
     if (dt < 0.0f) dt = 0.0f;
-    Vector3 gravity{0.0f, -9.81f * main.gravityModifier, 0.0f};
+    Vector3 gravity{0.0f, -9.81f * main.gravityModifier * emitScale, 0.0f};
     for (Particle& p : particles) {
         p.age += dt;
         p.velocity += gravity * dt;
         p.position += p.velocity * dt;
         float life = std::clamp(1.0f - p.age / p.lifetime, 0.0f, 1.0f);
         p.color.a = main.startColor.a * std::min(1.0f, life * 3.0f); // fade over the last third
-        p.size = main.startSize * (1.0f + (main.endSizeScale - 1.0f) * (1.0f - life));
+        p.size = main.startSize * emitScale * (1.0f + (main.endSizeScale - 1.0f) * (1.0f - life));
     }
     std::erase_if(particles, [](const Particle& p) { return p.age >= p.lifetime; });
     if (!emitting) return;

@@ -46,6 +46,9 @@ public:
         bool playOnAwake = true;      ///< play whenever the component becomes enabled
         int maxParticles = 1000;      ///< particles alive at once; further ones are not emitted
         bool worldSpace = true;       ///< particles stay where they were emitted when the object moves
+        /// Sizes, speeds, the emission radius and gravity grow with the object's world scale (its x),
+        /// as taken when a particle is emitted; off, the scale plays no part.
+        bool scaleWithHierarchy = false;
     };
     struct EmissionModule {
         int burstCount = 30;       ///< particles emitted at the start of each play (and each loop)
@@ -103,6 +106,7 @@ private:
     std::mt19937 rng{12345u};
     float playTime = 0.0f;
     float rateCarry = 0.0f;
+    float emitScale = 1.0f; ///< world scale of the last emission (with scaleWithHierarchy)
     bool emitting = false;
     bool stopped = true;
 };

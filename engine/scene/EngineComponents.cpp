@@ -92,6 +92,7 @@ void Reflect(ParticleSystem::MainModule& m, FieldVisitor& v) {
     v.Field("playOnAwake", m.playOnAwake);
     v.Field("maxParticles", m.maxParticles);
     v.Field("worldSpace", m.worldSpace);
+    v.Field("scaleWithHierarchy", m.scaleWithHierarchy);
 }
 void Reflect(ParticleSystem::EmissionModule& e, FieldVisitor& v) {
     v.Field("burstCount", e.burstCount);
@@ -158,6 +159,7 @@ void Reflect(AudioListener&, FieldVisitor&) {}
 
 void Reflect(Canvas& c, FieldVisitor& v) {
     v.Field("referenceResolution", c.referenceResolution);
+    v.Field("matchShortSide", c.matchShortSide);
     v.Field("sortingOrder", c.sortingOrder);
     v.Field("renderMode", c.renderMode);
     v.Field("worldUnitsPerCanvasUnit", c.worldUnitsPerCanvasUnit);

@@ -56,6 +56,7 @@ float Canvas::scaleFactor() const {
     }
     if (referenceResolution.x <= 0.0f || referenceResolution.y <= 0.0f) return 1.0f;
     Vector2 s = ScreenSize();
+    if (matchShortSide) return std::min(s.x, s.y) / std::min(referenceResolution.x, referenceResolution.y);
     return std::min(s.x / referenceResolution.x, s.y / referenceResolution.y);
 }
 

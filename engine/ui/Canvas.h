@@ -36,6 +36,10 @@ public:
     int sortingOrder = 0;
     /// Over the whole screen, or standing in the scene facing the camera.
     CanvasRenderMode renderMode = CanvasRenderMode::ScreenSpaceOverlay;
+    /// Screen space: scale by the screen's short side over the reference's short side instead of
+    /// fitting the whole reference in, so a landscape or a tall screen keeps the portrait sizes
+    /// (anchored layout spreads to the screen's edges).
+    bool matchShortSide = false;
     /// World space: scene units per canvas unit (before the object's own scale).
     float worldUnitsPerCanvasUnit = 0.01f;
 

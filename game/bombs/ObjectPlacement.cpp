@@ -1,10 +1,12 @@
 #include "game/bombs/ObjectPlacement.h"
 
+#include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/Rigidbody.h"
+#include "game/bombs/PlantingTally.h"
 #include "game/pointer/PointerRay.h"
 #include "game/ui/UIFill.h"
 #include "voxel/destruction/VoxelCollider.h"
@@ -31,7 +33,9 @@ void ObjectPlacement::Update() {
         if (engine::Input::GetMouseButton(0) && bombCount >= 1) ring->Add(2);
         if (engine::Input::GetMouseButtonUp(0)) ring->Deduct(ring->currentValue);
         if (ring->currentValue >= ring->maxValue && bombCount >= 1 && objectToPlace && !objectToPlace->activeSelf()) {
+            const int before = bombCount;
             PlantTheBomb();
+            if (bombCount == before) ++missedCharges;
             // The ring starts again whether or not a bomb went in; its picture follows at the next
             // Add or Deduct.
             ring->currentValue = 0;
@@ -48,6 +52,7 @@ void ObjectPlacement::PlantTheBomb() {
     bomb.SetRotation(engine::Quat::FromToRotation(engine::Vec3::up, hit.normal));
     objectToPlace->SetActive(true);
     --bombCount;
+    PlantingTally::Record(engine::Time::time);
 }
 
 engine::Sequence ObjectPlacement::BombHasBeenPlanted() {

@@ -23,6 +23,8 @@ public:
     int bombCount = 0;
     /// Set once no bombs are left (in the frame the last one is planted); never cleared.
     bool loseSequenceFlag = false;
+    /// Charges that filled with the finger off the structure (nothing planted); for the player's feedback.
+    int missedCharges = 0;
 
     void Update() override;
     /// Plants the bomb under the finger when the finger is over the structure.

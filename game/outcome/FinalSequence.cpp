@@ -1,13 +1,17 @@
 #include "game/outcome/FinalSequence.h"
 
+#include "audio/SoundManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collider.h"
 #include "game/bombs/ObjectPlacement.h"
 #include "managers/Level/LevelManager.h"
+
+#include <algorithm>
 
 using Brindle::Managers::BaseManager;
 using Brindle::Managers::Level::LevelManager;
@@ -17,6 +21,8 @@ void FinalSequence::Reflect(engine::FieldVisitor& v) {
     v.Field("winFlag", winFlag);
     v.Field("winImg", winImg);
     v.Field("loseImg", loseImg);
+    v.Field("winOnce", winOnce);
+    v.Field("retrySound", retrySound);
 }
 
 void FinalSequence::Validate(engine::ValidationReport& report) const {
@@ -46,6 +52,7 @@ void FinalSequence::Update() {
     if (startCheckFramesLeft > 0) CheckStartOverlap();
     if (objectPlacement && objectPlacement->loseSequenceFlag && !winFlag) {
         winFlag = true;
+        loseStartedAt = engine::Time::time;
         StartSequence(LoseSequence());
     }
 }
@@ -87,10 +94,17 @@ void FinalSequence::CheckStartOverlap() {
 }
 
 void FinalSequence::OnTriggerEnter(engine::Collider& other) {
-    // Not guarded by winFlag: each piece that arrives starts a win of its own.
+    // Not guarded by winFlag: each piece that arrives starts a win of its own, unless `winOnce`.
     if (!other.gameObject().CompareTag("OrbitObj")) return;
+    if (winOnce && winStarted) return;
+    winStarted = true;
     winFlag = true;
     StartSequence(WinSequence());
+}
+
+float FinalSequence::LoseSecondsLeft() const {
+    if (loseStartedAt < 0.0) return -1.0f;
+    return std::max(0.0f, LoseDelay - static_cast<float>(engine::Time::time - loseStartedAt));
 }
 
 engine::Sequence FinalSequence::LoseSequence() {
@@ -112,5 +126,8 @@ engine::Sequence FinalSequence::WinSequence() {
 }
 
 void FinalSequence::TryAgainButton() {
+    // The sound manager outlives the level, so the sound carries over into the replay.
+    if (!retrySound.empty() && SoundManager::Instance)
+        SoundManager::Instance->PlaySound(retrySound, transform().position(), nullptr);
     if (auto* levels = BaseManager<LevelManager>::Instance()) levels->ReloadCurrentLevel();
 }

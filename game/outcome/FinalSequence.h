@@ -6,6 +6,8 @@
 // unless an outcome has already started. A win during those 15 seconds does not stop the lose
 // countdown; the scene change of the win does. A zone that overlaps the structure as it first
 // stands is warned about once: the level would be decided before it is played.
+// With `winOnce` only the first entering piece starts a win: a blast that throws several pieces
+// in loads the next level once, not once per piece.
 //
 //   {"type": "FinalSequence", "winImg": "Canvas/WinImage", "loseImg": "Canvas/LoseImage"}
 //   retry button: {"type": "engine::Button", "onClick": [{"target": "GoalZone", "method": "TryAgainButton"}]}
@@ -13,6 +15,8 @@
 #include "engine/core/Reflect.h"
 #include "engine/core/ValidationReport.h"
 #include "engine/sequence/Sequence.h"
+
+#include <string>
 
 class ObjectPlacement;
 
@@ -32,6 +36,15 @@ public:
     engine::Ref<engine::GameObject> winImg;
     /// Shown by the lose sequence (it carries the retry button).
     engine::Ref<engine::GameObject> loseImg;
+    /// Only the first piece to enter starts a win sequence; later entries start none.
+    bool winOnce = false;
+    /// Played through the sound manager when the retry button is used (empty: nothing).
+    std::string retrySound;
+
+    /// A piece of the structure has entered the zone (a win sequence has started).
+    bool WinStarted() const { return winStarted; }
+    /// Seconds until the lose image shows, while the lose sequence runs; negative otherwise.
+    float LoseSecondsLeft() const;
 
     /// The retry button: plays the level again.
     void TryAgainButton();
@@ -56,4 +69,9 @@ private:
 
     engine::Sequence LoseSequence();
     engine::Sequence WinSequence();
+
+    /// A win sequence has started in this zone.
+    bool winStarted = false;
+    /// Game time at which the lose sequence started; negative while it has not.
+    double loseStartedAt = -1.0;
 };

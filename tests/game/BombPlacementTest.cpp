@@ -6,6 +6,7 @@
 #include "engine/ui/Text.h"
 #include "game/bombs/MainCanvas.h"
 #include "game/bombs/ObjectPlacement.h"
+#include "game/bombs/PlayerFeedback.h"
 #include "game/ui/UIFill.h"
 #include "tests/game/GameHarness.h"
 #include "voxel/destruction/VoxelCollider.h"
@@ -159,6 +160,34 @@ TEST(BombSettling, HoldsTheStructureStillThenGivesItsColliderAndBodyBack) {
     EXPECT_TRUE(body.isKinematic());
     h.StepSeconds(0.5f);
     EXPECT_FALSE(body.isKinematic());
+}
+
+TEST_F(BombPlacement, AChargeOffTheStructureSaysSoAndTheFirstBombEndsTheHint) {
+    auto& feedback = h.Create("Feedback").AddComponent<PlayerFeedback>();
+    feedback.missText = h.Create("Miss").AddComponent<engine::Text>();
+    feedback.hintText = h.Create("Hint").AddComponent<engine::Text>();
+    feedback.hintMarker = h.Create("Marker");
+    feedback.hintPiece = engine::GameObject::Find("Tower");
+    h.Step();
+    EXPECT_FALSE(feedback.missText->gameObject().activeSelf());
+
+    // Off the structure: the full charge plants nothing, counts a miss and shows the line a while.
+    Hold({20, 940}, 5);
+    EXPECT_EQ(placement->missedCharges, 1);
+    EXPECT_EQ(placement->bombCount, 3);
+    EXPECT_TRUE(feedback.missText->gameObject().activeSelf());
+    h.Release({20, 940});
+    h.StepSeconds(feedback.missSeconds + 0.05f);
+    EXPECT_FALSE(feedback.missText->gameObject().activeSelf());
+    EXPECT_TRUE(feedback.hintText->gameObject().activeSelf()) << "no bomb yet";
+    EXPECT_LT(feedback.hintMarker->transform().position().z, -0.5f)
+        << "in front of the piece, towards the camera";
+
+    Hold(h.Centre(), 5);
+    EXPECT_EQ(placement->bombCount, 2);
+    EXPECT_EQ(placement->missedCharges, 1) << "a planting is no miss";
+    EXPECT_FALSE(feedback.hintText->gameObject().activeSelf());
+    EXPECT_FALSE(feedback.hintMarker->activeSelf());
 }
 
 } // namespace

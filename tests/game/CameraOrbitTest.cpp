@@ -9,7 +9,9 @@
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/EngineComponents.h"
 #include "engine/scene/SceneSerializer.h"
+#include "game/bombs/PlantingTally.h"
 #include "game/camera/CameraMovement.h"
+#include "game/camera/CameraShake.h"
 #include "game/camera/DragAndDrop.h"
 #include "game/camera/SnapController.h"
 #include "tests/game/GameHarness.h"
@@ -82,6 +84,80 @@ TEST_F(CameraOrbit, TapOnEmptySpaceKeepsTheTargetTapOnAPieceSwitches) {
     h.Press({onScreen.x, onScreen.y});
     h.Step();
     EXPECT_EQ(orbit->target.Get(), &piece);
+}
+
+TEST_F(CameraOrbit, WithRetargetOnLiftAChargingFingerKeepsTheViewAndTheLiftEasesOver) {
+    orbit->retargetOnLift = true;
+    auto& piece = h.Structure("Piece", {3, 0, 0}, {1, 1, 1});
+    h.Step();
+    ASSERT_EQ(orbit->target.Get(), tower) << "the piece the camera looks at";
+    const Vector3 onScreen = h.camera().WorldToScreenPoint({3, 0, 0});
+    const Vector3 eye = h.camera().transform().position();
+
+    // A press that plants a bomb: held still, the view stays; the lift keeps the target.
+    h.Press({onScreen.x, onScreen.y});
+    h.Step(10);
+    PlantingTally::Record(0.0);
+    h.Step(5);
+    EXPECT_EQ(orbit->target.Get(), tower);
+    EXPECT_NEAR(glm::distance(h.camera().transform().position(), eye), 0.0f, 1e-4f)
+        << "the finger's piece stays put";
+    h.Release({onScreen.x, onScreen.y});
+    h.Step();
+    EXPECT_EQ(orbit->target.Get(), tower) << "that press was for the bomb";
+
+    // A press without a bomb: the lift retargets, and the view eases over a third of a second.
+    h.Press({onScreen.x, onScreen.y});
+    h.Step(3);
+    EXPECT_EQ(orbit->target.Get(), tower);
+    h.Release({onScreen.x, onScreen.y});
+    h.Step();
+    EXPECT_EQ(orbit->target.Get(), &piece);
+    const float firstStep = glm::distance(h.camera().transform().position(), eye);
+    EXPECT_LT(firstStep, 0.3f) << "no jump";
+    h.StepSeconds(0.1f);
+    const float midway = glm::distance(h.camera().transform().position(), eye);
+    EXPECT_GT(midway, firstStep);
+    EXPECT_LT(midway, 2.5f);
+    h.StepSeconds(0.3f);
+    EXPECT_NEAR(glm::distance(h.camera().transform().position(), eye + Vector3(3, 0, 0)), 0.0f, 1e-3f)
+        << "looks at the new piece from the same side and distance";
+    PlantingTally::Reset();
+}
+
+TEST(CameraShakeTest, ABlastShakesByDistanceInRadiiAndSettlesBackWhereTheCameraWas) {
+    game_test::GameHarness h;
+    auto& shake = h.camera().gameObject().AddComponent<CameraShake>();
+    const Vector3 rest = h.camera().transform().position();
+    h.Step();
+    // The same blast seen from twice as far, at twice the radius, shakes as hard.
+    CameraShake::Blast(rest + Vector3(0, 0, 30), 3.0f);
+    const float near = shake.Trauma();
+    EXPECT_GT(near, 0.5f);
+    shake.AddBlast(1.0f, 1.0f); // a second blast right at the camera: full, and no more than full
+    EXPECT_FLOAT_EQ(shake.Trauma(), 1.0f);
+    h.StepSeconds(2.0f);
+    EXPECT_FLOAT_EQ(shake.Trauma(), 0.0f);
+    h.Step();
+    EXPECT_NEAR(glm::distance(h.camera().transform().position(), rest), 0.0f, 1e-4f) << "back where it was";
+
+    CameraShake far;
+    far.AddBlast(60.0f, 6.0f);
+    CameraShake close;
+    close.AddBlast(30.0f, 3.0f);
+    EXPECT_FLOAT_EQ(far.Trauma(), close.Trauma());
+    CameraShake beyond;
+    beyond.AddBlast(61.0f * 10.0f, 10.0f);
+    EXPECT_EQ(beyond.Trauma(), 0.0f);
+
+    // While it shakes the camera is off its place; one placed anew meanwhile keeps the new place.
+    CameraShake::Blast(rest + Vector3(0, 0, 10), 5.0f);
+    h.StepSeconds(0.1f);
+    EXPECT_GT(glm::distance(h.camera().transform().position(), rest), 1e-3f);
+    const Vector3 placed = rest + Vector3(5, 0, 0);
+    h.camera().transform().SetPosition(placed);
+    h.StepSeconds(2.0f);
+    EXPECT_NEAR(glm::distance(h.camera().transform().position(), placed), 0.0f, 1e-3f);
 }
 
 TEST_F(CameraOrbit, SwipeCentresOnTheRenderedBounds) {

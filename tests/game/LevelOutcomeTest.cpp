@@ -8,8 +8,14 @@
 #include "game/outcome/DestroyZone.h"
 #include "game/outcome/FinalSequence.h"
 #include "game/outcome/FinishPoint.h"
+#include "game/outcome/LoseCountdown.h"
 #include "game/outcome/NextLevelButton.h"
+#include "game/outcome/WinReward.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "managers/GUI/GuiManager.h"
+#include "managers/Game/GameManager.h"
 #include "managers/Level/LevelManager.h"
 #include "tests/managers/ManagersFixture.h"
 
@@ -17,6 +23,7 @@
 
 namespace {
 
+using Brindle::Managers::Game::GameManager;
 using Brindle::Managers::GUI::GuiManager;
 using Brindle::Managers::Level::LevelManager;
 
@@ -148,6 +155,78 @@ TEST_F(LevelOutcome, AZoneOverlappingTheStandingStructureIsWarnedAboutOnce) {
         levels->ReloadCurrentLevel();
         ASSERT_TRUE(StepUntilLoaded());
     }
+}
+
+TEST_F(LevelOutcome, WithWinOnceFivePiecesEnteringOneZoneLoadExactlyTheNextLevel) {
+    GoalZone().winOnce = true;
+    // Four thrown in together, the fifth half a second later, while the first win is running.
+    for (const float x : {-1.5f, -0.5f, 0.5f, 1.5f}) Piece("Chunk", "OrbitObj", {x, 0, 0});
+    h().StepSeconds(0.5f);
+    Piece("Late", "OrbitObj");
+    h().StepSeconds(6.0f);
+    EXPECT_EQ(levels->CurrentLevelIndex, 1);
+    ASSERT_TRUE(StepUntilLoaded());
+    EXPECT_EQ(ActiveScene(), "Level1");
+}
+
+TEST_F(LevelOutcome, AWinPaysForTheBombsLeftIntoThePurseOnceAndLightsTheStars) {
+    folder.Write("prefabs/Coin.json", R"({"name": "Coin"})");
+    auto& cam = h().Create("Main Camera");
+    cam.tag = "MainCamera";
+    cam.AddComponent<engine::Camera>();
+    auto& game = h().Create("GameManager").AddComponent<GameManager>();
+    auto& gui = h().Create("GuiManager").AddComponent<GuiManager>();
+    gui.speed = 4;
+    gui.target = h().Create("Purse");
+    gui.coinPrefab = engine::PrefabRef("prefabs/Coin.json");
+    gui.gemText = h().Create("Amount").AddComponent<engine::Text>();
+
+    ObjectPlacement& placement = Placement(3);
+    FinalSequence& goal = GoalZone();
+    goal.winOnce = true;
+    auto& reward = goal.gameObject().AddComponent<WinReward>();
+    reward.rewardText = h().Create("Reward").AddComponent<engine::Text>();
+    for (const char* name : {"Star1", "Star2", "Star3"})
+        reward.stars.push_back(h().Create(name).AddComponent<engine::Image>());
+    h().Step();
+    const int purseBefore = game.GetPlayerGold();
+    placement.bombCount = 1; // two of three bombs used
+    Piece("Chunk", "OrbitObj", {-1, 0, 0});
+    Piece("Chunk2", "OrbitObj", {1, 0, 0});
+    h().Step();
+    EXPECT_EQ(reward.rewardText->text, "+20 COINS") << "10 for the win, 10 for the bomb left";
+    EXPECT_EQ(game.GetPlayerGold(), purseBefore) << "the coins are still on their way";
+    h().StepSeconds(1.5f);
+    EXPECT_EQ(game.GetPlayerGold(), purseBefore + 20) << "paid once, for two pieces";
+    EXPECT_EQ(gui.gemText->text, std::to_string(purseBefore + 20));
+    EXPECT_EQ(reward.stars[0]->color, reward.stars[1]->color);
+    EXPECT_NE(reward.stars[1]->color, reward.stars[2]->color) << "two stars of three";
+
+    // Stars by the share of bombs left: none left gives one, under half two, half or more three.
+    struct Case {
+        int left, atStart, stars;
+    };
+    for (const Case c : {Case{0, 3, 1}, {1, 3, 2}, {2, 3, 3}, {1, 2, 3}, {2, 5, 2}, {3, 5, 3}, {4, 0, 1}})
+        EXPECT_EQ(WinReward::StarsFor(c.left, c.atStart), c.stars) << c.left << " of " << c.atStart;
+}
+
+TEST_F(LevelOutcome, TheLoseCountdownShowsTheSecondsLeftRedInTheLastFive) {
+    ObjectPlacement& placement = Placement(1);
+    FinalSequence& goal = GoalZone();
+    auto& countdown = h().Create("Countdown").AddComponent<LoseCountdown>();
+    countdown.goal = goal;
+    countdown.label = h().Create("Label").AddComponent<engine::Text>();
+    h().Step();
+    EXPECT_EQ(countdown.label->text, "") << "bombs left: nothing to count";
+    placement.bombCount = 0;
+    h().Step(2);
+    EXPECT_EQ(countdown.label->text, "15 s");
+    EXPECT_EQ(countdown.label->color, countdown.color);
+    h().StepSeconds(10.2f);
+    EXPECT_EQ(countdown.label->text, "5 s");
+    EXPECT_EQ(countdown.label->color, countdown.warnColor);
+    h().StepSeconds(5.0f);
+    EXPECT_EQ(countdown.label->text, "") << "the lose image has taken over";
 }
 
 TEST_F(LevelOutcome, TheLoseImageShowsFifteenSecondsAfterTheLastBomb) {

@@ -186,6 +186,213 @@ std::string Text(const Json& json) {
     return json.dump(1) + "\n";
 }
 
+/// What a newcomer meets in the first minute: the view stays under a charging finger and eases to a
+/// touched piece on lift, the ring fills in 24 frames (0.4 s at 60 frames a second, 0.8 s at 30), a
+/// blast that throws several pieces into the zone wins once, and no frame-rate overlay is in the way.
+Json UiRect(glm::vec2 anchor, glm::vec2 position, glm::vec2 size) {
+    Json rect;
+    rect["type"] = "engine::RectTransform";
+    rect["anchorMin"] = Json::array({anchor.x, anchor.y});
+    rect["anchorMax"] = Json::array({anchor.x, anchor.y});
+    rect["anchoredPosition"] = Json::array({position.x, position.y});
+    rect["sizeDelta"] = Json::array({size.x, size.y});
+    rect["pivot"] = Json::array({0.5, 0.5});
+    return rect;
+}
+
+Json UiObject(std::string_view name, Json rect, Json graphic) {
+    Json object;
+    object["name"] = name;
+    object["transform"] = Transform(glm::vec3(0.0f));
+    object["components"] = Json::array({std::move(rect), std::move(graphic)});
+    return object;
+}
+
+/// The win panel's reward: a line with the coins and three stars above the title, lit by WinReward.
+void WinPanelReward(Json& objects, const std::string& where) {
+    Json& winImage = Named(Named(objects, "Canvas", where)["children"], "WinImage", where + " Canvas");
+    Json& children = winImage["children"];
+    Json reward;
+    reward["type"] = "engine::Text";
+    reward["text"] = "";
+    reward["fontSize"] = 40;
+    reward["color"] = Json::array({1, 0.85, 0.3, 1});
+    reward["bold"] = true;
+    reward["alignment"] = "MiddleCenter";
+    children.push_back(UiObject("Reward", UiRect({0.5f, 0.5f}, {0.0f, -30.0f}, {480.0f, 60.0f}), reward));
+    Json starRefs = Json::array();
+    for (int i = 0; i < 3; ++i) {
+        Json star;
+        star["type"] = "engine::Image";
+        star["sprite"] = "textures/star.png";
+        star["color"] = Json::array({0.25, 0.25, 0.3, 0.6});
+        const std::string name = "Star" + std::to_string(i + 1);
+        children.push_back(
+            UiObject(name, UiRect({0.5f, 0.5f}, {-90.0f + 90.0f * i, 170.0f}, {76.0f, 76.0f}), star));
+        starRefs.push_back("Canvas/WinImage/" + name);
+    }
+    Json pays;
+    pays["type"] = "WinReward";
+    pays["coinsForWin"] = 10;
+    pays["coinsPerBomb"] = 10;
+    pays["rewardText"] = "Canvas/WinImage/Reward";
+    pays["stars"] = starRefs;
+    Named(objects, "GoalZone", where)["components"].push_back(pays);
+}
+
+/// The seconds left once the last bomb is in, under the bomb count (top right).
+void LoseCountdownLabel(Json& objects, const std::string& where) {
+    Json& canvas = Named(objects, "Canvas", where);
+    Json rect;
+    rect["type"] = "engine::RectTransform";
+    rect["anchorMin"] = Json::array({1, 1});
+    rect["anchorMax"] = Json::array({1, 1});
+    rect["anchoredPosition"] = Json::array({-20, -128});
+    rect["sizeDelta"] = Json::array({200, 44});
+    rect["pivot"] = Json::array({1, 1});
+    Json label;
+    label["type"] = "engine::Text";
+    label["text"] = "";
+    label["fontSize"] = 34;
+    label["color"] = Json::array({1, 1, 1, 0.95});
+    label["bold"] = true;
+    label["alignment"] = "MiddleRight";
+    Json& children = canvas["children"];
+    auto count = std::find_if(children.begin(), children.end(),
+                              [](const Json& o) { return o.value("name", "") == "BombCount"; });
+    children.insert(count == children.end() ? children.end() : count + 1,
+                    UiObject("LoseCountdown", rect, label));
+    Json countdown;
+    countdown["type"] = "LoseCountdown";
+    countdown["goal"] = "GoalZone";
+    countdown["label"] = "Canvas/LoseCountdown";
+    countdown["warnSeconds"] = 5;
+    canvas["components"].push_back(countdown);
+}
+
+/// The sounds of the player's acts, non-positional through the FX group (a far camera hears them).
+void ActSounds(Json& objects, const std::string& where) {
+    struct Act {
+        const char* name;
+        double volume;
+        int minPool, maxPool;
+    };
+    Json& sounds = Component(Named(objects, "SoundManager", where), "SoundManager", where)["_sounds"];
+    for (const Act& act :
+         {Act{"ChargeTone", 0.5, 1, 2}, Act{"PlantThunk", 0.9, 1, 2}, Act{"CountdownTick", 0.6, 1, 2},
+          Act{"MissSound", 0.6, 1, 2}, Act{"WinFanfare", 0.9, 1, 1}, Act{"RetryWhoosh", 0.8, 1, 1},
+          Act{"CoinChime", 0.7, 2, 4}}) {
+        Json sound;
+        sound["_name"] = act.name;
+        sound["_clip"] = std::string("sounds/") + act.name + ".wav";
+        sound["_mixerGroup"] = "audio/Mixer.json#FX";
+        sound["_is3d"] = false;
+        sound["_minPoolSize"] = act.minPool;
+        sound["_maxPoolSize"] = act.maxPool;
+        sound["_volume"] = act.volume;
+        sound["_volumeVariance"] = 0.05;
+        sound["_pitchVariance"] = 0.03;
+        sounds.push_back(sound);
+    }
+}
+
+Json CentredText(std::string_view text, int size) {
+    Json label;
+    label["type"] = "engine::Text";
+    label["text"] = text;
+    label["fontSize"] = size;
+    label["color"] = Json::array({1, 1, 1, 0.95});
+    label["bold"] = true;
+    label["alignment"] = "MiddleCenter";
+    return label;
+}
+
+/// The player's feedback on the planter: act sounds, the miss line and, on the first level, the hint
+/// with a pulsing marker over the piece the camera looks at.
+void Feedback(Json& objects, const std::string& where, const LevelDescription& level,
+              std::span<const CanvasPart> parts, float markerScale) {
+    Json& canvasChildren = Named(objects, "Canvas", where)["children"];
+    Json feedback;
+    feedback["type"] = "PlayerFeedback";
+    canvasChildren.push_back(UiObject("Miss", UiRect({0.5f, 0.0f}, {0.0f, 200.0f}, {500.0f, 56.0f}),
+                                      CentredText("Hold on the structure", 34)));
+    feedback["missText"] = "Canvas/Miss";
+    if (level.number == 1) {
+        Json hint = CentredText("Hold on a crate", 40);
+        hint["color"] = Json::array({1, 0.9, 0.35, 1});
+        canvasChildren.push_back(
+            UiObject("Hint", UiRect({0.5f, 0.0f}, {0.0f, 140.0f}, {500.0f, 60.0f}), hint));
+        feedback["hintText"] = "Canvas/Hint";
+        std::size_t biggest = 0;
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            if (parts[i].voxels > parts[biggest].voxels) biggest = i;
+        feedback["hintPiece"] = parts.size() == 1 ? std::string("Structure") : parts[biggest].name;
+        Json marker;
+        marker["name"] = "HintMarker";
+        marker["transform"] = Transform(glm::vec3(0.0f));
+        Json canvas;
+        canvas["type"] = "engine::Canvas";
+        canvas["renderMode"] = "WorldSpace";
+        canvas["referenceResolution"] = Json::array({100, 100});
+        canvas["worldUnitsPerCanvasUnit"] = Round(0.07 * markerScale);
+        canvas["sortingOrder"] = 1;
+        marker["components"] = Json::array({canvas});
+        Json rect;
+        rect["type"] = "engine::RectTransform";
+        rect["anchorMin"] = Json::array({0, 0});
+        rect["anchorMax"] = Json::array({1, 1});
+        rect["anchoredPosition"] = Json::array({0, 0});
+        rect["sizeDelta"] = Json::array({0, 0});
+        rect["pivot"] = Json::array({0.5, 0.5});
+        Json image;
+        image["type"] = "engine::Image";
+        image["sprite"] = "textures/ring_outline.png";
+        image["color"] = Json::array({1, 0.9, 0.35, 0.95});
+        marker["children"] = Json::array({UiObject("Circle", rect, image)});
+        objects.push_back(marker);
+        feedback["hintMarker"] = "HintMarker";
+    }
+    feedback["chargeSound"] = "ChargeTone";
+    feedback["plantSound"] = "PlantThunk";
+    feedback["tickSound"] = "CountdownTick";
+    feedback["missSound"] = "MissSound";
+    Named(objects, "Placer", where)["components"].push_back(feedback);
+}
+
+void FirstMinute(Json& objects, const std::string& where) {
+    Json& orbit = Component(Named(objects, "Main Camera", where), "CameraMovement", where);
+    orbit["retargetOnLift"] = true;
+    orbit["retargetSeconds"] = 0.33;
+    // The HUD keeps its portrait sizes on a landscape or a tall screen.
+    Component(Named(objects, "Canvas", where), "engine::Canvas", where)["matchShortSide"] = true;
+    Json shake;
+    shake["type"] = "CameraShake";
+    Named(objects, "Main Camera", where)["components"].push_back(shake);
+    Json feel;
+    feel["type"] = "BlastFeel";
+    feel["effect"] = "Blast";
+    Named(objects, "Bomb", where)["components"].push_back(feel);
+    Component(Named(objects, "Ring", where), "UIFill", where)["maxValue"] = 48;
+    Component(Named(objects, "GoalZone", where), "FinalSequence", where)["winOnce"] = true;
+    objects.erase(std::remove_if(objects.begin(), objects.end(),
+                                 [](const Json& o) { return o.value("name", "") == "FrameRate"; }),
+                  objects.end());
+    WinPanelReward(objects, where);
+    LoseCountdownLabel(objects, where);
+    ActSounds(objects, where);
+    Json blast;
+    blast["_name"] = "Blast";
+    blast["_particleSystem"] = "prefabs/Blast.json";
+    blast["_minPoolSize"] = 1;
+    blast["_maxPoolSize"] = 3;
+    Component(Named(objects, "ParticleManager", where), "ParticleManager", where)["_particles"].push_back(
+        blast);
+    Component(Named(objects, "GoalZone", where), "FinalSequence", where)["retrySound"] = "RetryWhoosh";
+    Component(Named(objects, "GoalZone", where), "WinReward", where)["coinSound"] = "CoinChime";
+    Json& winImage = Named(Named(objects, "Canvas", where)["children"], "WinImage", where + " Canvas");
+    Component(winImage, "engine::AudioSource", where)["clip"] = "sounds/WinFanfare.wav";
+}
+
 Json Parse(std::string_view text, std::string_view what) {
     Json json = Json::parse(text.begin(), text.end(), nullptr, false);
     if (json.is_discarded() || !json.is_object() || !json.contains("objects") || !json["objects"].is_array())
@@ -376,6 +583,14 @@ std::string LevelSceneText(std::string_view templateText, const LevelDescription
     title["components"] = Json::array({rect, label});
     Json& canvasChildren = canvas["children"];
     canvasChildren.insert(canvasChildren.begin(), title);
+
+    FirstMinute(objects, where);
+    Feedback(objects, where, level, parts, tune.bombScale);
+    // The blast effect is drawn for the crate stack's view (a camera 60 units away): it grows with the
+    // bomb's radius and, for a camera farther away, with the distance, so every level's blast takes
+    // about the same share of the screen.
+    Component(Named(objects, "Bomb", where), "BlastFeel", where)["referenceRadius"] =
+        Round(tune.radius * std::min(1.0f, 60.0f / view.distance));
     return Text(scene);
 }
 

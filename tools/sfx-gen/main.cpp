@@ -1,11 +1,12 @@
 // sfx-gen: synthesises the game's sounds into a folder (default assets/sounds): the looping
 // background tune, the win chime, the restart tone, the out-of-bombs knell, the crumble and the
-// explosion boom.
+// explosion boom, and the sounds of the player's acts (ActSounds.h).
 // Same files on every run.
 //
 //   sfx-gen                 # writes assets/sounds/*.wav
 //   sfx-gen /tmp/sounds     # somewhere else
 #include "tools/common/ToolMain.h"
+#include "tools/sfx-gen/ActSounds.h"
 #include "tools/sfx-gen/Synth.h"
 
 #include <cmath>
@@ -130,12 +131,10 @@ static int Main(int argc, char** argv) {
         const char* name;
         std::function<Synth()> make;
     };
-    const std::vector<Clip> clips = {{"BackgroundMusic", BackgroundMusic},
-                                     {"NextLevelSound", NextLevelSound},
-                                     {"RestartLevelSound", RestartLevelSound},
-                                     {"LoseSound", LoseSound},
-                                     {"Destruction1", Destruction1},
-                                     {"Explode", Explode}};
+    std::vector<Clip> clips = {{"BackgroundMusic", BackgroundMusic},     {"NextLevelSound", NextLevelSound},
+                               {"RestartLevelSound", RestartLevelSound}, {"LoseSound", LoseSound},
+                               {"Destruction1", Destruction1},           {"Explode", Explode}};
+    for (const ActSound& act : ActSounds()) clips.push_back({act.name, act.make});
     int index = 0;
     for (const Clip& clip : clips) {
         const Synth s = clip.make();
