@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
+#include "engine/jobs/ResultLanding.h"
 #include "engine/scene/SceneSerializer.h"
 
 #include <atomic>
@@ -15,6 +16,7 @@ struct AsyncOperation::State {
     std::string name;
     std::atomic<float> progress{0.0f};
     bool done = false;      // main thread only
+    int polls = 0;          // main thread only: frame boundaries seen while the worker reads
     bool succeeded = false; // main thread only
     struct Parsed {
         ParsedFile file;
@@ -67,7 +69,8 @@ bool SwitchTo(const std::string& name, const ParsedFile& file) {
 std::function<std::unique_ptr<Scene>()> PollLoad(std::shared_ptr<AsyncOperation::State> state) {
     return [state]() -> std::unique_ptr<Scene> {
         if (state->done) return nullptr;
-        if (state->work.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        const bool ready = state->work.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        if (!jobs::ResultLands(ready, state->polls++)) {
             World::Current().RequestSceneSwitch(PollLoad(state));
             return nullptr;
         }
