@@ -2,6 +2,8 @@
 
 #include "app/ComponentRegistration.h"
 #include "app/FrameRateFlag.h"
+#include "app/Replay.h"
+#include "app/StateHash.h"
 #include "app/autoplay/AutoplayPlayer.h"
 #include "engine/app/MainLoop.h"
 #include "engine/app/RunStats.h"
@@ -11,11 +13,13 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/RequestedOutputs.h"
+#include "engine/core/Time.h"
 #include "engine/core/SystemHeap.h"
 #include "engine/core/World.h"
 #include "engine/input/InputScript.h"
 #include "engine/input/InputService.h"
 #include "engine/jobs/Jobs.h"
+#include "engine/jobs/ResultLanding.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/RenderService.h"
@@ -32,7 +36,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <cstdio>
 #include <optional>
+#include <random>
 #include <iostream>
 
 namespace demolition {
@@ -95,9 +101,58 @@ void PrintPlayStats() {
     std::fflush(stdout);
 }
 
+/// Exit status of a replay: 0 when it ended where its recording did, 3 when not.
+int CompareWithRecording(const Replay& replay, std::uint64_t hash) {
+    char recorded[24], now[24];
+    std::snprintf(recorded, sizeof recorded, "%016llx", static_cast<unsigned long long>(replay.hash.value_or(0)));
+    std::snprintf(now, sizeof now, "%016llx", static_cast<unsigned long long>(hash));
+    if (engine::Time::frameCount == replay.endFrame && replay.hash == hash) {
+        std::cout << "replay: the state after frame " << replay.endFrame << " is the recorded one (" << now << ")\n";
+        return 0;
+    }
+    if (engine::Time::frameCount != replay.endFrame)
+        std::cout << "replay: the run ended at frame " << engine::Time::frameCount << ", the recording at frame "
+                  << replay.endFrame << "\n";
+    std::cout << "replay: the state differs from the recording (recorded " << recorded << ", now " << now << ")\n";
+    if (replay.build != BuildId())
+        std::cout << "replay: it was recorded by build " << replay.build << " and this is build " << BuildId()
+                  << ": gameplay may have changed in between\n";
+    return 3;
+}
+
 } // namespace
 
-int Run(const engine::AppOptions& options, const char* executablePath) {
+int Run(const engine::AppOptions& given, const char* executablePath) {
+    engine::AppOptions options = given;
+    // A replay brings the settings its run was recorded with; a recording keeps them.
+    Replay replay;
+    if (!options.replay.empty()) {
+        std::string error;
+        if (!Replay::Read(options.replay, replay, error)) {
+            std::cerr << "demolition: --replay: " << error << "\n";
+            return 2;
+        }
+        options.scene = replay.scene;
+        options.dt = replay.dt;
+        options.seed = replay.seed;
+        options.width = replay.width;
+        options.height = replay.height;
+        if (options.frames < 0) options.frames = replay.endFrame;
+    }
+    Replay recording;
+    if (!options.recordInput.empty()) {
+        if (!options.seed) options.seed = std::random_device{}(); // a replay needs the seed it ran with
+        if (!options.dt && !options.headless && !options.noRender)
+            std::cerr << "demolition: --record-input without --dt records a real-time run, which a replay "
+                         "cannot repeat exactly\n";
+        recording.build = BuildId();
+        recording.args = options.commandLine;
+        recording.scene = options.scene.empty() ? "Boot" : options.scene;
+        recording.dt = options.dt ? *options.dt : 1.0 / 60.0;
+        recording.seed = options.seed;
+        recording.width = options.width;
+        recording.height = options.height;
+    }
     engine::LogLevel level = engine::LogLevel::Info;
     engine::Log::ParseLevel(options.logLevel, level);
     engine::Log::SetLevel(level);
@@ -109,6 +164,11 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
     engine::jobs::StartWorkers(); // up before the first level's mesh builds need them
 
     bool windowed = !options.headless && !options.noRender && !options.listAssets;
+    // A fixed frame time (given, or a headless run's default) makes a repeatable run: worker
+    // results land one frame after their job started instead of whenever the worker is done.
+    const bool fixedStep = options.dt.has_value() || !windowed;
+    engine::jobs::SetFixedLanding(fixedStep ? 1 : -1);
+
     if (windowed && !engine::platform::DisplayAvailable()) {
         std::cerr
             << "demolition: no display found (DISPLAY and WAYLAND_DISPLAY are unset).\n"
@@ -158,7 +218,9 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
         // Order matters: the renderer pumps the window's events, which input then reads.
         world.AddService(engine::CreateRenderService(RenderOptionsFor(options)));
         if (!holds.empty()) world.AddService(std::make_unique<engine::InputScript>(std::move(holds)));
+        if (!options.replay.empty()) world.AddService(std::make_unique<ReplayPlayer>(replay));
         world.AddService(std::make_unique<engine::InputService>());
+        if (!options.recordInput.empty()) world.AddService(std::make_unique<InputRecorder>(recording));
         world.AddService(std::make_unique<engine::UiService>());
         if (options.fps) world.AddService(std::make_unique<FrameRateFlag>());
         world.AddService(std::make_unique<engine::PhysicsWorld>());
@@ -171,6 +233,7 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
                                         analytics.filename().string());
         }
         if (stats) world.AddService(stats->MakeService()); // last: its end of frame closes the frame
+        if (options.stateHashEvery > 0) world.AddService(std::make_unique<StateHashService>(options.stateHashEvery));
 
         const std::string scene = options.scene.empty() ? "Boot" : options.scene;
         if (!engine::SceneManager::LoadSceneNow(scene)) {
@@ -209,6 +272,21 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
                       << ")\n";
             PrintPlayStats();
         }
+
+        if (options.stateHashEvery >= 0 || !options.replay.empty() || !options.recordInput.empty()) {
+            const std::uint64_t hash = HashState(world);
+            std::cout << StateLine(hash) << '\n';
+            if (!options.recordInput.empty()) {
+                recording.endFrame = engine::Time::frameCount;
+                recording.hash = hash;
+                if (auto failure = recording.Write(options.recordInput)) {
+                    std::cerr << "demolition: --record-input: " << options.recordInput << ": " << *failure << '\n';
+                    status = 1;
+                }
+            }
+            if (!options.replay.empty()) status = CompareWithRecording(replay, hash);
+        }
+        if (stats) stats->PrintExit(world);
         if (player) {
             const auto& passes = player->FinishedLoops();
             for (std::size_t i = 0; i < passes.size(); ++i) {

@@ -6,6 +6,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/jobs/ResultLanding.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
@@ -331,7 +332,8 @@ engine::Sequence VoxelObject::CreateVoxelMesh(engine::Ref<engine::MeshFilter> fi
     std::shared_ptr<MeshBuild> build = StartMeshBuild(kind);
     // No builder for any other value: nothing to set, only the queued objects to wake.
     if (build) {
-        for (int i = 0; i < loadingTime && !build->builder->IsCompleted(); ++i) co_await engine::NextFrame();
+        for (int i = 0; i < loadingTime && !engine::jobs::ResultLands(build->builder->IsCompleted(), i); ++i)
+            co_await engine::NextFrame();
         std::shared_ptr<engine::Mesh> mesh = FinishMeshBuild(build);
         if (!mesh && kind != GenerationType::Safe) {
             // The quick builders hold 3 quads per cell of the grid; a tiny grid, or one left with
@@ -341,7 +343,7 @@ engine::Sequence VoxelObject::CreateVoxelMesh(engine::Ref<engine::MeshFilter> fi
                                      (kind == GenerationType::Normal ? "Normal" : "Fast") + " builder has; rebuilding with the Safe builder",
                                  this);
             build = StartMeshBuild(GenerationType::Safe);
-            for (int i = 0; i < loadingTime && !build->builder->IsCompleted(); ++i)
+            for (int i = 0; i < loadingTime && !engine::jobs::ResultLands(build->builder->IsCompleted(), i); ++i)
                 co_await engine::NextFrame();
             mesh = FinishMeshBuild(build);
         }
@@ -377,7 +379,8 @@ engine::Sequence VoxelObject::CreateVoxelMesh(engine::Ref<engine::MeshFilter> fi
         if (engine::MeshCollider* collider = colliderOf(); collider && replacing && loadingTime > 0 &&
                                                             mesh->Indices().size() / 3 >= kColliderCookTriangles) {
             cook = collider->CookShape(mesh);
-            for (int i = 0; i < kColliderCookFrames && !cook.IsCompleted(); ++i) co_await engine::NextFrame();
+            for (int i = 0; i < kColliderCookFrames && !engine::jobs::ResultLands(cook.IsCompleted(), i); ++i)
+                co_await engine::NextFrame();
             cook.Wait();
         }
         if (outdated()) co_return; // a newer mesh came in while this one's collider cooked

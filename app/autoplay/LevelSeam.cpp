@@ -13,6 +13,11 @@ using Brindle::Managers::Level::LevelManager;
 LevelManager* Levels() {
     return engine::FindObjectOfType<LevelManager>();
 }
+
+LevelSeam::OpenObserver& Observer() {
+    static LevelSeam::OpenObserver observer;
+    return observer;
+}
 } // namespace
 
 bool LevelSeam::Ready() const {
@@ -36,12 +41,18 @@ std::optional<int> LevelSeam::IndexOf(const std::string& scene) const {
 void LevelSeam::Open(int index) {
     auto* levels = Levels();
     if (!levels || index < 0 || index >= static_cast<int>(levels->GetLevelData().size())) return;
+    if (Observer()) Observer()(index, levels->GetLevelData()[static_cast<std::size_t>(index)].scene);
     levels->CurrentLevelIndex = index;
     levels->LoadLevel(levels->GetLevelData()[static_cast<std::size_t>(index)]);
 }
 
 void LevelSeam::OpenScene(const std::string& scene) {
+    if (Observer()) Observer()(-1, scene);
     engine::SceneManager::LoadScene(scene);
+}
+
+void LevelSeam::SetOpenObserver(OpenObserver observer) {
+    Observer() = std::move(observer);
 }
 
 } // namespace autoplay

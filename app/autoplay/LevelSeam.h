@@ -6,6 +6,7 @@
 //   autoplay::LevelSeam seam;
 //   if (seam.Ready()) for (const std::string& scene : seam.Scenes()) ...
 //   seam.Open(3);                      // the fourth level, the way the level manager opens it
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,10 @@ public:
     void Open(int index);
     /// Loads a scene that is not in the level list (a test level played on its own).
     static void OpenScene(const std::string& scene);
+
+    /// Told of every opening (a level's index, or -1 and a scene's name), for recordings of a run.
+    using OpenObserver = std::function<void(int level, const std::string& scene)>;
+    static void SetOpenObserver(OpenObserver observer);
 };
 
 } // namespace autoplay

@@ -90,7 +90,7 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
         "A scene field value that cannot work (a bomb count of 0, a negative radius) fails the load");
     app.add_option("--analytics-out", o.analyticsOut,
                    "Append the level events to this JSON-lines file (default: analytics.jsonl in the data dir)");
-    app.add_option("--hold", o.holds,
+    auto* holdOption = app.add_option("--hold", o.holds,
                    "Hold the pointer at X,Y (pixels from the bottom left) from frame FIRST to LAST: X,Y,FIRST,LAST "
                    "(repeatable)");
     app.add_flag("--stats", o.stats,
@@ -100,6 +100,17 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
     std::string workers;
     auto* workersOption =
         app.add_option("--workers", workers, "Job worker threads, 1..256 (default: one per core)");
+    // Runs that repeat.
+    std::string stateHash;
+    auto* stateHashOption =
+        app.add_option("--state-hash", stateHash,
+                       "Print 'state: frame F hash H' at the end (and every EVERY frames, 1 to 1000000000)")
+            ->expected(0, 1);
+    app.add_option("--record-input", o.recordInput,
+                   "Write the run's input (and the levels the machine player opens) to this replay file");
+    auto* replayOption = app.add_option(
+        "--replay", o.replay,
+        "Play a replay file back and check the final state hash (exit 3 when it differs)");
     // The machine player.
     auto* autoplayFlag = app.add_flag(
         "--autoplay", o.autoplay,
@@ -123,12 +134,24 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
                        "time have gone by; the run ends as the pass under way does")
             ->needs(autoplayFlag);
 
+    replayOption->excludes(autoplayFlag);
+    replayOption->excludes(holdOption); // the replay brings its own input
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         // Prints the help (status 0) or the error with a hint; every usage error ends with status 2,
         // whichever kind of parse error the library names.
         return app.exit(e) == 0 ? 0 : 2;
+    }
+    for (int i = 1; i < argc; ++i) o.commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
+    if (*stateHashOption) {
+        o.stateHashEvery = 0;
+        if (!stateHash.empty()) {
+            auto n = WholeNumber(stateHash);
+            if (!n || *n < 1 || *n > kMaxFrames)
+                return Refuse("--state-hash", "a whole number of frames from " + Range(1, kMaxFrames), stateHash);
+            o.stateHashEvery = static_cast<long>(*n);
+        }
     }
     if (*framesOption) {
         auto n = WholeNumber(frames);

@@ -38,6 +38,10 @@ struct AppOptions {
     bool stats = false;             ///< frame times, live objects, job buffers, memory, the worst frame
     int workers = 0;                ///< job worker threads (0: one per core)
     bool fps = false;               ///< put the frame-rate overlay into every scene that lacks one
+    long stateHashEvery = -1;       ///< print the state hash every N frames (0: at the end only; -1: never)
+    std::string recordInput;        ///< write the run's input to this replay file
+    std::string replay;             ///< play this replay file back instead of live input
+    std::string commandLine;        ///< the arguments as given, for recordings
 
     // The machine player (app/autoplay): it plays through injected pointer input only.
     bool autoplay = false;       ///< let the machine player play the levels

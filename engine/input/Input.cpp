@@ -20,6 +20,7 @@ struct State {
     std::vector<Touch> touches;
     std::int64_t primaryFinger = -1; // the finger acting as mouse button 0, -1 when none
     std::vector<PlatformEvent> queued;
+    std::vector<PlatformEvent> applied; // this frame's events, platform and injected, in order
     std::bitset<128> keysHeld, keysDown;
 };
 
@@ -135,6 +136,10 @@ Touch Input::GetTouch(int index) {
     return index >= 0 && index < static_cast<int>(t.size()) ? t[static_cast<std::size_t>(index)] : Touch{};
 }
 
+const std::vector<PlatformEvent>& Input::FrameEvents() {
+    return S().applied;
+}
+
 void Input::InjectEvent(const PlatformEvent& event) {
     S().queued.push_back(event);
 }
@@ -188,6 +193,8 @@ void Input::NewFrame(const std::vector<PlatformEvent>& platformEvents) {
         t.deltaPosition = {0, 0};
     }
     s.previous = s.position;
+    s.applied.assign(platformEvents.begin(), platformEvents.end());
+    s.applied.insert(s.applied.end(), s.queued.begin(), s.queued.end());
     for (const PlatformEvent& e : platformEvents) Apply(e);
     // Apply may not queue more, but take the list first so that a callback injecting input lands next frame.
     std::vector<PlatformEvent> injected;

@@ -62,6 +62,9 @@ public:
     static void InjectKeyDown(char key);
     static void InjectKeyUp(char key);
     static void InjectEvent(const PlatformEvent& event);
+    /// Every event this frame's input stage applied (the platform's, then the injected ones), in
+    /// order: what a recording of the player's input keeps.
+    static const std::vector<PlatformEvent>& FrameEvents();
 
     /// Forgets every state and queued event (a new world).
     static void Reset();

@@ -4,6 +4,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "engine/jobs/Jobs.h"
+#include "engine/jobs/ResultLanding.h"
 #include "engine/scene/SceneSerializer.h"
 
 #include <atomic>
@@ -14,6 +15,7 @@ struct AsyncOperation::State {
     std::string name;
     std::atomic<float> progress{0.0f};
     bool done = false;      // main thread only
+    int polls = 0;          // main thread only: frame boundaries seen while the worker reads
     bool succeeded = false; // main thread only
     // Written by the read job, read on the main thread once `work` has completed.
     ParsedFile file;
@@ -65,7 +67,7 @@ bool SwitchTo(const std::string& name, const ParsedFile& file) {
 std::function<std::unique_ptr<Scene>()> PollLoad(std::shared_ptr<AsyncOperation::State> state) {
     return [state]() -> std::unique_ptr<Scene> {
         if (state->done) return nullptr;
-        if (!state->work.IsCompleted()) {
+        if (!jobs::ResultLands(state->work.IsCompleted(), state->polls++)) {
             World::Current().RequestSceneSwitch(PollLoad(state));
             return nullptr;
         }
