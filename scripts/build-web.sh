@@ -14,7 +14,8 @@ done
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 dir=build-web
 [[ $preset == web-st ]] && dir=build-web-st
-if [[ ! -f $dir/CMakeCache.txt ]]; then
+# Configured once; again when an earlier configure stopped before it wrote the build files.
+if [[ ! -f $dir/CMakeCache.txt || ! ( -f $dir/build.ninja || -f $dir/Makefile ) ]]; then
     cmake --preset "$preset" >/dev/null
 fi
 jobs=$(nproc 2>/dev/null || echo 2)

@@ -6,6 +6,7 @@
 #   scripts/play-all.sh                      # all levels, headless, a frame every 30
 #   scripts/play-all.sh --every 15 --out /tmp/play --max-attempts 5
 #   scripts/play-all.sh --levels "1 2"       # only these levels (numbers from 1, or scene names)
+#   scripts/play-all.sh --record DIR         # also keep a replay of each level's run (DIR/LevelNN.replay)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,10 +15,11 @@ out=play-all
 every=30
 attempts=3
 levels=""
+record=""
 usage() {
-    sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
     echo "options: --build DIR (default build)  --out DIR (default play-all)  --every N (default 30)"
-    echo "         --max-attempts K (default 3)  --levels \"N ...\" (default: every level)"
+    echo "         --max-attempts K (default 3)  --levels \"N ...\" (default: every level)  --record DIR"
 }
 while [[ $# -gt 0 ]]; do
     case "$1" in
@@ -26,6 +28,7 @@ while [[ $# -gt 0 ]]; do
         --every) every="$2"; shift 2 ;;
         --max-attempts) attempts="$2"; shift 2 ;;
         --levels) levels="$2"; shift 2 ;;
+        --record) record="$2"; shift 2 ;;
         -h|--help) usage; exit 0 ;;
         *) echo "play-all: unknown option $1" >&2; usage >&2; exit 2 ;;
     esac
@@ -41,6 +44,7 @@ done
 mkdir -p "$out"
 data="$out/data"
 mkdir -p "$data"
+[[ -z "$record" ]] || mkdir -p "$record"
 
 summary="$out/summary.txt"
 : > "$summary"
@@ -60,8 +64,16 @@ while :; do
     log="$out/$name.log"
     echo "play-all: level $n ..."
     status=0
-    "$game" --autoplay --level "$n" --max-attempts "$attempts" --headless --mute --data-dir "$data" \
-        --record "$frames" --record-every "$every" --log-level info >"$log" 2>&1 || status=$?
+    replay=()
+    level_data="$data"
+    if [[ -n "$record" ]]; then
+        # A replay repeats from the stored settings its run started with: each level gets a fresh folder.
+        level_data="$data/$name"
+        rm -rf "$level_data"
+        replay=(--record-input "$record/$name.replay")
+    fi
+    "$game" --autoplay --level "$n" --max-attempts "$attempts" --headless --mute --data-dir "$level_data" \
+        --record "$frames" --record-every "$every" --log-level info "${replay[@]}" >"$log" 2>&1 || status=$?
     if grep -q "Autoplay: there is no level" "$log"; then
         [[ -z "$levels" ]] && break
         echo "play-all: there is no level $n" >&2

@@ -1,4 +1,5 @@
 #include "engine/jobs/Jobs.h"
+#include "engine/jobs/ResultLanding.h"
 #include "engine/jobs/NativeContainers.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
@@ -180,3 +181,27 @@ TEST(JobsTest, BlockingWorkLeavesTheComputeWorkersFree) {
 }
 
 } // namespace
+
+// Real-time play takes a polled result when it is done; a fixed-step run takes it on its landing
+// frame whether the worker is done or not (the taker then waits), so the frame never depends on
+// the machine's speed.
+TEST(JobsTest, ResultsLandWhenDoneInRealTimeAndOnTheirFrameInFixedStepRuns) {
+    struct Case {
+        int landing;
+        bool completed;
+        int waited;
+        bool lands;
+    };
+    const Case cases[] = {
+        {-1, false, 0, false}, {-1, true, 0, true}, {-1, false, 7, false}, // real time: done or not
+        {1, true, 0, false},   {1, false, 1, true}, {1, true, 1, true},    // one frame after the start
+        {0, false, 0, true},                                               // in the frame it started
+    };
+    for (const Case& c : cases) {
+        engine::jobs::SetFixedLanding(c.landing);
+        EXPECT_EQ(engine::jobs::ResultLands(c.completed, c.waited), c.lands)
+            << "landing " << c.landing << ", done " << c.completed << ", waited " << c.waited;
+    }
+    engine::jobs::SetFixedLanding(-1);
+    EXPECT_EQ(engine::jobs::FixedLanding(), -1);
+}
