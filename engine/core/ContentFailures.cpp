@@ -1,38 +1,26 @@
 #include "engine/core/ContentFailures.h"
 
-#include <algorithm>
-#include <mutex>
+#include "engine/core/detail/FailureRecord.h"
 
 namespace engine {
 
 namespace {
-struct Record {
-    std::mutex mutex;
-    std::vector<std::string> failed;
-};
-Record& State() {
-    static Record record;
+detail::FailureRecord& Record() {
+    static detail::FailureRecord record;
     return record;
 }
 } // namespace
 
 void ContentFailures::Failed(const std::string& line) {
-    auto& state = State();
-    std::lock_guard lock(state.mutex);
-    if (std::find(state.failed.begin(), state.failed.end(), line) == state.failed.end())
-        state.failed.push_back(line);
+    Record().Add(line);
 }
 
 std::vector<std::string> ContentFailures::Failures() {
-    auto& state = State();
-    std::lock_guard lock(state.mutex);
-    return state.failed;
+    return Record().Lines();
 }
 
 void ContentFailures::Clear() {
-    auto& state = State();
-    std::lock_guard lock(state.mutex);
-    state.failed.clear();
+    Record().Clear();
 }
 
 } // namespace engine

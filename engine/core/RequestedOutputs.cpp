@@ -1,38 +1,26 @@
 #include "engine/core/RequestedOutputs.h"
 
-#include <algorithm>
-#include <mutex>
+#include "engine/core/detail/FailureRecord.h"
 
 namespace engine {
 
 namespace {
-struct Record {
-    std::mutex mutex;
-    std::vector<std::string> failed;
-};
-Record& State() {
-    static Record record;
+detail::FailureRecord& Record() {
+    static detail::FailureRecord record;
     return record;
 }
 } // namespace
 
 void RequestedOutputs::Failed(const std::string& output) {
-    auto& state = State();
-    std::lock_guard lock(state.mutex);
-    if (std::find(state.failed.begin(), state.failed.end(), output) == state.failed.end())
-        state.failed.push_back(output);
+    Record().Add(output);
 }
 
 std::vector<std::string> RequestedOutputs::Failures() {
-    auto& state = State();
-    std::lock_guard lock(state.mutex);
-    return state.failed;
+    return Record().Lines();
 }
 
 void RequestedOutputs::Clear() {
-    auto& state = State();
-    std::lock_guard lock(state.mutex);
-    state.failed.clear();
+    Record().Clear();
 }
 
 } // namespace engine
