@@ -7,6 +7,7 @@
 
 #include "engine/assets/Assets.h"
 #include "engine/core/Printable.h"
+#include "engine/platform/Platform.h"
 #include "tools/common/ToolMain.h"
 #include "vox_format/Exceptions/VoxException.h"
 #include "vox_format/Pelmaro.h"
@@ -29,10 +30,7 @@ struct Options {
 };
 
 std::filesystem::path DefaultAssets(const char* argv0) {
-    std::error_code error;
-    auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) self = std::filesystem::absolute(argv0, error);
-    return self.parent_path() / "assets.zip";
+    return engine::platform::ExecutableFolder(argv0) / "assets.zip";
 }
 
 int Fail(const Options& options, const std::string& kind, const std::string& message) {
