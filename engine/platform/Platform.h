@@ -54,6 +54,9 @@ std::filesystem::path DefaultDataFolder();
 /// True when a window can be opened (natively: DISPLAY or WAYLAND_DISPLAY is set).
 bool DisplayAvailable();
 
+/// True when the error stream is a terminal a person watches (where a long job shows progress).
+bool ErrorStreamIsTerminal();
+
 // --- Process figures ------------------------------------------------------------------------------
 
 /// Resident set size in bytes; 0 where the system does not tell.

@@ -55,6 +55,10 @@ bool DisplayAvailable() {
     return true; // the page's canvas
 }
 
+bool ErrorStreamIsTerminal() {
+    return false; // the browser's console
+}
+
 std::int64_t ResidentBytes() {
     return static_cast<std::int64_t>(emscripten_get_heap_size());
 }

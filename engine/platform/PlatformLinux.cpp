@@ -88,6 +88,10 @@ bool DisplayAvailable() {
     return Set("DISPLAY") || Set("WAYLAND_DISPLAY");
 }
 
+bool ErrorStreamIsTerminal() {
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
 std::int64_t ResidentBytes() {
     std::ifstream statm("/proc/self/statm");
     std::int64_t size = 0, resident = 0;

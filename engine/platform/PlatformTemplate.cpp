@@ -34,6 +34,10 @@ bool DisplayAvailable() {
     // Whether a window (or the target's one surface) can be opened.
 }
 
+bool ErrorStreamIsTerminal() {
+    // Whether standard error reaches a person's terminal; false where nobody watches it.
+}
+
 std::int64_t ResidentBytes() {
     // Memory the system holds for the process; 0 if unknown (the --stats lines then show 0).
 }

@@ -1,6 +1,7 @@
 #include "tools/level-gen/ModelLevel.h"
 
 #include "engine/core/Printable.h"
+#include "engine/storage/AtomicFile.h"
 
 #include "tools/level-gen/LevelFragments.h"
 #include "tools/level-gen/LevelScale.h"
@@ -119,22 +120,13 @@ std::string Format(const char* format, auto... values) {
     return text;
 }
 
+/// Through the atomic writer: a failed write leaves the designer's old file, never a torn one.
 void WriteFile(const fs::path& path, const void* data, std::size_t size) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    fs::path temporary = path;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-        out.flush();
-        if (!out) throw ModelLevelError("cannot write " + temporary.string());
-    }
-    fs::rename(temporary, path, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
-        throw ModelLevelError("cannot write " + path.string());
-    }
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    if (auto failure = engine::AtomicFile::Write(path, std::span<const std::uint8_t>(bytes, size)))
+        throw ModelLevelError("cannot write " + path.string() + ": " + *failure);
 }
 
 std::vector<std::uint8_t> ReadBytes(const fs::path& path) {

@@ -9,6 +9,7 @@
 
 #include "engine/core/Printable.h"
 #include "engine/core/Random.h"
+#include "engine/platform/Platform.h"
 #include "engine/storage/AtomicFile.h"
 #include "tools/common/ToolMain.h"
 #include "vox_format/Exceptions/VoxException.h"
@@ -28,7 +29,6 @@
 #include <iostream>
 #include <optional>
 #include <sstream>
-#include <unistd.h>
 
 namespace {
 
@@ -94,7 +94,7 @@ std::string ReadFile(const fs::path& path) {
 
 /// The carving of one model, with a progress line on a terminal for big models.
 Trelvik::FragmentPartition Carve(const Trelvik::VoxelData& grid, const Options& options, int modelIndex) {
-    const bool showProgress = isatty(fileno(stderr)) && grid.Blocks.Length() >= progressCells;
+    const bool showProgress = engine::platform::ErrorStreamIsTerminal() && grid.Blocks.Length() >= progressCells;
     Trelvik::FragmentPartition::Progress progress;
     if (showProgress)
         progress = [&](std::int64_t assigned, std::int64_t total) {
