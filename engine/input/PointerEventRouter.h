@@ -5,8 +5,10 @@
 // OnPointerUp when it is lifted, wherever the pointer is by then. A down over nothing sends nothing.
 //
 //   engine::PointerEventRouter router;                   // the InputService owns one
-//   router.SetRaycaster([](const engine::Ray& r, engine::Vector3& point) { return PickSomething(r, point);
-//   }); router.Route();                                      // once per frame, after Input::NewFrame
+//   router.SetRaycaster([](const engine::Ray& r, engine::Vector3& point) {
+//       return PickSomething(r, point);
+//   });
+//   router.Route();                                      // once per frame, after Input::NewFrame
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
