@@ -1,6 +1,7 @@
 #include "app/ComponentRegistration.h"
 #include "engine/assets/Assets.h"
 #include "engine/core/GameObject.h"
+#include "engine/jobs/ResultLanding.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/SceneManager.h"
@@ -19,6 +20,12 @@ namespace {
 TEST(ShippedScenes, EverySceneLoadsWithAMainCamera) {
     demolition::RegisterComponents();
     engine::Assets::Mount((std::filesystem::current_path() / "assets").string());
+    // Each scene is looked at on its own: a scene that loads the next one asynchronously (Boot,
+    // MainMenu) gets it on a fixed frame past the three looked at, not on whichever frame the worker
+    // happens to finish (a fast read brought in Level01, whose generated models the source folder
+    // lacks, within the three frames now and then).
+    constexpr int kFramesLookedAt = 3;
+    engine::jobs::SetFixedLanding(kFramesLookedAt + 1);
     int scenes = 0;
     for (const auto& name : engine::Assets::List("scenes")) {
         if (!name.ends_with(".json")) continue;
@@ -32,12 +39,13 @@ TEST(ShippedScenes, EverySceneLoadsWithAMainCamera) {
         const bool loaded = engine::SceneManager::LoadSceneNow(scene);
         engine::SceneSerializer::SetStrictChecks(false);
         ASSERT_TRUE(loaded);
-        h.Step(3);
+        h.Step(kFramesLookedAt);
         EXPECT_NE(engine::Camera::main(), nullptr);
         EXPECT_EQ(h.log.Count(engine::LogLevel::Error), 0) << h.log.Lines().back().message;
         ++scenes;
     }
     EXPECT_GE(scenes, 2);
+    engine::jobs::SetFixedLanding(-1);
     engine::Assets::Unmount();
 }
 
