@@ -500,6 +500,18 @@ void VoxelObject::EmptyCell(int index) {
     SetCell(index, Voxel(glm::vec4(0, 0, 0, 1), false));
 }
 
+void VoxelObject::TakeOutCells(const std::vector<int>& cells) {
+    const Voxel empty(glm::vec4(0, 0, 0, 1), false);
+    Voxel* blocks = data->Blocks.data();
+    const int count = data->Blocks.Length();
+    for (int index : cells) {
+        if (index < 0 || index >= count) continue;
+        activeCells -= int(blocks[index].active);
+        blocks[index] = empty;
+        conversion->Changed(index);
+    }
+}
+
 void VoxelObject::DeactivateCell(int index) {
     if (index < 0 || index >= data->Blocks.Length()) return;
     Voxel& target = data->Blocks[static_cast<std::size_t>(index)];

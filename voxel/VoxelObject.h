@@ -217,6 +217,9 @@ private:
     void EmptyCell(int index);
     /// Notes a cell a run removed for the next island search.
     void RecordRemoval(int index);
+    /// Empties `cells` (ascending) as EmptyCell does, for cells that leave as a detached piece or its
+    /// debris: they are no removal for the next island search to start from.
+    void TakeOutCells(const std::vector<int>& cells);
     /// Clears only the active flag of cell `index` (a released prepared fragment keeps its colours).
     void DeactivateCell(int index);
     // Grid queries of the destruction run (see GridQueries).
