@@ -407,8 +407,10 @@ engine::Sequence VoxelObject::CreateVoxelMesh(engine::Ref<engine::MeshFilter> fi
 }
 
 std::shared_ptr<VoxelObject::MeshBuild> VoxelObject::StartMeshBuild(GenerationType kind) {
-    // Only a grid that blasts change is rebuilt often enough to keep its conversion for.
-    GridConversion* kept = destructible ? conversion.get() : nullptr;
+    // Only a grid that blasts change is rebuilt often enough to keep its conversion for; a detached
+    // piece keeps it from its first rebuild on (most pieces are never blasted).
+    const bool keep = destructible && (keepsRebuildDataFromStart || meshBuildsStarted > 0);
+    GridConversion* kept = keep ? conversion.get() : nullptr;
     if (!kept) conversion->Clear();
     auto build = std::make_shared<MeshBuild>();
     build->kind = kind;

@@ -261,6 +261,9 @@ private:
     /// Bits and keys of the grid's last build and the cells written since, so that a rebuild after a
     /// blast converts only those (destructible objects; every write of `data` reports to it).
     std::unique_ptr<GridConversion> conversion;
+    /// Whether the first build already keeps `conversion` (false for a detached piece: it keeps it
+    /// from the first rebuild a blast asks for).
+    bool keepsRebuildDataFromStart = true;
     /// The cells runs removed since the last island search (objects with `detachIslands` only).
     std::unique_ptr<IslandSearch> islandSearch;
     /// Detached bodies that appear with this object's next mesh (IslandDetach).

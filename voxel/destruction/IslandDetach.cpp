@@ -167,6 +167,7 @@ void IslandDetach::MakeBody(VoxelObject& owner, const IslandSearch::Island& isla
     piece.addVoxelCollider = owner.addVoxelCollider;
     piece.collisionScale = owner.collisionScale;
     piece.exportMesh = owner.exportMesh;
+    piece.keepsRebuildDataFromStart = false;
     piece.startWithPhysics = true;
     piece.createCollider = true;
 
