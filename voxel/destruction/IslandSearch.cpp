@@ -244,10 +244,11 @@ std::vector<IslandSearch::Island> IslandSearch::Search(const VoxelData& grid, Su
         // No part holds more than half: the largest one stays, which the floods can name only
         // when they covered every active cell.
         if (covered != activeCells) return SearchWhole(grid, support, removedCells);
-        const auto largest = std::min_element(islands.begin(), islands.end(), [](const Island& a, const Island& b) {
-            return a.cells.size() != b.cells.size() ? a.cells.size() > b.cells.size()
-                                                    : a.cells.front() < b.cells.front();
-        });
+        const auto largest =
+            std::min_element(islands.begin(), islands.end(), [](const Island& a, const Island& b) {
+                return a.cells.size() != b.cells.size() ? a.cells.size() > b.cells.size()
+                                                        : a.cells.front() < b.cells.front();
+            });
         if (largest != islands.end()) islands.erase(largest);
     }
     std::sort(islands.begin(), islands.end(),

@@ -103,14 +103,14 @@ private:
     bool Flood(const VoxelData& grid, int start, Support support, std::int64_t half);
 
     std::vector<int> removed;
-    CellBits taken;                         ///< cells the floods of this search took
-    CellBits thisFlood;                     ///< cells the running flood took
-    std::vector<Run> searchRuns;            ///< every run this search took, to clear `taken` after
-    std::vector<std::vector<Run>> byHeight; ///< the flood's frontier, one list per z
+    CellBits taken;                              ///< cells the floods of this search took
+    CellBits thisFlood;                          ///< cells the running flood took
+    std::vector<Run> searchRuns;                 ///< every run this search took, to clear `taken` after
+    std::vector<std::vector<Run>> byHeight;      ///< the flood's frontier, one list per z
     std::vector<std::vector<int>> cellsByHeight; ///< the probe's frontier, one list per z
     std::vector<int> probed;                     ///< the cells the probe reached
-    std::vector<Run> runs;                  ///< the last flood's runs
-    std::int64_t floodCells = 0;            ///< the last flood's cells
+    std::vector<Run> runs;                       ///< the last flood's runs
+    std::int64_t floodCells = 0;                 ///< the last flood's cells
 };
 
 } // namespace Trelvik
