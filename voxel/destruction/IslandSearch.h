@@ -17,8 +17,10 @@
 //   search.CellRemoved(neck);                               // as the run empties cells
 //   auto islands = search.Search(grid, IslandSearch::Support::BottomLayer, activeCells);
 //
-// The floods take whole runs of active cells along x at a time (a run is never split between two
-// parts), so a flood costs about one step per run and two bit writes per cell.
+// A fixed structure's flood starts as a short probe, cell by cell, lowest first, which finds the
+// ground from a crater in few steps; what the probe cannot decide is flooded a whole run of active
+// cells along x at a time (a run is never split between two parts), so a big island costs about
+// one step per run and two bit writes per cell.
 //
 // Main thread; a search keeps two bits per grid cell (what this search took, what the running
 // flood took) between searches, cleared run by run, so that it allocates nothing once the grid's
