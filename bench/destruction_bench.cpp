@@ -27,9 +27,11 @@
 //                          frame until the body shows (`worst_frame_ms`; its grid, mesh and shape
 //                          are built on the workers meanwhile)
 //   hundredIslands         100 pillars (a 4 x 4 x 9 block on a one-cell neck each) over a slab, every
-//                          neck blown, one search: the heap the 100 bodies add, right after the
-//                          detach and once their meshes are in, against the bytes of the cells they
-//                          hold (`heap_ratio_detach`, `heap_ratio_shown`)
+//                          neck blown, one search (the slab searched once before): the bodies' grids
+//                          against the bytes of the cells they hold (`grid_ratio`); the heap the 100
+//                          bodies add, right after the detach and once their meshes are in, against
+//                          the same bytes (`heap_ratio_detach`, `heap_ratio_shown`), and what each
+//                          body costs besides its grid (`object_kb_detach`, `object_kb_shown`)
 //
 //   build/bin/destruction_bench --benchmark_filter=building
 #include "bench/SculptedModel.h"
@@ -418,9 +420,22 @@ std::int64_t HeapInUse() {
     return static_cast<std::int64_t>(info.uordblks + info.hblkhd);
 }
 
-/// The heap 100 detached bodies take, against the bytes of the cells they hold.
+/// The bytes of the grids of the bodies that left `origin`.
+std::int64_t IslandGridBytes(const Trelvik::VoxelObject& origin) {
+    std::int64_t bytes = 0;
+    for (engine::Component* c : engine::World::Current().AllComponents())
+        if (auto* marker = dynamic_cast<Trelvik::IslandOrigin*>(c); marker && marker->origin.Get() == &origin)
+            if (auto* piece = marker->GetComponent<Trelvik::VoxelObject>()) {
+                const glm::ivec3 size = piece->Length();
+                bytes += std::int64_t(size.x) * size.y * size.z * std::int64_t(sizeof(Trelvik::Voxel));
+            }
+    return bytes;
+}
+
+/// The memory 100 detached bodies take, against the bytes of the cells they hold: their grids, and
+/// apart from them the heap each body costs besides its grid.
 void HundredIslandsBench(benchmark::State& state) {
-    double detachRatio = 0.0, shownRatio = 0.0;
+    double gridRatio = 0.0, detachRatio = 0.0, shownRatio = 0.0, detachObject = 0.0, shownObject = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         Stage stage(kPillars);
@@ -434,6 +449,10 @@ void HundredIslandsBench(benchmark::State& state) {
         vo.detachIslands = true;
         vo.destructionGS->collisionStrength = 1.0f;
         stage.HoldRebuild();
+        // A dent in the slab searched first, so that the search's own labels are in place before
+        // the heap is read.
+        vo.AddDestruction(1.0f, stage.World({1, 1, 0}), {0, 0, 1}, 0.6f);
+        Trelvik::IslandDetach::Detach(vo);
         for (int py = 0; py < 10; ++py)
             for (int px = 0; px < 10; ++px)
                 vo.AddDestruction(1.0f, stage.World({6 * px + 2, 6 * py + 2, 2}), {0, 0, 1}, 0.6f);
@@ -445,14 +464,26 @@ void HundredIslandsBench(benchmark::State& state) {
         state.SetIterationTime(Seconds(start, Clock::now()));
         const std::int64_t heapDetached = HeapInUse();
         const auto after = Trelvik::IslandDetach::Totals();
-        if (after.islands - before.islands != 100) state.SkipWithError("not every pillar came off");
+        const std::int64_t islands = after.islands - before.islands;
+        if (islands != 100) state.SkipWithError("not every pillar came off");
         for (int frame = 0; frame < 6; ++frame) stage.world->Frame(0.016f);
+        const std::int64_t heapShown = HeapInUse();
         const double cellBytes = static_cast<double>(after.cells - before.cells) * sizeof(Trelvik::Voxel);
+        const auto gridBytes = static_cast<double>(IslandGridBytes(vo));
+        gridRatio = gridBytes / cellBytes;
         detachRatio = static_cast<double>(heapDetached - heapBefore) / cellBytes;
-        shownRatio = static_cast<double>(HeapInUse() - heapBefore) / cellBytes;
+        shownRatio = static_cast<double>(heapShown - heapBefore) / cellBytes;
+        const auto perObject = [&](std::int64_t heap) {
+            return (static_cast<double>(heap - heapBefore) - gridBytes) / static_cast<double>(islands) / 1024.0;
+        };
+        detachObject = perObject(heapDetached);
+        shownObject = perObject(heapShown);
     }
+    state.counters["grid_ratio"] = gridRatio;
     state.counters["heap_ratio_detach"] = detachRatio;
     state.counters["heap_ratio_shown"] = shownRatio;
+    state.counters["object_kb_detach"] = detachObject;
+    state.counters["object_kb_shown"] = shownObject;
 }
 
 void BM_Building(benchmark::State& state, RunCase c) {

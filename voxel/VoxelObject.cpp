@@ -410,8 +410,10 @@ engine::Sequence VoxelObject::CreateVoxelMesh(engine::Ref<engine::MeshFilter> fi
 }
 
 std::shared_ptr<VoxelObject::MeshBuild> VoxelObject::StartMeshBuild(GenerationType kind) {
-    // Only a grid that blasts change is rebuilt often enough to keep its conversion for.
-    GridConversion* kept = destructible ? conversion.get() : nullptr;
+    // Only a grid that blasts change is rebuilt often enough to keep its conversion for; a detached
+    // piece keeps it from its first rebuild on (most pieces are never blasted).
+    const bool keep = destructible && (keepsRebuildDataFromStart || meshBuildsStarted > 0);
+    GridConversion* kept = keep ? conversion.get() : nullptr;
     if (!kept) conversion->Clear();
     auto build = std::make_shared<MeshBuild>();
     build->kind = kind;
@@ -501,6 +503,18 @@ void VoxelObject::RecordRemoval(int index) {
 
 void VoxelObject::EmptyCell(int index) {
     SetCell(index, Voxel(glm::vec4(0, 0, 0, 1), false));
+}
+
+void VoxelObject::TakeOutCells(const std::vector<int>& cells) {
+    const Voxel empty(glm::vec4(0, 0, 0, 1), false);
+    Voxel* blocks = data->Blocks.data();
+    const int count = data->Blocks.Length();
+    for (int index : cells) {
+        if (index < 0 || index >= count) continue;
+        activeCells -= int(blocks[index].active);
+        blocks[index] = empty;
+        conversion->Changed(index);
+    }
 }
 
 void VoxelObject::DeactivateCell(int index) {

@@ -217,6 +217,9 @@ private:
     void EmptyCell(int index);
     /// Notes a cell a run removed for the next island search.
     void RecordRemoval(int index);
+    /// Empties `cells` (ascending) as EmptyCell does, for cells that leave as a detached piece or its
+    /// debris: they are no removal for the next island search to start from.
+    void TakeOutCells(const std::vector<int>& cells);
     /// Clears only the active flag of cell `index` (a released prepared fragment keeps its colours).
     void DeactivateCell(int index);
     // Grid queries of the destruction run (see GridQueries).
@@ -258,6 +261,9 @@ private:
     /// Bits and keys of the grid's last build and the cells written since, so that a rebuild after a
     /// blast converts only those (destructible objects; every write of `data` reports to it).
     std::unique_ptr<GridConversion> conversion;
+    /// Whether the first build already keeps `conversion` (false for a detached piece: it keeps it
+    /// from the first rebuild a blast asks for).
+    bool keepsRebuildDataFromStart = true;
     /// The cells runs removed since the last island search (objects with `detachIslands` only).
     std::unique_ptr<IslandSearch> islandSearch;
     /// Detached bodies that appear with this object's next mesh (IslandDetach).

@@ -8,6 +8,11 @@
 // (won) or shows the lose screen, whose retry button it presses. Only the level list and the jump
 // to the first level asked for go through LevelSeam.
 //
+// Its work is spread over one file per concern: the frame and its phases (AutoplayPlayer.cpp), the
+// plan of levels and passes with the table (AutoplayPlan.cpp), the tries of a level
+// (AutoplayTries.cpp), turning the camera and aiming (AutoplayAiming.cpp), and reading what a bomb
+// did (AutoplayOutcome.cpp).
+//
 //   world.AddService(std::make_unique<autoplay::AutoplayPlayer>(settings));
 //   engine::MainLoop(loop).Run(world);           // the player asks the world to quit when done
 //   player.Table().Print(std::cout);

@@ -167,19 +167,29 @@ void IslandDetach::MakeBody(VoxelObject& owner, const IslandSearch::Island& isla
     piece.addVoxelCollider = owner.addVoxelCollider;
     piece.collisionScale = owner.collisionScale;
     piece.exportMesh = owner.exportMesh;
+    piece.keepsRebuildDataFromStart = false;
     piece.startWithPhysics = true;
     piece.createCollider = true;
 
-    // Its grid is the island's box; the cells leave the parent's grid as they move.
+    // Its grid is the island's box, copied a row of cells at a time; then the cells leave the
+    // parent's grid.
     VoxelArray blocks(static_cast<std::size_t>(volume));
-    const int layer = owner.length.x * owner.length.y;
-    for (int cell : island.cells) {
-        const glm::ivec3 at =
-            glm::ivec3(cell % owner.length.x, (cell % layer) / owner.length.x, cell / layer) - island.min;
-        blocks[static_cast<std::size_t>(at.x + size.x * (at.y + size.y * at.z))] =
-            owner.data->Blocks[static_cast<std::size_t>(cell)];
-        owner.EmptyCell(cell);
+    const Voxel* source = owner.data->Blocks.data();
+    Voxel* into = blocks.data();
+    const glm::ivec3 parent = owner.length;
+    const int layer = parent.x * parent.y;
+    const std::vector<int>& cells = island.cells;
+    for (std::size_t k = 0; k < cells.size();) {
+        const int first = cells[k];
+        const glm::ivec3 at = glm::ivec3(first % parent.x, (first % layer) / parent.x, first / layer) - island.min;
+        std::size_t run = 1; // the cells that follow it in its row of the box
+        while (k + run < cells.size() && cells[k + run] == first + static_cast<int>(run) &&
+               at.x + static_cast<int>(run) < size.x)
+            ++run;
+        std::copy(source + first, source + first + run, into + (at.x + size.x * (at.y + size.y * at.z)));
+        k += run;
     }
+    owner.TakeOutCells(cells);
     piece.length = size;
     *piece.data = VoxelData(size, std::move(blocks));
     const int n = static_cast<int>(std::min<std::int64_t>(volume, std::numeric_limits<int>::max() / 12));
@@ -238,7 +248,7 @@ void IslandDetach::RemoveIslands(VoxelObject& owner) {
 
 void IslandDetach::RemoveAsDebris(VoxelObject& owner, const IslandSearch::Island& island) {
     const glm::vec4 colour = owner.data->Blocks[static_cast<std::size_t>(island.cells.front())].color;
-    for (int cell : island.cells) owner.EmptyCell(cell);
+    owner.TakeOutCells(island.cells);
     if (!owner.particle) return;
     const glm::vec3 centre =
         owner.meshFiler->transform().TransformPoint(glm::vec3(island.min + island.max) * 0.5f);

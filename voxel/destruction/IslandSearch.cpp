@@ -48,157 +48,208 @@ std::vector<int> ActiveNeighbours(const VoxelData& grid, const std::vector<int>&
     return starts;
 }
 
-/// The island of the cells labelled `id`, found among `cells` (any order) or in their box.
-IslandSearch::Island MakeIsland(const Shape& shape, std::vector<int>& cells,
-                                const std::vector<std::uint32_t>& label, std::uint32_t id) {
+/// The island made of `runs` (any order): its cells ascending and their box.
+IslandSearch::Island MakeIsland(const Shape& shape, std::vector<IslandSearch::Run>& runs) {
+    std::sort(runs.begin(), runs.end(),
+              [](const IslandSearch::Run& a, const IslandSearch::Run& b) { return a.start < b.start; });
     IslandSearch::Island island;
-    island.min = island.max = shape.Cell(cells.front());
-    for (int i : cells) {
-        const glm::ivec3 c = shape.Cell(i);
-        island.min = glm::min(island.min, c);
-        island.max = glm::max(island.max, c);
-    }
-    const glm::ivec3 extent = island.max - island.min + 1;
-    const std::int64_t boxCells = std::int64_t(extent.x) * extent.y * extent.z;
-    if (boxCells <= std::int64_t(cells.size()) * 8) {
-        // A compact island: reading its box in grid order is quicker than sorting.
-        island.cells.reserve(cells.size());
-        for (int z = island.min.z; z <= island.max.z; ++z)
-            for (int y = island.min.y; y <= island.max.y; ++y) {
-                const int row = shape.x * (y + shape.y * z);
-                for (int x = island.min.x; x <= island.max.x; ++x)
-                    if (label[static_cast<std::size_t>(row + x)] == id) island.cells.push_back(row + x);
-            }
-    } else {
-        std::sort(cells.begin(), cells.end());
-        island.cells = std::move(cells);
+    island.min = island.max = shape.Cell(runs.front().start);
+    std::size_t count = 0;
+    for (const IslandSearch::Run& run : runs) count += static_cast<std::size_t>(run.length);
+    island.cells.reserve(count);
+    for (const IslandSearch::Run& run : runs) {
+        const glm::ivec3 first = shape.Cell(run.start);
+        island.min = glm::min(island.min, first);
+        island.max = glm::max(island.max, first + glm::ivec3(run.length - 1, 0, 0));
+        for (int i = run.start; i < run.start + run.length; ++i) island.cells.push_back(i);
     }
     return island;
 }
 
 } // namespace
 
-std::vector<int> IslandSearch::FloodStarts(const VoxelData& grid) {
-    std::vector<int> starts = ActiveNeighbours(grid, removed);
-    return starts;
+void IslandSearch::CellBits::Fit(std::size_t cells) {
+    if (count != cells) words.assign((cells + 63) / 64, 0);
+    count = cells;
 }
 
-std::uint32_t IslandSearch::NewIds(std::size_t cellCount, std::uint32_t count) {
-    if (label.size() != cellCount || base > 0xF0000000u - count) {
-        label.assign(cellCount, 0);
-        base = 1;
+void IslandSearch::CellBits::Set(Run run, bool on) {
+    // A word at a time: a run spans at most the grid's width.
+    auto i = static_cast<std::size_t>(run.start);
+    const std::size_t end = i + static_cast<std::size_t>(run.length);
+    while (i < end) {
+        const std::size_t low = i & 63;
+        const std::size_t high = std::min<std::size_t>(64, low + (end - i));
+        const std::uint64_t upTo = high == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << high) - 1;
+        const std::uint64_t mask = upTo & ~((std::uint64_t{1} << low) - 1);
+        std::uint64_t& word = words[i >> 6];
+        word = on ? word | mask : word & ~mask;
+        i += high - low;
     }
-    const std::uint32_t first = base;
-    base += count;
-    return first;
+}
+
+bool IslandSearch::Probe(const VoxelData& grid, int start, std::size_t budget) {
+    const Shape shape(grid);
+    const Voxel* blocks = grid.Blocks.data();
+    probed.clear();
+    bool held = false;
+    int lowest = shape.z;
+    const auto visit = [&](int i, int z) {
+        thisFlood.Mark(i, true);
+        probed.push_back(i);
+        cellsByHeight[static_cast<std::size_t>(z)].push_back(i);
+        lowest = std::min(lowest, z);
+        if (z == 0) held = true;
+    };
+    visit(start, start / shape.layer);
+    while (!held && probed.size() <= budget) {
+        while (lowest < shape.z && cellsByHeight[static_cast<std::size_t>(lowest)].empty()) ++lowest;
+        if (lowest == shape.z) break;
+        auto& level = cellsByHeight[static_cast<std::size_t>(lowest)];
+        const int cell = level.back();
+        level.pop_back();
+        shape.Neighbours(cell, [&](int n, int nz) {
+            if (held || !blocks[n].active || thisFlood.Has(n)) return;
+            if (taken.Has(n))
+                held = true; // a cell an earlier flood of this search showed to be held
+            else
+                visit(n, nz);
+        });
+    }
+    for (auto& level : cellsByHeight) level.clear();
+    for (int i : probed) {
+        thisFlood.Mark(i, false);
+        if (!held) continue;
+        // Held: every cell it reached is, and a later flood that meets one stops there.
+        taken.Mark(i, true);
+        searchRuns.push_back({i, 1});
+    }
+    return held;
+}
+
+bool IslandSearch::Flood(const VoxelData& grid, int start, Support support, std::int64_t half) {
+    const Shape shape(grid);
+    const Voxel* blocks = grid.Blocks.data();
+    const auto active = [blocks](int i) { return blocks[i].active; };
+    runs.clear();
+    std::int64_t count = 0;
+    bool held = false;
+    int lowest = shape.z;
+    // Takes cells row + x0 .. row + x1 (a whole run of active cells, at height z) into this flood.
+    const auto take = [&](int row, int x0, int x1, int z) {
+        const Run run{row + x0, x1 - x0 + 1};
+        taken.Set(run, true);
+        thisFlood.Set(run, true);
+        runs.push_back(run);
+        byHeight[static_cast<std::size_t>(z)].push_back(run);
+        count += run.length;
+        lowest = std::min(lowest, z);
+        if (support == Support::BottomLayer ? z == 0 : count > half) held = true;
+    };
+    {
+        const int z = start / shape.layer;
+        const int row = start - start % shape.x;
+        int x0 = start - row, x1 = x0;
+        while (x0 > 0 && active(row + x0 - 1)) --x0;
+        while (x1 + 1 < shape.x && active(row + x1 + 1)) ++x1;
+        take(row, x0, x1, z);
+    }
+    // Takes the runs of row (y, z) that touch x0..x1 and are not yet this flood's (with `firstOnly`,
+    // the first such run only); true when it took one.
+    const auto scanRow = [&](int y, int z, int x0, int x1, bool firstOnly) {
+        bool took = false;
+        const int row = shape.x * (y + shape.y * z);
+        int x = x0;
+        while (x <= x1 && !held) {
+            if (!active(row + x)) {
+                ++x;
+                continue;
+            }
+            if (thisFlood.Has(row + x)) { // one of this flood's runs: step past it (an empty cell ends it)
+                while (x < shape.x && thisFlood.Has(row + x)) ++x;
+                continue;
+            }
+            // An earlier flood of this search took this run: it was held, and so is this part (a
+            // flood that ran out covered its whole part, which this one cannot touch).
+            if (taken.Has(row + x)) {
+                held = true;
+                return true;
+            }
+            int a = x, b = x;
+            if (x == x0)
+                while (a > 0 && active(row + a - 1)) --a;
+            while (b + 1 < shape.x && active(row + b + 1)) ++b;
+            take(row, a, b, z);
+            took = true;
+            if (firstOnly) break;
+            x = b + 1;
+        }
+        return took;
+    };
+    while (!held) {
+        while (lowest < shape.z && byHeight[static_cast<std::size_t>(lowest)].empty()) ++lowest;
+        if (lowest == shape.z) break;
+        auto& level = byHeight[static_cast<std::size_t>(lowest)];
+        const Run run = level.back();
+        level.pop_back();
+        const glm::ivec3 c = shape.Cell(run.start);
+        const int x1 = c.x + run.length - 1;
+        // Down first, one run at a time: the run below is taken next, and this one comes back
+        // when nothing new is left below it, so a standing structure's flood goes straight down.
+        if (c.z > 0 && scanRow(c.y, c.z - 1, c.x, x1, true)) {
+            level.push_back(run);
+            continue;
+        }
+        if (c.y > 0) scanRow(c.y - 1, c.z, c.x, x1, false);
+        if (c.y + 1 < shape.y) scanRow(c.y + 1, c.z, c.x, x1, false);
+        if (c.z + 1 < shape.z) scanRow(c.y, c.z + 1, c.x, x1, false);
+    }
+    for (auto& level : byHeight) level.clear();
+    for (const Run& run : runs) thisFlood.Set(run, false);
+    searchRuns.insert(searchRuns.end(), runs.begin(), runs.end());
+    floodCells = count;
+    return held;
 }
 
 std::vector<IslandSearch::Island> IslandSearch::Search(const VoxelData& grid, Support support,
                                                        int activeCells) {
-    const std::vector<int> starts = FloodStarts(grid);
+    const std::vector<int> starts = ActiveNeighbours(grid, removed);
     std::vector<int> removedCells;
     removedCells.swap(removed);
     std::vector<Island> islands;
     const Shape shape(grid);
     if (starts.empty() || shape.Count() <= 0) return islands;
 
-    const std::uint32_t first =
-        NewIds(static_cast<std::size_t>(shape.Count()), static_cast<std::uint32_t>(starts.size()));
-    std::vector<std::pair<std::uint32_t, std::vector<int>>> floods; // the floods that ran out: id, cells
-    const auto ofThisSearch = [&](std::uint32_t l) { return l >= first; };
-
-    if (support == Support::BottomLayer) {
-        byHeight.resize(static_cast<std::size_t>(shape.z));
-        for (std::size_t k = 0; k < starts.size(); ++k) {
-            const int start = starts[k];
-            if (ofThisSearch(label[static_cast<std::size_t>(start)])) continue; // an earlier flood has it
-            const std::uint32_t id = first + static_cast<std::uint32_t>(k);
-            std::vector<int> cells;
-            bool held = false;
-            int lowest = shape.z;
-            auto push = [&](int i, int z) {
-                label[static_cast<std::size_t>(i)] = id;
-                cells.push_back(i);
-                byHeight[static_cast<std::size_t>(z)].push_back(i);
-                lowest = std::min(lowest, z);
-                if (z == 0) held = true;
-            };
-            push(start, start / shape.layer);
-            while (!held) {
-                while (lowest < shape.z && byHeight[static_cast<std::size_t>(lowest)].empty()) ++lowest;
-                if (lowest == shape.z) break;
-                auto& level = byHeight[static_cast<std::size_t>(lowest)];
-                const int cell = level.back();
-                level.pop_back();
-                shape.Neighbours(cell, [&](int n, int nz) {
-                    if (held || !Active(grid, n)) return;
-                    const std::uint32_t l = label[static_cast<std::size_t>(n)];
-                    if (l == id) return;
-                    // An earlier flood of this search stopped here: it was held, and so is this part
-                    // (a flood that ran out covered its whole part, which this one cannot touch).
-                    if (ofThisSearch(l))
-                        held = true;
-                    else
-                        push(n, nz);
-                });
-            }
-            for (auto& level : byHeight) level.clear();
-            if (!held) floods.emplace_back(id, std::move(cells));
+    taken.Fit(static_cast<std::size_t>(shape.Count()));
+    thisFlood.Fit(static_cast<std::size_t>(shape.Count()));
+    byHeight.resize(static_cast<std::size_t>(shape.z));
+    cellsByHeight.resize(static_cast<std::size_t>(shape.z));
+    const std::int64_t half = activeCells / 2;
+    bool mainFound = false;   // a loose body: a flood covered more than half of it
+    std::int64_t covered = 0; // cells of the floods that ran out
+    for (const int start : starts) {
+        if (taken.Has(start)) continue; // an earlier flood has it
+        if ((support == Support::BottomLayer && Probe(grid, start, kProbeCells)) ||
+            Flood(grid, start, support, half)) {
+            mainFound = true;
+            continue;
         }
-        for (auto& [id, cells] : floods) islands.push_back(MakeIsland(shape, cells, label, id));
-    } else {
-        const int half = activeCells / 2;
-        bool mainFound = false;
-        std::int64_t covered = 0;
-        for (std::size_t k = 0; k < starts.size(); ++k) {
-            const int start = starts[k];
-            if (ofThisSearch(label[static_cast<std::size_t>(start)])) continue;
-            const std::uint32_t id = first + static_cast<std::uint32_t>(k);
-            std::vector<int> cells;
-            bool held = false;
-            stack.clear();
-            label[static_cast<std::size_t>(start)] = id;
-            cells.push_back(start);
-            stack.push_back(start);
-            held = static_cast<int>(cells.size()) > half;
-            while (!held && !stack.empty()) {
-                const int cell = stack.back();
-                stack.pop_back();
-                shape.Neighbours(cell, [&](int n, int) {
-                    if (held || !Active(grid, n)) return;
-                    const std::uint32_t l = label[static_cast<std::size_t>(n)];
-                    if (l == id) return;
-                    if (ofThisSearch(l)) {
-                        held = true; // the part an earlier flood found to be the largest
-                        return;
-                    }
-                    label[static_cast<std::size_t>(n)] = id;
-                    cells.push_back(n);
-                    stack.push_back(n);
-                    if (static_cast<int>(cells.size()) > half) held = true;
-                });
-            }
-            if (held) {
-                mainFound = true;
-                continue;
-            }
-            covered += static_cast<std::int64_t>(cells.size());
-            floods.emplace_back(id, std::move(cells));
-        }
-        if (!mainFound) {
-            // No part holds more than half: the largest one stays, which the floods can name only
-            // when they covered every active cell.
-            if (covered != activeCells) return SearchWhole(grid, support, removedCells);
-            auto largest = floods.begin();
-            for (auto it = floods.begin(); it != floods.end(); ++it)
-                if (it->second.size() > largest->second.size() ||
-                    (it->second.size() == largest->second.size() &&
-                     *std::min_element(it->second.begin(), it->second.end()) <
-                         *std::min_element(largest->second.begin(), largest->second.end())))
-                    largest = it;
-            floods.erase(largest);
-        }
-        for (auto& [id, cells] : floods) islands.push_back(MakeIsland(shape, cells, label, id));
+        covered += floodCells;
+        islands.push_back(MakeIsland(shape, runs));
+    }
+    // Ready for the next search: only the cells this one took are cleared.
+    for (const Run& run : searchRuns) taken.Set(run, false);
+    searchRuns.clear();
+    if (support == Support::LargestPart && !mainFound) {
+        // No part holds more than half: the largest one stays, which the floods can name only
+        // when they covered every active cell.
+        if (covered != activeCells) return SearchWhole(grid, support, removedCells);
+        const auto largest =
+            std::min_element(islands.begin(), islands.end(), [](const Island& a, const Island& b) {
+                return a.cells.size() != b.cells.size() ? a.cells.size() > b.cells.size()
+                                                        : a.cells.front() < b.cells.front();
+            });
+        if (largest != islands.end()) islands.erase(largest);
     }
     std::sort(islands.begin(), islands.end(),
               [](const Island& a, const Island& b) { return a.cells.front() < b.cells.front(); });

@@ -73,7 +73,10 @@ void GridConversion::ConvertWhole(const VoxelData& chunk) {
     // Never into the kept grid: a job may still read it.
     kept = std::make_shared<PreparedGrid>();
     readers.clear();
-    MeshAssembly::ConvertKeys(chunk, *kept, slots, palette);
+    // The hash slots only once a grid is kept: an object whose grid never is (one that blasts do not
+    // change, a detached piece before its first blast) does not carry them.
+    if (!slots) slots = std::make_unique<PaletteSlots>();
+    MeshAssembly::ConvertKeys(chunk, *kept, *slots, palette);
 }
 
 void GridConversion::CopyKept() {

@@ -53,7 +53,7 @@ private:
     bool ConvertChanged(const VoxelData& chunk);
 
     std::shared_ptr<PreparedGrid> kept;
-    PaletteSlots slots;
+    std::unique_ptr<PaletteSlots> slots; ///< made by the first conversion (some 72 KB)
     GreedyMesher::ColorPalette palette; ///< the kept grid's palette, its colours in kept's arrays
     std::vector<int> changed;           ///< cells written since the last Prepare, repeats and all
     bool whole = true;                  ///< the next Prepare converts the whole grid
