@@ -219,6 +219,7 @@ BENCHMARK(BM_VoxelObjectLoad)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
+    engine::Log::SetConsoleEnabled(false); // nothing printed from inside a timed loop
     engine::jobs::SetWorkerLimit(bench::UsableCores());
     engine::jobs::StartWorkers(); // as the game does at boot
     bench::ColdRuns cold(argc, argv);
