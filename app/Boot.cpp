@@ -2,6 +2,7 @@
 
 #include "app/ComponentRegistration.h"
 #include "app/FrameRateFlag.h"
+#include "app/LevelLoadStats.h"
 #include "app/autoplay/AutoplayPlayer.h"
 #include "engine/app/MainLoop.h"
 #include "engine/app/RunStats.h"
@@ -170,6 +171,7 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
             engine::QuorvelSdk::Install(world, std::make_shared<engine::FolderStore>(analytics.parent_path()),
                                         analytics.filename().string());
         }
+        if (stats) world.AddService(std::make_unique<LevelLoadStats>());
         if (stats) world.AddService(stats->MakeService()); // last: its end of frame closes the frame
 
         const std::string scene = options.scene.empty() ? "Boot" : options.scene;
