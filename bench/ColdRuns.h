@@ -77,13 +77,17 @@ public:
         argc = kept;
     }
 
+    /// Medians of every figure, by measurement name and figure name.
+    using Medians = std::map<std::string, std::map<std::string, double>>;
+
     /// Starts `samples` fresh processes per measurement and prints the median of every figure
-    /// (skipped with --no-cold).
-    void Report(int samples) const {
+    /// (skipped with --no-cold); returns the medians printed.
+    Medians Report(int samples) const {
+        Medians medians;
         std::vector<std::string> picked;
         for (const std::string& name : order)
             if (Picked(name)) picked.push_back(name);
-        if (skip || picked.empty()) return;
+        if (skip || picked.empty()) return medians;
         std::printf("\nCold: each figure is the median of %d fresh processes (first use in the process)\n",
                     samples);
         for (const std::string& name : picked) {
@@ -99,9 +103,11 @@ public:
                 auto& v = values[figure];
                 std::sort(v.begin(), v.end());
                 std::printf("  %s %.3f", figure.c_str(), v[v.size() / 2]);
+                medians[name][figure] = v[v.size() / 2];
             }
             std::printf("\n");
         }
+        return medians;
     }
 
 private:
