@@ -337,7 +337,8 @@ void RebuildBench(benchmark::State& state, const Model& model, bool forced) {
     if (!forced && !worstFrames.empty()) {
         std::sort(worstFrames.begin(), worstFrames.end());
         auto at = [&](double fraction) {
-            return worstFrames[static_cast<std::size_t>(fraction * static_cast<double>(worstFrames.size() - 1))];
+            return worstFrames[static_cast<std::size_t>(fraction *
+                                                        static_cast<double>(worstFrames.size() - 1))];
         };
         state.counters["worst_frame_p50_ms"] = at(0.5) * 1e3;
         state.counters["worst_frame_p90_ms"] = at(0.9) * 1e3;

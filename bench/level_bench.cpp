@@ -82,7 +82,8 @@ void BM_Grid(benchmark::State& state, ModelBytes modelBytes) {
         benchmark::DoNotOptimize(Trelvik::VoxToVoxelData::GenerateVoxelData(*file->Models()[0]));
         faults += PageFaults() - before;
     }
-    state.counters["pageFaults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
+    state.counters["pageFaults"] =
+        benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
 }
 
 void BM_FirstMesh(benchmark::State& state, ModelBytes modelBytes) {
@@ -252,12 +253,16 @@ bench::Figures ColdLoad(ModelBytes modelBytes) {
             {"triangles", static_cast<double>(mesh ? mesh->Indices().size() / 3 : 0)}};
 }
 
-#define LEVEL_BENCHES(MODEL)                                                                                  \
-    BENCHMARK_CAPTURE(BM_Read, MODEL, MODEL)->Unit(benchmark::kMillisecond);                                  \
-    BENCHMARK_CAPTURE(BM_Grid, MODEL, MODEL)->Unit(benchmark::kMillisecond);                                  \
-    BENCHMARK_CAPTURE(BM_FirstMesh, MODEL, MODEL)->Unit(benchmark::kMillisecond);                             \
-    BENCHMARK_CAPTURE(BM_Collider, MODEL, MODEL)->Unit(benchmark::kMillisecond);                              \
-    BENCHMARK_CAPTURE(BM_ColliderUpdate, MODEL, MODEL)->ArgName("cooked")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond); \
+#define LEVEL_BENCHES(MODEL)                                                                                 \
+    BENCHMARK_CAPTURE(BM_Read, MODEL, MODEL)->Unit(benchmark::kMillisecond);                                 \
+    BENCHMARK_CAPTURE(BM_Grid, MODEL, MODEL)->Unit(benchmark::kMillisecond);                                 \
+    BENCHMARK_CAPTURE(BM_FirstMesh, MODEL, MODEL)->Unit(benchmark::kMillisecond);                            \
+    BENCHMARK_CAPTURE(BM_Collider, MODEL, MODEL)->Unit(benchmark::kMillisecond);                             \
+    BENCHMARK_CAPTURE(BM_ColliderUpdate, MODEL, MODEL)                                                       \
+        ->ArgName("cooked")                                                                                  \
+        ->Arg(0)                                                                                             \
+        ->Arg(1)                                                                                             \
+        ->Unit(benchmark::kMillisecond);                                                                     \
     BENCHMARK_CAPTURE(BM_VoxelObjectLoad, MODEL, MODEL)->Unit(benchmark::kMillisecond)
 
 LEVEL_BENCHES(Sculpted128);
@@ -279,9 +284,10 @@ int main(int argc, char** argv) {
                      DEMOLITION_LEVEL_MODELS);
         return 1;
     }
-    std::printf("Level models: sculpted128, %zu bytes (generated sculpted model, 128^3 box); level12, %zu bytes "
-                "(the shipped Level12 model, 128^3 box); usable cores %d\n",
-                Sculpted128().size(), Level12().size(), bench::UsableCores());
+    std::printf(
+        "Level models: sculpted128, %zu bytes (generated sculpted model, 128^3 box); level12, %zu bytes "
+        "(the shipped Level12 model, 128^3 box); usable cores %d\n",
+        Sculpted128().size(), Level12().size(), bench::UsableCores());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
@@ -291,7 +297,8 @@ int main(int argc, char** argv) {
         auto found = medians.find(run);
         if (found == medians.end() || !found->second.count(figure)) return;
         const double ms = found->second.at(figure);
-        std::printf("Goal: %s <= %.0f ms: %.1f ms, %s\n", what, limitMs, ms, ms <= limitMs ? "met" : "not met");
+        std::printf("Goal: %s <= %.0f ms: %.1f ms, %s\n", what, limitMs, ms,
+                    ms <= limitMs ? "met" : "not met");
     };
     std::printf("\n");
     goal("load/level12", "totalMs", "cold load of level12", kLevelLoadGoalMs);

@@ -71,8 +71,7 @@ void ReportMemory(benchmark::State& state, const std::vector<std::uint8_t>& byte
     auto file = Pelmaro::Pelmaro::Read(bytes);
     const std::int64_t held = HeapInUse() - before;
     benchmark::DoNotOptimize(file);
-    state.counters["heldBytesPerFileByte"] =
-        static_cast<double>(held) / static_cast<double>(bytes.size());
+    state.counters["heldBytesPerFileByte"] = static_cast<double>(held) / static_cast<double>(bytes.size());
     state.counters["fileKB"] = static_cast<double>(bytes.size()) / 1024.0;
 }
 
@@ -158,14 +157,12 @@ int main(int argc, char** argv) {
                 if (found == name) return FirstRead(fileBytes);
             return bench::Figures{};
         });
-        benchmark::RegisterBenchmark(("read/" + name).c_str(),
-                                     [fileBytes = bytes](benchmark::State& state) {
-                                         for (auto _ : state) benchmark::DoNotOptimize(Pelmaro::Pelmaro::Read(fileBytes));
-                                         ReportMemory(state, fileBytes);
-                                         state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                                                                 static_cast<std::int64_t>(fileBytes.size()));
-                                     })
-            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("read/" + name).c_str(), [fileBytes = bytes](benchmark::State& state) {
+            for (auto _ : state) benchmark::DoNotOptimize(Pelmaro::Pelmaro::Read(fileBytes));
+            ReportMemory(state, fileBytes);
+            state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                                    static_cast<std::int64_t>(fileBytes.size()));
+        })->Unit(benchmark::kMicrosecond);
     }
     if (cold.IsChild()) return cold.RunChild();
     bench::ColdRuns::StripFlags(argc, argv);

@@ -243,7 +243,8 @@ void PhysicsWorld::Impl::BuildMeshShape(ColliderRec& rec, Vector3 scale) {
         double& total;
         std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
         ~Timed() {
-            total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+            total +=
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         }
     } timed{meshShapeBuildMs};
     MeshCollider& mc = *rec.meshCollider;

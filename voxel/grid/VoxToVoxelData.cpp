@@ -129,7 +129,8 @@ VoxelData VoxToVoxelData::GenerateVoxelData(const Pelmaro::Interfaces::IModel& m
     }
     // A colour that is not four bytes (a model made in code): every cell refers to its record instead.
     if (!colourBytes)
-        for (std::size_t i = 0; i < staged.size(); ++i) staged[i].cell.content = static_cast<std::uint32_t>(i);
+        for (std::size_t i = 0; i < staged.size(); ++i)
+            staged[i].cell.content = static_cast<std::uint32_t>(i);
 
     // Bucketed by row, file order kept within a row (a later record on a cell wins, as it always has).
     for (std::size_t r = 0; r < rows; ++r) rowStart[r + 1] += rowStart[r];

@@ -58,8 +58,9 @@ TEST(VoxelConversion, RecordsInAnyOrderLandAsAPlainFillWouldPutThem) {
         std::uint32_t state = 7;
         auto next = [&state] { return static_cast<float>((state = state * 1664525u + 1013904223u) >> 8); };
         for (int i = 0; i < 90; ++i) // more records than cells: many land on a cell already taken
-            voxels.emplace_back(glm::vec3(std::fmod(next(), 5.0f), std::fmod(next(), 4.0f), std::fmod(next(), 3.0f)),
-                                glm::vec4(static_cast<float>(i) + fraction, static_cast<float>(2 * i % 256), 9, 255));
+            voxels.emplace_back(
+                glm::vec3(std::fmod(next(), 5.0f), std::fmod(next(), 4.0f), std::fmod(next(), 3.0f)),
+                glm::vec4(static_cast<float>(i) + fraction, static_cast<float>(2 * i % 256), 9, 255));
         std::vector<Trelvik::Voxel> expected(60);
         for (const auto& v : voxels)
             expected[static_cast<std::size_t>(v.Position.x + 5 * (v.Position.y + 4 * v.Position.z))] =
@@ -68,7 +69,8 @@ TEST(VoxelConversion, RecordsInAnyOrderLandAsAPlainFillWouldPutThem) {
         ASSERT_EQ(grid.Blocks.size(), 60u);
         for (std::size_t i = 0; i < 60; ++i) {
             EXPECT_EQ(grid.Blocks[i].active, expected[i].active) << fraction << " cell " << i;
-            if (expected[i].active) EXPECT_EQ(grid.Blocks[i].color, expected[i].color) << fraction << " cell " << i;
+            if (expected[i].active)
+                EXPECT_EQ(grid.Blocks[i].color, expected[i].color) << fraction << " cell " << i;
         }
     }
 }
