@@ -218,7 +218,8 @@ void BM_SubmitVoxelFrame(benchmark::State& state) {
     state.counters["allocs_per_frame"] = static_cast<double>(allocs) / std::max(frames, 1);
     state.SetItemsProcessed(state.iterations() * 300);
 }
-BENCHMARK(BM_SubmitVoxelFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// A fixed count of frames: the timed part is a small share of each (the rasteriser drains after it).
+BENCHMARK(BM_SubmitVoxelFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(120);
 
 } // namespace
 
