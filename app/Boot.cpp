@@ -2,6 +2,7 @@
 
 #include "app/ComponentRegistration.h"
 #include "app/FrameRateFlag.h"
+#include "app/LevelLoadStats.h"
 #include "app/Replay.h"
 #include "app/StateHash.h"
 #include "app/autoplay/AutoplayPlayer.h"
@@ -232,6 +233,7 @@ int Run(const engine::AppOptions& given, const char* executablePath) {
             engine::QuorvelSdk::Install(world, std::make_shared<engine::FolderStore>(analytics.parent_path()),
                                         analytics.filename().string());
         }
+        if (stats) world.AddService(std::make_unique<LevelLoadStats>());
         if (stats) world.AddService(stats->MakeService()); // last: its end of frame closes the frame
         if (options.stateHashEvery > 0) world.AddService(std::make_unique<StateHashService>(options.stateHashEvery));
 

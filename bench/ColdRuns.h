@@ -9,6 +9,9 @@
 //   if (cold.IsChild()) return cold.RunChild();      // the child measures and exits
 //   ... warm benchmarks ...
 //   cold.Report(7);                                   // 7 fresh processes per figure, medians printed
+//
+// `--benchmark_filter` picks the cold figures too: only those whose names match it are measured
+// (a leading '-' keeps those that do not match, as for the warm benchmarks).
 #include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,6 +22,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,6 +50,8 @@ public:
                 child = argv[i] + 7;
             else if (std::strcmp(argv[i], "--no-cold") == 0)
                 skip = true;
+            else if (std::strncmp(argv[i], "--benchmark_filter=", 19) == 0)
+                filter = argv[i] + 19;
     }
 
     /// Registers a measurement; `run` does the work once and returns its figures.
@@ -71,13 +77,20 @@ public:
         argc = kept;
     }
 
+    /// Medians of every figure, by measurement name and figure name.
+    using Medians = std::map<std::string, std::map<std::string, double>>;
+
     /// Starts `samples` fresh processes per measurement and prints the median of every figure
-    /// (skipped with --no-cold).
-    void Report(int samples) const {
-        if (skip || order.empty()) return;
+    /// (skipped with --no-cold); returns the medians printed.
+    Medians Report(int samples) const {
+        Medians medians;
+        std::vector<std::string> picked;
+        for (const std::string& name : order)
+            if (Picked(name)) picked.push_back(name);
+        if (skip || picked.empty()) return medians;
         std::printf("\nCold: each figure is the median of %d fresh processes (first use in the process)\n",
                     samples);
-        for (const std::string& name : order) {
+        for (const std::string& name : picked) {
             std::map<std::string, std::vector<double>> values;
             std::vector<std::string> figureOrder;
             for (int s = 0; s < samples; ++s)
@@ -90,12 +103,21 @@ public:
                 auto& v = values[figure];
                 std::sort(v.begin(), v.end());
                 std::printf("  %s %.3f", figure.c_str(), v[v.size() / 2]);
+                medians[name][figure] = v[v.size() / 2];
             }
             std::printf("\n");
         }
+        return medians;
     }
 
 private:
+    bool Picked(const std::string& name) const {
+        if (filter.empty() || filter == "all") return true;
+        const bool negated = filter.front() == '-';
+        const bool found = std::regex_search(name, std::regex(negated ? filter.substr(1) : filter));
+        return found != negated;
+    }
+
     Figures Sample(const std::string& name) const {
         std::string flag = "--cold=" + name;
         char self[] = "/proc/self/exe";
@@ -131,6 +153,7 @@ private:
     }
 
     std::string child;
+    std::string filter;
     bool skip = false;
     std::vector<std::string> order;
     std::map<std::string, std::function<Figures()>> runs;

@@ -305,8 +305,10 @@ void RebuildBench(benchmark::State& state, const Model& model, bool forced) {
     vo.delayRecalculation = false;
     vo.loadingTime = forced ? 0 : 2;
     int i = 0;
-    double collider = 0.0, startPart = 0.0, worst = 0.0;
+    double collider = 0.0, startPart = 0.0;
+    std::vector<double> worstFrames; // the longest frame of each rebuild
     for (auto _ : state) {
+        double worst = 0.0;
         auto* filter = vo.MeshFiler();
         const auto old = filter->sharedMesh;
         const auto start = Clock::now();
@@ -328,12 +330,21 @@ void RebuildBench(benchmark::State& state, const Model& model, bool forced) {
         stage.world->Frame(0.016f);
         const double colliderSeconds = Seconds(f, Clock::now());
         collider += colliderSeconds;
-        if (!forced) worst = std::max(worst, colliderSeconds);
+        if (!forced) worstFrames.push_back(std::max(worst, colliderSeconds));
     }
     state.counters["start_ms"] = startPart / static_cast<double>(state.iterations()) * 1e3;
     state.counters["collider_frame_ms"] = collider / static_cast<double>(state.iterations()) * 1e3;
-    // The longest single frame of the rebuild (the frames up to the new mesh and the next one).
-    if (!forced) state.counters["worst_frame_ms"] = worst * 1e3;
+    // The longest single frame of a rebuild (the frames up to the new mesh and the next one), as the
+    // median and the 90th percentile over the rebuilds: one slow frame of the machine moves neither.
+    if (!forced && !worstFrames.empty()) {
+        std::sort(worstFrames.begin(), worstFrames.end());
+        auto at = [&](double fraction) {
+            return worstFrames[static_cast<std::size_t>(fraction *
+                                                        static_cast<double>(worstFrames.size() - 1))];
+        };
+        state.counters["worst_frame_p50_ms"] = at(0.5) * 1e3;
+        state.counters["worst_frame_p90_ms"] = at(0.9) * 1e3;
+    }
 }
 
 constexpr float k200 = 200.0f / 30.0f + 1e-4f;               // floor(x * 30) = 200
@@ -539,29 +550,31 @@ BENCHMARK_CAPTURE(TowerIslandBench, towerIslandDetachWarm, true)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
+// Enough rebuilds for a median and a 90th percentile that one slow frame does not decide.
+constexpr int kRebuilds = 21;
 BENCHMARK_CAPTURE(RebuildBench, buildingRebuildMain, kBuilding, false)
     ->UseManualTime()
-    ->Iterations(5)
+    ->Iterations(kRebuilds)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RebuildBench, buildingRebuildTotal, kBuilding, true)
     ->UseManualTime()
-    ->Iterations(5)
+    ->Iterations(kRebuilds)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RebuildBench, sculptedRebuildMain, kSculpted, false)
     ->UseManualTime()
-    ->Iterations(5)
+    ->Iterations(kRebuilds)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RebuildBench, sculptedRebuildTotal, kSculpted, true)
     ->UseManualTime()
-    ->Iterations(5)
+    ->Iterations(kRebuilds)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RebuildBench, blockRebuildMain, kBlock, false)
     ->UseManualTime()
-    ->Iterations(5)
+    ->Iterations(kRebuilds)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RebuildBench, blockRebuildTotal, kBlock, true)
     ->UseManualTime()
-    ->Iterations(5)
+    ->Iterations(kRebuilds)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,10 +1,13 @@
-// A level load from file bytes to a standing mesh with its collider, on "sculpted128", the generated
-// sculpted model of bench/SculptedModel.h (about 850k voxels in a 128^3 box): read the file, convert
-// the model to a grid, build the first (Safe) mesh, and build the triangle collider in the physics
-// world. Warm figures per phase are Google Benchmark's; the cold figures printed after them are the
+// A level load from file bytes to a standing mesh with its collider, on two models: "sculpted128",
+// the generated sculpted model of bench/SculptedModel.h (about 850k voxels in a 128^3 box), and
+// "level12", the shipped Level12 model (the cathedral, 108k voxels in a 128^3 box, as level-gen
+// writes it into the build's generated assets): read the file, convert the model to a grid, build
+// the first (Safe) mesh, and build the triangle collider in the physics world. Warm figures per phase are Google Benchmark's; the cold figures printed after them are the
 // whole road once in a fresh process, phase by phase (medians of 7), which is what a player waits
 // for. Main thread and workers: read, grid and collider run on the main thread; the first mesh runs
-// on the workers (its `mainMs` is what the main thread spends in the builder).
+// on the workers (its `mainMs` is what the main thread spends in the builder); BM_Grid and the cold
+// runs count the page faults of the conversion. The goals printed last: the cold load of level12
+// within 40 ms, and model to grid within 8 ms cold (6 ms warm, BM_Grid) for both models.
 //
 //   taskset -c 3-6 build-rel/bin/level_bench
 #include "bench/ColdRuns.h"
@@ -23,30 +26,68 @@
 #include "voxel/VoxelObject.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
 #include <thread>
 
 namespace {
 
-const std::vector<std::uint8_t>& Bytes() {
+const std::vector<std::uint8_t>& Sculpted128() {
     static const auto bytes = bench::SculptedModelBytes(1.35f);
     return bytes;
 }
 
-void BM_Read(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(Pelmaro::Pelmaro::Read(Bytes()));
+/// The shipped Level12 model, from the build's generated assets (empty when it is not there).
+const std::vector<std::uint8_t>& Level12() {
+    static const auto bytes = [] {
+        std::ifstream in(DEMOLITION_LEVEL_MODELS "/Level12.vox", std::ios::binary);
+        return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }();
+    return bytes;
 }
 
-void BM_Grid(benchmark::State& state) {
-    auto file = Pelmaro::Pelmaro::Read(Bytes());
-    for (auto _ : state)
+using ModelBytes = const std::vector<std::uint8_t>& (*)();
+
+/// The level load goal: the shipped 128^3 level, cold, from file bytes to mesh and collider.
+constexpr double kLevelLoadGoalMs = 40.0;
+/// The model-to-grid goal for a 128^3 model, cold (BM_Grid's warm goal is 6 ms): about twice the
+/// time of writing its 42 MB grid once.
+constexpr double kGridGoalMs = 8.0;
+
+void BM_Read(benchmark::State& state, ModelBytes modelBytes) {
+    for (auto _ : state) benchmark::DoNotOptimize(Pelmaro::Pelmaro::Read(modelBytes()));
+}
+
+/// Page faults of this process so far (minor ones: fresh pages; major ones would be disk reads).
+long PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+/// Model to grid on the main thread; pageFaults is the faults of one conversion (the grid's fresh
+/// memory: a 128^3 grid is 42 MB, about 10,000 faults on small pages).
+void BM_Grid(benchmark::State& state, ModelBytes modelBytes) {
+    auto file = Pelmaro::Pelmaro::Read(modelBytes());
+    long faults = 0;
+    for (auto _ : state) {
+        const long before = PageFaults();
         benchmark::DoNotOptimize(Trelvik::VoxToVoxelData::GenerateVoxelData(*file->Models()[0]));
+        faults += PageFaults() - before;
+    }
+    state.counters["pageFaults"] =
+        benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
 }
 
-void BM_FirstMesh(benchmark::State& state) {
-    auto file = Pelmaro::Pelmaro::Read(Bytes());
+void BM_FirstMesh(benchmark::State& state, ModelBytes modelBytes) {
+    auto file = Pelmaro::Pelmaro::Read(modelBytes());
     auto grid = Trelvik::VoxToVoxelData::GenerateVoxelData(*file->Models()[0]);
     using Clock = std::chrono::steady_clock;
     std::size_t triangles = 0;
@@ -67,11 +108,11 @@ void BM_FirstMesh(benchmark::State& state) {
     state.counters["mainMs"] = benchmark::Counter(mainMs, benchmark::Counter::kAvgIterations);
 }
 
-void BM_Collider(benchmark::State& state) {
+void BM_Collider(benchmark::State& state, ModelBytes modelBytes) {
     engine::Log::SetConsoleEnabled(false);
     engine::World world;
     world.AddService(std::make_unique<engine::PhysicsWorld>());
-    auto file = Pelmaro::Pelmaro::Read(Bytes());
+    auto file = Pelmaro::Pelmaro::Read(modelBytes());
     auto grid = Trelvik::VoxToVoxelData::GenerateVoxelData(*file->Models()[0]);
     Trelvik::MeshBuilderSafe builder;
     builder.StartMeshDrawing(grid, engine::Allocator::Persistent);
@@ -90,7 +131,7 @@ void BM_Collider(benchmark::State& state) {
 /// (cooked 0: what every rebuild cost the frame) or cooked on a worker first and only swapped in
 /// (cooked 1; the cook's own time runs on the worker and is shown as cookMs). mainMs is the main
 /// thread's part of one update.
-void BM_ColliderUpdate(benchmark::State& state) {
+void BM_ColliderUpdate(benchmark::State& state, ModelBytes modelBytes) {
     using Clock = std::chrono::steady_clock;
     auto ms = [](Clock::time_point a, Clock::time_point b) {
         return std::chrono::duration<double, std::milli>(b - a).count();
@@ -101,7 +142,7 @@ void BM_ColliderUpdate(benchmark::State& state) {
     auto service = std::make_unique<engine::PhysicsWorld>();
     engine::PhysicsWorld& physics = *service;
     world.AddService(std::move(service));
-    auto file = Pelmaro::Pelmaro::Read(Bytes());
+    auto file = Pelmaro::Pelmaro::Read(modelBytes());
     auto grid = Trelvik::VoxToVoxelData::GenerateVoxelData(*file->Models()[0]);
     // Two meshes of the level taken in turn, as two rebuilds in a row hand over.
     std::shared_ptr<engine::Mesh> meshes[2];
@@ -143,13 +184,13 @@ void BM_ColliderUpdate(benchmark::State& state) {
 
 /// The whole road through the voxel object: place it, run the frame that builds it (loadingTime 0
 /// takes the mesh in that frame) and the frame whose physics step builds the collider.
-void BM_VoxelObjectLoad(benchmark::State& state) {
+void BM_VoxelObjectLoad(benchmark::State& state, ModelBytes modelBytes) {
     engine::Log::SetConsoleEnabled(false);
     auto folder = std::filesystem::temp_directory_path() / "level_bench_assets";
     std::filesystem::create_directories(folder / "models");
     {
         std::FILE* f = std::fopen((folder / "models/level.vox").c_str(), "wb");
-        std::fwrite(Bytes().data(), 1, Bytes().size(), f);
+        std::fwrite(modelBytes().data(), 1, modelBytes().size(), f);
         std::fclose(f);
     }
     engine::Assets::Mount(folder.string());
@@ -173,13 +214,13 @@ void BM_VoxelObjectLoad(benchmark::State& state) {
 }
 
 /// The whole road once, phase by phase, as the first load of a fresh process.
-bench::Figures ColdLoad() {
+bench::Figures ColdLoad(ModelBytes modelBytes) {
     using Clock = std::chrono::steady_clock;
     auto ms = [](Clock::time_point a, Clock::time_point b) {
         return std::chrono::duration<double, std::milli>(b - a).count();
     };
     engine::Log::SetConsoleEnabled(false);
-    const auto& bytes = Bytes(); // as a level has them from storage
+    const auto& bytes = modelBytes(); // as a level has them from storage
     engine::World world;
     world.AddService(std::make_unique<engine::PhysicsWorld>());
     auto& collider = world.ActiveScene().CreateGameObject("level").AddComponent<engine::MeshCollider>();
@@ -187,8 +228,10 @@ bench::Figures ColdLoad() {
     const auto start = Clock::now();
     auto file = Pelmaro::Pelmaro::Read(bytes);
     const auto read = Clock::now();
+    const long faultsBefore = PageFaults();
     auto grid = Trelvik::VoxToVoxelData::GenerateVoxelData(*file->Models()[0]);
     const auto gridDone = Clock::now();
+    const long gridFaults = PageFaults() - faultsBefore;
     Trelvik::MeshBuilderSafe builder;
     builder.StartMeshDrawing(grid, engine::Allocator::Persistent);
     const auto started = Clock::now();
@@ -202,6 +245,7 @@ bench::Figures ColdLoad() {
     const auto end = Clock::now();
     return {{"readMs", ms(start, read)},
             {"gridMs", ms(read, gridDone)},
+            {"gridFaults", static_cast<double>(gridFaults)},
             {"firstMeshMs", ms(gridDone, meshDone)},
             {"meshMainMs", ms(gridDone, started) + ms(jobDone, meshDone)},
             {"colliderMs", ms(meshDone, end)},
@@ -209,29 +253,56 @@ bench::Figures ColdLoad() {
             {"triangles", static_cast<double>(mesh ? mesh->Indices().size() / 3 : 0)}};
 }
 
-BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Grid)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstMesh)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Collider)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ColliderUpdate)->ArgName("cooked")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VoxelObjectLoad)->Unit(benchmark::kMillisecond);
+#define LEVEL_BENCHES(MODEL)                                                                                 \
+    BENCHMARK_CAPTURE(BM_Read, MODEL, MODEL)->Unit(benchmark::kMillisecond);                                 \
+    BENCHMARK_CAPTURE(BM_Grid, MODEL, MODEL)->Unit(benchmark::kMillisecond);                                 \
+    BENCHMARK_CAPTURE(BM_FirstMesh, MODEL, MODEL)->Unit(benchmark::kMillisecond);                            \
+    BENCHMARK_CAPTURE(BM_Collider, MODEL, MODEL)->Unit(benchmark::kMillisecond);                             \
+    BENCHMARK_CAPTURE(BM_ColliderUpdate, MODEL, MODEL)                                                       \
+        ->ArgName("cooked")                                                                                  \
+        ->Arg(0)                                                                                             \
+        ->Arg(1)                                                                                             \
+        ->Unit(benchmark::kMillisecond);                                                                     \
+    BENCHMARK_CAPTURE(BM_VoxelObjectLoad, MODEL, MODEL)->Unit(benchmark::kMillisecond)
+
+LEVEL_BENCHES(Sculpted128);
+LEVEL_BENCHES(Level12);
 
 } // namespace
 
 int main(int argc, char** argv) {
+    engine::Log::SetConsoleEnabled(false); // nothing printed from inside a timed loop
     engine::jobs::SetWorkerLimit(bench::UsableCores());
     engine::jobs::StartWorkers(); // as the game does at boot
     bench::ColdRuns cold(argc, argv);
-    cold.Add("load/sculpted128", ColdLoad);
+    cold.Add("load/sculpted128", [] { return ColdLoad(Sculpted128); });
+    cold.Add("load/level12", [] { return ColdLoad(Level12); });
     if (cold.IsChild()) return cold.RunChild();
     bench::ColdRuns::StripFlags(argc, argv);
+    if (Level12().empty()) {
+        std::fprintf(stderr, "level_bench: %s/Level12.vox is missing (build the assets target first)\n",
+                     DEMOLITION_LEVEL_MODELS);
+        return 1;
+    }
     std::printf(
-        "Level model: sculpted128, %zu bytes (generated sculpted model, 128^3 box); usable cores %d\n",
-        Bytes().size(), bench::UsableCores());
+        "Level models: sculpted128, %zu bytes (generated sculpted model, 128^3 box); level12, %zu bytes "
+        "(the shipped Level12 model, 128^3 box); usable cores %d\n",
+        Sculpted128().size(), Level12().size(), bench::UsableCores());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    cold.Report(7);
+    const auto medians = cold.Report(7);
+    auto goal = [&](const char* run, const char* figure, const char* what, double limitMs) {
+        auto found = medians.find(run);
+        if (found == medians.end() || !found->second.count(figure)) return;
+        const double ms = found->second.at(figure);
+        std::printf("Goal: %s <= %.0f ms: %.1f ms, %s\n", what, limitMs, ms,
+                    ms <= limitMs ? "met" : "not met");
+    };
+    std::printf("\n");
+    goal("load/level12", "totalMs", "cold load of level12", kLevelLoadGoalMs);
+    goal("load/level12", "gridMs", "cold model to grid of level12", kGridGoalMs);
+    goal("load/sculpted128", "gridMs", "cold model to grid of sculpted128", kGridGoalMs);
     return 0;
 }

@@ -1,6 +1,7 @@
 // The renderer's submission on the CPU: 300 voxel-like meshes of 2,000 triangles each, lit with a
 // shadow-casting sun, drawn offscreen. The timed part is RenderService::Render (gathering, culling,
-// uploads and the GL calls of the shadow and main passes); the GPU's work is drained outside it.
+// uploads and the GL calls of the shadow and main passes), its CPU time on the rendering thread;
+// the GPU's work is drained between frames, and the submission's wall time is shown beside it.
 // And a big level mesh drawn frame after frame the way the game runs (nothing reads the pixels):
 // the memory the driver holds must stay flat however far its rasteriser falls behind (run it with
 // `taskset -c 0,1` to see a slow one).
@@ -198,13 +199,15 @@ void BM_SubmitVoxelFrame(benchmark::State& state) {
         long before = allocations.load();
         render.Render(world);
         allocs += allocations.load() - before;
-        state.PauseTiming();
-        submitted += render.Stats().submissionMs;
+        // The figure is the submission's CPU time: the wall time of Render also holds the waits for
+        // the rasteriser (a full GL-thread queue, a buffer still in use), which are the GPU's.
+        const double cpuMs = render.Stats().submissionMs;
+        state.SetIterationTime(cpuMs / 1000.0);
+        submitted += cpuMs;
         wall += render.Stats().submissionWallMs;
         ++frames;
         render.EndFrame(world);
-        render.ReadPixels(); // waits for the rasteriser, outside the timed part
-        state.ResumeTiming();
+        render.ReadPixels(); // drains the rasteriser before the next frame
     }
     const auto& s = render.Stats();
     state.counters["submit_cpu_ms"] = submitted / std::max(frames, 1);
@@ -215,7 +218,8 @@ void BM_SubmitVoxelFrame(benchmark::State& state) {
     state.counters["allocs_per_frame"] = static_cast<double>(allocs) / std::max(frames, 1);
     state.SetItemsProcessed(state.iterations() * 300);
 }
-BENCHMARK(BM_SubmitVoxelFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// A fixed count of frames: the timed part is a small share of each (the rasteriser drains after it).
+BENCHMARK(BM_SubmitVoxelFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(120);
 
 } // namespace
 

@@ -1,10 +1,11 @@
 // VOX reader throughput on three files: "sculpted128", a generated sculpted model of about 850k
 // voxels in a 128^3 box (bench/SculptedModel.h: what a level ships), "slab400k", 400k voxels in
-// grid order in a thin slab, and "hundredModels", a scene of a hundred small placed models. Warm
+// grid order in a thin slab, "hundredModels", a scene of a hundred small placed models, and the real
+// files of ../shared/vox (read when the bench runs from the project root and they are there). Warm
 // figures are Google Benchmark's (repeated reads in one process); cold figures, printed after them,
-// are first reads in fresh processes (medians). Every allocation made during a read is counted, so
-// the report also shows how many bytes the reader allocates per file byte (the voxel records are
-// 10: a 40-byte voxel for every 4 bytes of XYZI, plus the 1-byte content copy).
+// are first reads in fresh processes (medians). The allocator is the program's own (nothing counts
+// allocations on the way); the memory figure is the heap a read file holds, per file byte, taken
+// from malloc's statistics around one read (a 40-byte voxel record for every 4 bytes of XYZI makes 10).
 //
 //   taskset -c 3 build/bin/vox_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "bench/ColdRuns.h"
@@ -16,30 +17,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
 #include <cstdlib>
-#include <new>
+#include <malloc.h>
 #include <random>
 #include <vector>
-
-namespace {
-std::size_t allocatedBytes = 0;
-std::size_t allocationCount = 0;
-} // namespace
-
-// Counting replacements of the global allocation functions (array forms forward to these).
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    allocatedBytes += size;
-    ++allocationCount;
-    if (void* memory = std::malloc(size ? size : 1)) return memory;
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
 
 namespace {
 
@@ -75,14 +60,19 @@ std::vector<std::uint8_t> HundredModelScene() {
     return writer.ToBytes();
 }
 
-void ReportMemory(benchmark::State& state, std::size_t fileBytes, std::size_t bytes, std::size_t count) {
-    auto reads = static_cast<double>(state.iterations());
-    state.counters["fileMB"] = benchmark::Counter(static_cast<double>(fileBytes) / 1e6,
-                                                  benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["allocBytesPerFileByte"] =
-        static_cast<double>(bytes) / reads / static_cast<double>(fileBytes);
-    state.counters["allocsPerRead"] = static_cast<double>(count) / reads;
-    state.counters["fileKB"] = static_cast<double>(fileBytes) / 1024.0;
+std::int64_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<std::int64_t>(info.uordblks + info.hblkhd);
+}
+
+/// The heap one read of `bytes` holds while its file is alive, per file byte (outside the timed loop).
+void ReportMemory(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
+    const std::int64_t before = HeapInUse();
+    auto file = Pelmaro::Pelmaro::Read(bytes);
+    const std::int64_t held = HeapInUse() - before;
+    benchmark::DoNotOptimize(file);
+    state.counters["heldBytesPerFileByte"] = static_cast<double>(held) / static_cast<double>(bytes.size());
+    state.counters["fileKB"] = static_cast<double>(bytes.size()) / 1024.0;
 }
 
 const std::vector<std::uint8_t>& SculptedBytes() {
@@ -92,13 +82,12 @@ const std::vector<std::uint8_t>& SculptedBytes() {
 
 void ReadFile(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
     std::size_t voxels = 0;
-    std::size_t before = allocatedBytes, beforeCount = allocationCount;
     for (auto _ : state) {
         auto file = Pelmaro::Pelmaro::Read(bytes);
         voxels = file->Models()[0]->Voxels().size();
         benchmark::DoNotOptimize(file);
     }
-    ReportMemory(state, bytes.size(), allocatedBytes - before, allocationCount - beforeCount);
+    ReportMemory(state, bytes);
     state.counters["voxels"] = static_cast<double>(voxels);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(bytes.size()));
@@ -117,16 +106,27 @@ BENCHMARK(BM_ReadSlab)->Name("read/slab400k")->Unit(benchmark::kMillisecond);
 
 void BM_ReadHundredModels(benchmark::State& state) {
     auto bytes = HundredModelScene();
-    std::size_t before = allocatedBytes, beforeCount = allocationCount;
     for (auto _ : state) {
         auto file = Pelmaro::Pelmaro::Read(bytes);
         benchmark::DoNotOptimize(file);
     }
-    ReportMemory(state, bytes.size(), allocatedBytes - before, allocationCount - beforeCount);
+    ReportMemory(state, bytes);
     state.counters["models/s"] = benchmark::Counter(100, benchmark::Counter::kIsIterationInvariantRate);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 100);
 }
 BENCHMARK(BM_ReadHundredModels)->Name("read/hundredModels")->Unit(benchmark::kMicrosecond);
+
+/// The real files saved by the format's own editor (../shared/vox from the project root), those
+/// that are there: name and bytes.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> RealFiles() {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
+    for (const char* name : {"chr_knight", "test_groups", "test_multiple_model_scene"}) {
+        std::ifstream in(std::string("../shared/vox/") + name + ".vox", std::ios::binary);
+        if (!in) continue;
+        files.emplace_back(name, std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
+    }
+    return files;
+}
 
 /// The first read of `bytes` in this process: its time and its rate over the file's bytes.
 bench::Figures FirstRead(const std::vector<std::uint8_t>& bytes) {
@@ -151,6 +151,19 @@ int main(int argc, char** argv) {
         figures[1] = {"us", figures[0].second * 1000.0};
         return figures;
     });
+    for (const auto& [name, bytes] : RealFiles()) {
+        cold.Add("read/" + name, [name] {
+            for (const auto& [found, fileBytes] : RealFiles())
+                if (found == name) return FirstRead(fileBytes);
+            return bench::Figures{};
+        });
+        benchmark::RegisterBenchmark(("read/" + name).c_str(), [fileBytes = bytes](benchmark::State& state) {
+            for (auto _ : state) benchmark::DoNotOptimize(Pelmaro::Pelmaro::Read(fileBytes));
+            ReportMemory(state, fileBytes);
+            state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                                    static_cast<std::int64_t>(fileBytes.size()));
+        })->Unit(benchmark::kMicrosecond);
+    }
     if (cold.IsChild()) return cold.RunChild();
     bench::ColdRuns::StripFlags(argc, argv);
     std::printf("Files: sculpted128 %zu bytes, %zu voxels in a 128^3 box (generated sculpted model)\n",

@@ -30,14 +30,24 @@
 #include "voxel/fragments/PreparedFragments.h"
 #include "voxel/fragments/VoxelStruct.h"
 #include "voxel/grid/VoxToVoxelData.h"
+#include "voxel/LoadPhaseTimes.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <exception>
 #include <limits>
 
 namespace Trelvik {
+
+namespace {
+
+double MsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
 
 namespace {
 
@@ -138,7 +148,9 @@ void VoxelObject::Start() {
     // (the reader's messages speak of the bytes only); the run reports it again at its end.
     std::shared_ptr<Pelmaro::Interfaces::IVoxFile> file;
     try {
+        const auto readStart = std::chrono::steady_clock::now();
         file = Pelmaro::Pelmaro::Read(path, true);
+        LoadPhaseTimes::AddRead(MsSince(readStart));
     } catch (const std::exception& error) {
         const std::string line = "Could not read " + path + ": " + error.what();
         engine::Log::Error(line, this);
@@ -286,7 +298,9 @@ void VoxelObject::BuildModel(const Pelmaro::Interfaces::IModel& model, int model
         engine::Log::Info("Read Model Dimensions: " + std::to_string(length.x) + "/" +
                               std::to_string(length.y) + "/" + std::to_string(length.z),
                           this);
+    const auto gridStart = std::chrono::steady_clock::now();
     *data = VoxToVoxelData::GenerateVoxelData(model, this);
+    LoadPhaseTimes::AddGrid(MsSince(gridStart));
     RecountActiveCells();
     if (mirrorToEditorView) MirrorToEditorView();
     if (isResetable) *dataCopy = VoxelData(length, data->Blocks.Clone());
@@ -325,6 +339,7 @@ engine::Sequence VoxelObject::CreateVoxelMesh(engine::Ref<engine::MeshFilter> fi
     co_await engine::ProfileAs("mesh rebuild"); // where --stats counts its steps
     // The first build is always Safe; rebuilds follow generationType.
     const GenerationType kind = forceSafe ? GenerationType::Safe : generationType;
+    const auto buildStart = std::chrono::steady_clock::now();
     // Meshes are shown in the order their builds started: a rebuild that overtook this one while
     // its collider cooked was built from newer cells.
     // This sequence owns its builder: a rebuild started while this one still waits gets a builder
@@ -386,6 +401,7 @@ engine::Sequence VoxelObject::CreateVoxelMesh(engine::Ref<engine::MeshFilter> fi
         if (outdated()) co_return; // a newer mesh came in while this one's collider cooked
         shownMeshTicket = build->ticket;
         if (engine::MeshFilter* target = filter.Get()) {
+            if (forceSafe && !target->sharedMesh) LoadPhaseTimes::AddFirstMesh(MsSince(buildStart));
             target->sharedMesh = mesh;
             if (engine::MeshCollider* collider = colliderOf()) collider->SetSharedMesh(mesh, std::move(cook));
         }

@@ -103,7 +103,11 @@ bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit* hit, float maxDistance, i
         if (n.dot(dir) > 0) n = -n;
         result.normal = FromBt(n);
     };
-    std::sort(collector.found.begin(), collector.found.end());
+    // In slot order, not address order: of two hits at the same distance the one tested first wins,
+    // and that must not depend on where the heap put the objects.
+    auto key = [](const btCollisionObject* o) { return std::pair(o->getUserIndex3(), o->getUserIndex()); };
+    std::sort(collector.found.begin(), collector.found.end(),
+              [&](const btCollisionObject* a, const btCollisionObject* b) { return key(a) < key(b); });
     collector.found.erase(std::unique(collector.found.begin(), collector.found.end()), collector.found.end());
     for (const btCollisionObject* object : collector.found) {
         if (object->getUserIndex3() == OwnerBody) {

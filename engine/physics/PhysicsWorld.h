@@ -54,6 +54,13 @@ public:
     /// See Physics::OverlapSphere.
     std::vector<Collider*> OverlapSphere(Vector3 center, float radius, int layerMask);
 
+    /// Whether `collider` has its shape for what it holds now (false while a change waits for the
+    /// next sync, or for a collider that is not registered).
+    bool HasCurrentShape(const Collider& collider) const;
+    /// Milliseconds this world has spent building mesh shapes at its syncs, on the thread that runs
+    /// them (what --stats reports as a level load's collider time); cooks on workers are not in it.
+    double MeshShapeBuildMs() const;
+
     /// Number of registered rigid bodies, and of those awake (for benchmarks and tests).
     int BodyCount() const;
     int AwakeBodyCount() const;

@@ -225,6 +225,7 @@ struct PhysicsWorld::Impl {
     btTransform ColliderWorldPose(const ColliderRec& rec) const;
     void RemoveOwnObject(ColliderRec& rec);
     void RefreshOwnObject(ColliderRec& rec, int slot);
+    double meshShapeBuildMs = 0.0; ///< time in BuildMeshShape, summed
     void Attach(int slot, int bodySlot);
     btTransform PoseInBody(const ColliderRec& rec) const;
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -238,6 +239,14 @@ MeshShapeParts detail::BuildMeshShapeParts(const std::vector<glm::vec3>& source,
 }
 
 void PhysicsWorld::Impl::BuildMeshShape(ColliderRec& rec, Vector3 scale) {
+    struct Timed { // every way out of the build counts
+        double& total;
+        std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+        ~Timed() {
+            total +=
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        }
+    } timed{meshShapeBuildMs};
     MeshCollider& mc = *rec.meshCollider;
     rec.meshVersion = mc.MeshVersion();
     MeshShapeCook cook = std::move(mc.cook);
@@ -265,6 +274,15 @@ void PhysicsWorld::Impl::BuildMeshShape(ColliderRec& rec, Vector3 scale) {
     rec.offset = parts.offset;
     rec.shape = std::move(parts.shape);
     rec.triangles = std::move(parts.triangles);
+}
+
+bool PhysicsWorld::HasCurrentShape(const Collider& collider) const {
+    const auto* rec = impl->RecOf(collider);
+    return rec && !rec->shapeDirty && rec->shape;
+}
+
+double PhysicsWorld::MeshShapeBuildMs() const {
+    return impl->meshShapeBuildMs;
 }
 
 Bounds PhysicsWorld::ColliderBounds(const Collider& collider) const {

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -45,6 +47,32 @@ TEST(VoxelConversion, LaterVoxelAtTheSamePlaceWinsAndNoVoxelsGiveAnEmptyGrid) {
     const auto empty = Trelvik::VoxToVoxelData::GenerateVoxelData(MakeModel({3, 4, 5}, {}));
     ASSERT_EQ(empty.Blocks.size(), 60u);
     for (const auto& cell : empty.Blocks) EXPECT_FALSE(cell.active);
+}
+
+// Records in any order, with repeats on one cell, land as a plain fill of the flat grid would put
+// them: both with palette colours (whole numbers) and with colours a model made in code may hold.
+TEST(VoxelConversion, RecordsInAnyOrderLandAsAPlainFillWouldPutThem) {
+    for (const float fraction : {0.0f, 0.25f}) {
+        const glm::ivec3 size(5, 4, 3);
+        std::vector<Pelmaro::Voxel> voxels;
+        std::uint32_t state = 7;
+        auto next = [&state] { return static_cast<float>((state = state * 1664525u + 1013904223u) >> 8); };
+        for (int i = 0; i < 90; ++i) // more records than cells: many land on a cell already taken
+            voxels.emplace_back(
+                glm::vec3(std::fmod(next(), 5.0f), std::fmod(next(), 4.0f), std::fmod(next(), 3.0f)),
+                glm::vec4(static_cast<float>(i) + fraction, static_cast<float>(2 * i % 256), 9, 255));
+        std::vector<Trelvik::Voxel> expected(60);
+        for (const auto& v : voxels)
+            expected[static_cast<std::size_t>(v.Position.x + 5 * (v.Position.y + 4 * v.Position.z))] =
+                Trelvik::Voxel(v.Color, true);
+        const auto grid = Trelvik::VoxToVoxelData::GenerateVoxelData(MakeModel(glm::vec3(size), voxels));
+        ASSERT_EQ(grid.Blocks.size(), 60u);
+        for (std::size_t i = 0; i < 60; ++i) {
+            EXPECT_EQ(grid.Blocks[i].active, expected[i].active) << fraction << " cell " << i;
+            if (expected[i].active)
+                EXPECT_EQ(grid.Blocks[i].color, expected[i].color) << fraction << " cell " << i;
+        }
+    }
 }
 
 TEST(VoxelConversion, VoxelOutsideTheGridLogsAWarningAndRethrows) {

@@ -1,0 +1,63 @@
+#include "app/LevelLoadStats.h"
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/MeshFilter.h"
+#include "voxel/VoxelObject.h"
+
+namespace {
+
+double ColliderMs() {
+    const engine::PhysicsWorld* physics = engine::PhysicsWorld::Current();
+    return physics ? physics->MeshShapeBuildMs() : 0.0;
+}
+
+} // namespace
+
+void LevelLoadStats::StartLoad() {
+    pending = true;
+    start = Clock::now();
+    phasesBefore = Trelvik::LoadPhaseTimes::Totals();
+    colliderMsBefore = ColliderMs();
+}
+
+void LevelLoadStats::BeginFrame(engine::World&) {
+    if (firstFrameSeen) return;
+    firstFrameSeen = true; // the scene the run starts in loads from its first frame
+    StartLoad();
+}
+
+void LevelLoadStats::SceneUnloading(engine::World&, engine::Scene&) {
+    firstFrameSeen = true;
+    StartLoad();
+}
+
+bool LevelLoadStats::Stands(Trelvik::VoxelObject& object) {
+    engine::MeshFilter* filter = object.MeshFiler();
+    if (!filter || !filter->sharedMesh) return false;
+    auto* collider = filter->gameObject().GetComponent<engine::MeshCollider>();
+    if (!collider) return true;
+    const engine::PhysicsWorld* physics = engine::PhysicsWorld::Current();
+    return collider->sharedMesh() == filter->sharedMesh && physics && physics->HasCurrentShape(*collider);
+}
+
+void LevelLoadStats::EndFrame(engine::World& world) {
+    if (!pending) return;
+    int objects = 0;
+    for (engine::Component* component : world.EnabledComponents()) {
+        auto* voxels = dynamic_cast<Trelvik::VoxelObject*>(component);
+        if (!voxels || !voxels->isActiveAndEnabled()) continue;
+        if (!Stands(*voxels)) return; // still loading: looked at again next frame
+        ++objects;
+    }
+    pending = false;
+    if (objects == 0) return; // not a level
+    const double totalMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const Trelvik::LoadPhaseTimes phases = Trelvik::LoadPhaseTimes::Totals() - phasesBefore;
+    std::fprintf(out, "stats: level load %s: %.1f ms (read %.1f, grid %.1f, mesh %.1f, collider %.1f)\n",
+                 world.ActiveScene().name().c_str(), totalMs, phases.readMs, phases.gridMs, phases.meshMs,
+                 ColliderMs() - colliderMsBefore);
+    std::fflush(out);
+}
