@@ -387,6 +387,19 @@ void FirstMinute(Json& objects, const std::string& where) {
     blast["_maxPoolSize"] = 3;
     Component(Named(objects, "ParticleManager", where), "ParticleManager", where)["_particles"].push_back(
         blast);
+    // Dust where a big piece comes down on the ground.
+    Json dust;
+    dust["_name"] = "LandingDust";
+    dust["_particleSystem"] = "prefabs/LandingDust.json";
+    dust["_minPoolSize"] = 2;
+    dust["_maxPoolSize"] = 6;
+    Component(Named(objects, "ParticleManager", where), "ParticleManager", where)["_particles"].push_back(
+        dust);
+    Json landing;
+    landing["type"] = "LandingDust";
+    landing["effect"] = "LandingDust";
+    landing["minCells"] = 64;
+    Named(objects, "Ground", where)["components"].push_back(landing);
     Component(Named(objects, "GoalZone", where), "FinalSequence", where)["retrySound"] = "RetryWhoosh";
     Component(Named(objects, "GoalZone", where), "WinReward", where)["coinSound"] = "CoinChime";
     Json& winImage = Named(Named(objects, "Canvas", where)["children"], "WinImage", where + " Canvas");
