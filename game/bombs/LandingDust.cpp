@@ -2,6 +2,7 @@
 
 #include "audio/ParticleManager.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/Rigidbody.h"
 #include "voxel/VoxelObject.h"
@@ -11,13 +12,19 @@
 #include <algorithm>
 #include <cmath>
 
-int LandingDust::PieceCells(const engine::GameObject& piece) {
-    if (const auto* island = piece.GetComponent<Trelvik::VoxelObject>()) return island->ActiveCellCount();
-    if (const auto* fragment = piece.GetComponent<Trelvik::VoxelFragment>())
-        return static_cast<int>(fragment->fragment.size());
-    // A piece cut out on the fly keeps only its own grid's size: the piece fills most of it.
-    if (const auto* cut = piece.GetComponent<Trelvik::VoxelStruct>())
-        return cut->length.x * cut->length.y * cut->length.z;
+int LandingDust::PieceCells(const engine::GameObject& body) {
+    // The body sits on the piece's object (a fragment) or on its mesh child (a detached island): the
+    // nearest voxel piece up the hierarchy is the one that fell.
+    for (const engine::Transform* at = &body.transform(); at; at = at->parent()) {
+        const engine::GameObject& object = at->gameObject();
+        if (const auto* fragment = object.GetComponent<Trelvik::VoxelFragment>())
+            return static_cast<int>(fragment->fragment.size());
+        // A piece cut out on the fly keeps only its own grid's size: the piece fills most of it.
+        if (const auto* cut = object.GetComponent<Trelvik::VoxelStruct>())
+            return cut->length.x * cut->length.y * cut->length.z;
+        if (const auto* island = object.GetComponent<Trelvik::VoxelObject>())
+            return island->ActiveCellCount();
+    }
     return 0;
 }
 

@@ -27,8 +27,9 @@ public:
 
     void OnCollisionEnter(const engine::Collision& collision) override;
 
-    /// The cells of the voxel piece `piece` is (a detached island or a fragment), 0 when it is none.
-    static int PieceCells(const engine::GameObject& piece);
+    /// The cells of the voxel piece whose rigid body sits on `body` (a detached island or a
+    /// fragment), 0 when it belongs to none.
+    static int PieceCells(const engine::GameObject& body);
     /// The effect's scale for a piece of `cells` (its length against the reference piece's).
     float PuffScale(int cells) const;
 

@@ -2,9 +2,11 @@
 // the piece.
 #include "audio/ParticleManager.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/render/MeshFilter.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/bombs/LandingDust.h"
 #include "tests/game/VoxelStructureFixture.h"
+#include "voxel/VoxelObject.h"
 #include "voxel/fragments/VoxelFragment.h"
 
 #include <gtest/gtest.h>
@@ -94,7 +96,15 @@ TEST_F(LandingDustTest, OnlyABigPieceLandingHardRaisesDustSizedByThePiece) {
     }
 }
 
-TEST(LandingDustPieces, IslandsAndFragmentsCountTheirCellsOtherBodiesNone) {
+TEST_F(LandingDustTest, AVoxelObjectsBodyOnItsMeshChildCountsTheObjectsCells) {
+    // A detached island (or a structure that turned physical) carries its body on the mesh child.
+    Trelvik::VoxelObject& tower = Tower();
+    auto* mesh = tower.gameObject().GetComponentInChildren<engine::MeshFilter>();
+    ASSERT_TRUE(mesh && &mesh->gameObject() != &tower.gameObject());
+    EXPECT_EQ(LandingDust::PieceCells(mesh->gameObject()), 216);
+}
+
+TEST(LandingDustPieces, FragmentsCountTheirCellsOtherBodiesNone) {
     testing_support::EngineHarness h;
     auto& fragment = h.Create("Fragment");
     fragment.AddComponent<Trelvik::VoxelFragment>().fragment.assign(70, 0);
