@@ -13,6 +13,7 @@
 #include "game/bombs/Demo_Bomb.h"
 #include "game/bombs/MainCanvas.h"
 #include "game/bombs/BlastFeel.h"
+#include "game/bombs/LandingDust.h"
 #include "game/bombs/ObjectPlacement.h"
 #include "game/bombs/PlayerFeedback.h"
 #include "game/camera/CameraMovement.h"
@@ -81,6 +82,7 @@ void RegisterComponents() {
     engine::ComponentRegistry::Register<ObjectPlacement>("ObjectPlacement");
     engine::ComponentRegistry::Register<PlayerFeedback>("PlayerFeedback");
     engine::ComponentRegistry::Register<BlastFeel>("BlastFeel");
+    engine::ComponentRegistry::Register<LandingDust>("LandingDust");
     engine::ComponentRegistry::Register<UIFill>("UIFill");
     engine::ComponentRegistry::Register<MainCanvas>("MainCanvas");
     engine::ComponentRegistry::Register<BombPulse>("BombPulse");

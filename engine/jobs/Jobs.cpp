@@ -49,15 +49,14 @@ JobBackend& Backend() {
 } // namespace jobs::detail
 
 bool JobHandle::IsCompleted() const {
-    return !state || state->done.load(std::memory_order_acquire);
+    return !state || state->ObserveDone();
 }
 
 void JobHandle::Wait() noexcept {
     if (!state) return;
-    if (!state->done.load(std::memory_order_acquire)) {
+    if (!state->ObserveDone()) {
         state->RunBatches(); // job exceptions are caught inside
-        while (!state->done.load(std::memory_order_acquire))
-            state->done.wait(false, std::memory_order_acquire);
+        while (!state->ObserveDone()) state->done.wait(false, std::memory_order_acquire);
     }
 }
 
@@ -87,6 +86,7 @@ JobHandle detail::Launch(std::function<void(int, int)> range, int count, int bat
         state->done.store(true);
         return JobHandle(state);
     }
+    state->HandOver();
     if (blocking)
         Backend().EnqueueBlocking(state);
     else

@@ -1,6 +1,7 @@
 // The oneTBB job backend: one arena with a worker per usable core, and a thread of its own for each
 // piece of blocking work so that a slow transfer never holds up the compute workers.
 #include "engine/jobs/detail/JobBackend.h"
+#include "engine/jobs/detail/ThreadSanitizer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -36,6 +37,20 @@ int UsableCores() {
 #endif
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
+
+/// Where runners cross the arena's queue (oneTBB's own, which ThreadSanitizer cannot see into): a
+/// runner is made before it is queued and read by the worker that takes it, and its memory, back in
+/// oneTBB's task pool once it is gone, is made into the next runner's.
+char runnerHandOff;
+
+/// The first base of a runner, so that its marks come before the runner's fields are written and
+/// after they are gone.
+struct RunnerHandOffMark {
+    RunnerHandOffMark() { engine::detail::TsanAcquire(&runnerHandOff); }
+    RunnerHandOffMark(const RunnerHandOffMark&) : RunnerHandOffMark() {}
+    RunnerHandOffMark& operator=(const RunnerHandOffMark&) = default;
+    ~RunnerHandOffMark() { engine::detail::TsanRelease(&runnerHandOff); }
+};
 
 /// Counts tasks handed out and not yet returned, so the backend can wait for them before it goes.
 class PendingCount {
@@ -113,10 +128,22 @@ public:
 private:
     /// One worker's share of a job: runs batches while any are left, then lets go of the job before
     /// it counts itself out (so nothing of the job is left once the count reaches zero).
-    struct Runner {
+    struct Runner : RunnerHandOffMark {
         mutable std::shared_ptr<engine::detail::JobState> state;
         PendingCount* queued;
+        Runner(std::shared_ptr<engine::detail::JobState> job, PendingCount* count)
+            : state(std::move(job)), queued(count) {
+            engine::detail::TsanRelease(&runnerHandOff);
+        }
+        Runner(const Runner& other) : RunnerHandOffMark(), state(other.state), queued(other.queued) {
+            engine::detail::TsanRelease(&runnerHandOff);
+        }
+        Runner(Runner&& other) noexcept
+            : RunnerHandOffMark(), state(std::move(other.state)), queued(other.queued) {
+            engine::detail::TsanRelease(&runnerHandOff);
+        }
         void operator()() const {
+            engine::detail::TsanAcquire(&runnerHandOff);
             state->RunBatches();
             state.reset();
             queued->Done();

@@ -28,6 +28,7 @@ namespace engine {
 struct RenderStats {
     int drawCalls = 0;             ///< all draw calls of the frame (shadow + main + particles + overlay)
     int shadowDrawCalls = 0;       ///< draw calls of the shadow pass
+    bool shadowMapReused = false;  ///< the shadow map of the frame before served (nothing it shows moved)
     int meshDrawCalls = 0;         ///< mesh draw calls of the main pass
     int meshUploads = 0;           ///< meshes sent to the GPU this frame (new or changed)
     int culled = 0;                ///< renderers outside the camera's view

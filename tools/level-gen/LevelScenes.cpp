@@ -161,6 +161,16 @@ Json PieceObject(const LevelDescription& level, std::span<const CanvasPart> part
     return object;
 }
 
+/// The sun's yaw (degrees) turned at least kSunOffView away from the camera's (`viewYaw`): with the
+/// sun straight behind the camera the structure's shadow would lie hidden behind the structure.
+/// The sun keeps the side of the view it leans to.
+float SunYawBesideTheView(float sunYaw, float viewYaw) {
+    constexpr float kSunOffView = 50.0f;
+    float off = std::fmod(sunYaw - viewYaw + 540.0f, 360.0f) - 180.0f; // -180 .. 180
+    if (std::fabs(off) < kSunOffView) off = off < 0.0f ? -kSunOffView : kSunOffView;
+    return std::fmod(viewYaw + off + 360.0f, 360.0f);
+}
+
 /// The sun's light: warmer the lower it stands.
 glm::vec3 SunColour(float elevation) {
     const float low = std::clamp((45.0f - elevation) / 30.0f, 0.0f, 1.0f);
@@ -387,6 +397,19 @@ void FirstMinute(Json& objects, const std::string& where) {
     blast["_maxPoolSize"] = 3;
     Component(Named(objects, "ParticleManager", where), "ParticleManager", where)["_particles"].push_back(
         blast);
+    // Dust where a big piece comes down on the ground.
+    Json dust;
+    dust["_name"] = "LandingDust";
+    dust["_particleSystem"] = "prefabs/LandingDust.json";
+    dust["_minPoolSize"] = 2;
+    dust["_maxPoolSize"] = 6;
+    Component(Named(objects, "ParticleManager", where), "ParticleManager", where)["_particles"].push_back(
+        dust);
+    Json landing;
+    landing["type"] = "LandingDust";
+    landing["effect"] = "LandingDust";
+    landing["minCells"] = 64;
+    Named(objects, "Ground", where)["components"].push_back(landing);
     Component(Named(objects, "GoalZone", where), "FinalSequence", where)["retrySound"] = "RetryWhoosh";
     Component(Named(objects, "GoalZone", where), "WinReward", where)["coinSound"] = "CoinChime";
     Json& winImage = Named(Named(objects, "Canvas", where)["children"], "WinImage", where + " Canvas");
@@ -503,10 +526,9 @@ std::string LevelSceneText(std::string_view templateText, const LevelDescription
     Component(camera, "CameraMovement", where)["distanceToTarget"] = Round(view.distance);
 
     Json& sun = Named(objects, "Directional Light", where);
-    sun["transform"] = Transform(glm::vec3(0.0f, 2.0f * size, 0.0f),
-                                 {level.look.sunElevation,
-                                  std::fmod(180.0f + level.look.sunAzimuth + (TurnedHalfRound(level) ? 180.0f : 0.0f), 360.0f),
-                                  0.0f});
+    const float sunYaw = SunYawBesideTheView(
+        180.0f + level.look.sunAzimuth + (TurnedHalfRound(level) ? 180.0f : 0.0f), view.euler.y);
+    sun["transform"] = Transform(glm::vec3(0.0f, 2.0f * size, 0.0f), {level.look.sunElevation, sunYaw, 0.0f});
     Json& light = Component(sun, "engine::Light", where);
     const glm::vec3 sunColour = SunColour(level.look.sunElevation);
     light["color"] = Json::array({Round(sunColour.r), Round(sunColour.g), Round(sunColour.b), 1.0});

@@ -2,6 +2,7 @@
 // The shared state of one scheduled job: its batches, who has claimed them, and how it ended. The
 // handle, the backends' runners and the threads inside Complete() all hold it.
 #include "engine/jobs/Jobs.h"
+#include "engine/jobs/detail/ThreadSanitizer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -27,6 +28,7 @@ struct JobState {
 
     /// Claims and runs batches until none is left. Returns after its own claimed batches.
     void RunBatches() {
+        TsanAcquire(this); // the job as it was handed over
         for (;;) {
             int batch = nextBatch.fetch_add(1, std::memory_order_relaxed);
             if (batch >= batchCount) return;
@@ -43,13 +45,27 @@ struct JobState {
                 finished += std::max(0, batchCount - unclaimed);
             }
             JobScratch::Reset();
+            // Every batch's writes reach whoever finishes the job last, and through it the waiter.
+            TsanRelease(&finishedBatches);
             if (finishedBatches.fetch_add(finished, std::memory_order_acq_rel) + finished == batchCount) {
+                TsanAcquire(&finishedBatches);
                 range = nullptr; // the job copy goes as soon as its work is done
+                TsanRelease(&done);
                 done.store(true, std::memory_order_release);
                 done.notify_all();
             }
         }
     }
+
+    /// True once every batch has run; what the job wrote is then safe to read.
+    bool ObserveDone() const {
+        if (!done.load(std::memory_order_acquire)) return false;
+        TsanAcquire(&done);
+        return true;
+    }
+
+    /// Marks the job's set-up as handed over, just before a backend queues it.
+    void HandOver() const { TsanRelease(this); }
 
     void Fail(std::exception_ptr e) {
         std::lock_guard lock(errorMutex);

@@ -8,6 +8,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -24,6 +25,7 @@ bool GlShadowPass::CreateMap(int size) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    drawnKey.clear(); // a new map holds nothing yet
     glGenFramebuffers(1, &shadowBuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowBuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
@@ -35,43 +37,68 @@ bool GlShadowPass::CreateMap(int size) {
 
 bool GlShadowPass::FitLightBox(const Camera& camera, const Vector3& dir, const Vector3& casterMin,
                                const Vector3& casterMax, Matrix4x4& lightViewProj) {
-    // The part of the view where shadows matter: the camera frustum up to a shadow distance.
-    float shadowDistance = std::min(camera.farClipPlane, 80.0f);
-    Vector3 viewMin(std::numeric_limits<float>::max()), viewMax(-std::numeric_limits<float>::max());
-    for (float depth : {camera.nearClipPlane, shadowDistance})
+    // The light looks at the casters' middle, so the box only moves when the casters do.
+    const Vector3 center = (casterMin + casterMax) * 0.5f;
+    const Vector3 up = std::fabs(dir.y) > 0.99f ? Vector3(0, 0, 1) : Vector3(0, 1, 0);
+    const Matrix4x4 lightView = glm::lookAt(center - dir, center, up);
+    constexpr float kHuge = std::numeric_limits<float>::max();
+
+    // Seen from the light, a caster shades what lies behind it on the same line: the map needs the
+    // casters' outline where it overlaps the outline of all the camera sees (its whole frustum, at
+    // any distance), and the depth of every caster along the light.
+    Vector3 casterLo(kHuge), casterHi(-kHuge);
+    for (int i = 0; i < 8; ++i) {
+        const Vector3 corner((i & 1) ? casterMax.x : casterMin.x, (i & 2) ? casterMax.y : casterMin.y,
+                             (i & 4) ? casterMax.z : casterMin.z);
+        const Vector3 p = Vector3(lightView * Vector4(corner, 1.0f));
+        casterLo = glm::min(casterLo, p);
+        casterHi = glm::max(casterHi, p);
+    }
+    Vector3 viewLo(kHuge), viewHi(-kHuge);
+    for (float depth : {camera.nearClipPlane, camera.farClipPlane})
         for (float vx : {0.0f, 1.0f})
             for (float vy : {0.0f, 1.0f}) {
-                Vector3 p = camera.ViewportToWorldPoint({vx, vy, depth});
-                viewMin = glm::min(viewMin, p);
-                viewMax = glm::max(viewMax, p);
+                const Vector3 p =
+                    Vector3(lightView * Vector4(camera.ViewportToWorldPoint({vx, vy, depth}), 1.0f));
+                viewLo = glm::min(viewLo, p);
+                viewHi = glm::max(viewHi, p);
             }
-    Vector3 lo = glm::max(casterMin, viewMin), hi = glm::min(casterMax, viewMax);
-    if (glm::any(glm::greaterThan(lo, hi))) return false;
-    Vector3 center = (lo + hi) * 0.5f;
-    Vector3 up = std::fabs(dir.y) > 0.99f ? Vector3(0, 0, 1) : Vector3(0, 1, 0);
-    Matrix4x4 lightView = glm::lookAt(center - dir, center, up);
-    Vector3 lsMin(std::numeric_limits<float>::max()), lsMax(-std::numeric_limits<float>::max());
-    Vector3 zMin = lsMin, zMax = lsMax;
-    for (int i = 0; i < 8; ++i) {
-        Vector3 cornerA((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
-        Vector3 cornerB((i & 1) ? casterMax.x : casterMin.x, (i & 2) ? casterMax.y : casterMin.y,
-                        (i & 4) ? casterMax.z : casterMin.z);
-        Vector3 a = Vector3(lightView * Vector4(cornerA, 1.0f));
-        Vector3 b = Vector3(lightView * Vector4(cornerB, 1.0f));
-        lsMin = glm::min(lsMin, a);
-        lsMax = glm::max(lsMax, a);
-        zMin = glm::min(zMin, b);
-        zMax = glm::max(zMax, b);
-    }
-    float pad = 0.05f * std::max(lsMax.x - lsMin.x, lsMax.y - lsMin.y) + 0.01f;
-    Matrix4x4 lightProj = glm::ortho(lsMin.x - pad, lsMax.x + pad, lsMin.y - pad, lsMax.y + pad,
-                                     -zMax.z - 0.5f, -zMin.z + 0.5f);
+    const Vector2 lo = glm::max(Vector2(casterLo), Vector2(viewLo));
+    const Vector2 hi = glm::min(Vector2(casterHi), Vector2(viewHi));
+    if (lo.x > hi.x || lo.y > hi.y) return false;
+    const float pad = 0.05f * std::max(hi.x - lo.x, hi.y - lo.y) + 0.01f;
+    const Matrix4x4 lightProj =
+        glm::ortho(lo.x - pad, hi.x + pad, lo.y - pad, hi.y + pad, -casterHi.z - 0.5f, -casterLo.z + 0.5f);
     lightViewProj = lightProj * lightView;
     return true;
 }
 
+bool GlShadowPass::SameAsLastDraw(const std::vector<DrawItem>& drawItems, const Matrix4x4& lightViewProj,
+                                  int size) {
+    frameKey.clear(); // keeps its memory: no allocation once the scene has settled
+    auto addFloats = [&](const float* values, int count) {
+        for (int i = 0; i < count; ++i) frameKey.push_back(std::bit_cast<std::uint32_t>(values[i]));
+    };
+    frameKey.push_back(static_cast<std::uint64_t>(size));
+    addFloats(glm::value_ptr(lightViewProj), 16);
+    for (const DrawItem& d : drawItems) {
+        if (!d.castsShadow) continue;
+        frameKey.push_back(reinterpret_cast<std::uintptr_t>(d.mesh));
+        frameKey.push_back(d.mesh->version);
+        frameKey.push_back((static_cast<std::uint64_t>(d.mesh->vao) << 32) |
+                           static_cast<std::uint32_t>(d.mesh->indexCount));
+        frameKey.push_back((d.twoSidedShadow ? 2u : 0u) | (d.material->cull == CullMode::Front ? 1u : 0u));
+        addFloats(glm::value_ptr(*d.model), 16);
+    }
+    if (frameKey == drawnKey) return true;
+    std::swap(frameKey, drawnKey);
+    return false;
+}
+
 void GlShadowPass::Draw(const std::vector<DrawItem>& drawItems, const GlProgram& shadow,
                         const Matrix4x4& lightViewProj, int size, RenderStats& stats) {
+    stats.shadowMapReused = SameAsLastDraw(drawItems, lightViewProj, size);
+    if (stats.shadowMapReused) return;
     glBindFramebuffer(GL_FRAMEBUFFER, shadowBuffer);
     glViewport(0, 0, size, size);
     glEnable(GL_DEPTH_TEST);

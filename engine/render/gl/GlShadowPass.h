@@ -11,6 +11,7 @@
 #include "engine/render/gl/GlTypes.h"
 #include "engine/render/RenderService.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace engine {
@@ -29,16 +30,23 @@ public:
     GlName MapTexture() const { return shadowTexture; }
 
     /// The view-projection of a light shining along `dir` (normalised) for an orthographic box around
-    /// the casters (`casterMin`..`casterMax`) where they overlap the camera's view up to the shadow
-    /// distance; false when they do not overlap it (no shadow is drawn then).
+    /// the casters (`casterMin`..`casterMax`), seen from the light, where they overlap what the camera
+    /// sees (its whole frustum, however far the casters are); false when they do not overlap it (no
+    /// shadow is drawn then).
     static bool FitLightBox(const Camera& camera, const Vector3& dir, const Vector3& casterMin,
                             const Vector3& casterMax, Matrix4x4& lightViewProj);
-    /// Draws the depth of every shadow caster into the map (`size` as made).
+    /// Draws the depth of every shadow caster into the map (`size` as made). When neither the light
+    /// box nor any caster (its mesh, place or faces) changed since the last draw, the map already
+    /// holds this frame's depth and is kept (`stats.shadowMapReused`).
     void Draw(const std::vector<DrawItem>& drawItems, const GlProgram& shadow, const Matrix4x4& lightViewProj,
               int size, RenderStats& stats);
 
 private:
+    /// Writes what the map's depth depends on into `drawnKey`'s twin; true when it matches the last.
+    bool SameAsLastDraw(const std::vector<DrawItem>& drawItems, const Matrix4x4& lightViewProj, int size);
+
     GlName shadowBuffer = 0, shadowTexture = 0;
+    std::vector<std::uint64_t> drawnKey, frameKey; ///< what the map shows; the frame's, to compare
 };
 
 } // namespace engine::detail

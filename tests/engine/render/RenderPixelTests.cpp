@@ -99,32 +99,54 @@ TEST_F(RenderPixels, VertexColoursReachTheScreen) {
     }
 }
 
-TEST_F(RenderPixels, BlockShadowDarkensTheFloor) {
+namespace {
+/// The same shadow scene at a scale: the near camera of a crate stack, and a camera hundreds of
+/// units from a structure as big as the far levels' (where a shadow view capped near the camera
+/// would hold none of it).
+class RenderShadowAtScale : public OffscreenTest, public testing::WithParamInterface<float> {};
+} // namespace
+
+TEST_P(RenderShadowAtScale, BlockShadowDarkensTheFloor) {
     REQUIRE_GPU();
+    const float scale = GetParam();
     // Looking straight down on a floor; the sun comes in at 45° so the block's shadow falls beside it.
-    AddCamera({0, 12, 0}, Quat::LookRotation({0, -1, 0}, {0, 0, 1}));
+    AddCamera(Vector3(0, 12, 0) * scale, Quat::LookRotation({0, -1, 0}, {0, 0, 1}));
     auto& sun = h.Create("Sun").AddComponent<engine::Light>();
     sun.transform().SetRotation(Quat::LookRotation(glm::normalize(Vector3(1, -1, 0))));
     sun.shadowStrength = 1.0f;
-    AddCube({0, -0.5f, 0}, {20, 1, 20}, Material::Create("Lit", {0.8f, 0.8f, 0.8f, 1}))
+    AddCube(Vector3(0, -0.5f, 0) * scale, Vector3(20, 1, 20) * scale,
+            Material::Create("Lit", {0.8f, 0.8f, 0.8f, 1}))
         .GetComponent<engine::MeshRenderer>()
         ->shadowCastingMode = engine::ShadowCastingMode::Off;
-    AddCube({0, 2.5f, 0}, Vector3(1.0f), Material::Create("Lit", {0.9f, 0.2f, 0.2f, 1}))
-        .GetComponent<engine::MeshRenderer>()
-        ->shadowCastingMode = engine::ShadowCastingMode::TwoSided;
-    Frame();
+    auto& block =
+        AddCube(Vector3(0, 2.5f, 0) * scale, Vector3(scale), Material::Create("Lit", {0.9f, 0.2f, 0.2f, 1}));
+    block.GetComponent<engine::MeshRenderer>()->shadowCastingMode = engine::ShadowCastingMode::TwoSided;
     auto* cam = engine::Camera::main();
-    Vector3 shadowed = cam->WorldToScreenPoint({2.5f, 0, 0});
-    Vector3 lit = cam->WorldToScreenPoint({-2.5f, 0, 0});
-    Rgba inShadow = Pixel(static_cast<int>(shadowed.x), static_cast<int>(shadowed.y));
-    Rgba inLight = Pixel(static_cast<int>(lit.x), static_cast<int>(lit.y));
-    EXPECT_LT(inShadow[0] + 40, inLight[0]) << "shadow " << inShadow[0] << " light " << inLight[0];
+    auto red = [&](Vector3 world) {
+        Vector3 at = cam->WorldToScreenPoint(world * scale);
+        return Pixel(static_cast<int>(at.x), static_cast<int>(at.y))[0];
+    };
+    Frame();
+    const int inShadow = red({2.5f, 0, 0}), inLight = red({-2.5f, 0, 0});
+    EXPECT_LT(inShadow + 40, inLight) << "shadow " << inShadow << " light " << inLight;
+
+    // Nothing moved: the map of the frame before serves, and the shadow stays.
+    Frame();
+    EXPECT_TRUE(render->Stats().shadowMapReused);
+    EXPECT_EQ(red({2.5f, 0, 0}), inShadow);
+    // The block moves over to the other side: the map is drawn again and the shadow follows it.
+    block.transform().SetPosition(Vector3(-5.0f, 2.5f, 0) * scale);
+    Frame();
+    EXPECT_FALSE(render->Stats().shadowMapReused);
+    EXPECT_GT(render->Stats().shadowDrawCalls, 0);
+    EXPECT_LT(red({-2.5f, 0, 0}) + 40, inLight);
 
     sun.shadows = engine::LightShadows::None;
     Frame();
-    Rgba unshadowed = Pixel(static_cast<int>(shadowed.x), static_cast<int>(shadowed.y));
-    EXPECT_NEAR(unshadowed[0], inLight[0], 3);
+    EXPECT_NEAR(red({-2.5f, 0, 0}), inLight, 3) << "no shadow without the light's";
 }
+
+INSTANTIATE_TEST_SUITE_P(NearAndFar, RenderShadowAtScale, testing::Values(1.0f, 25.0f));
 
 TEST_F(RenderPixels, MeshesUploadOnlyWhenChanged) {
     REQUIRE_GPU();
@@ -256,7 +278,7 @@ TEST(RenderTestScene, ShowsLitBlocksOverSkyAtThePhoneSize) {
                      std::abs(px[i * 4 + 2] - static_cast<int>(sky.b * 255 + 0.5f)) <= 1;
     EXPECT_GT(skyPixels, total / 10);
     EXPECT_LT(skyPixels, total * 9 / 10);
-    EXPECT_GT(render.Stats().shadowDrawCalls, 0);
+    EXPECT_TRUE(render.Stats().shadowDrawCalls > 0 || render.Stats().shadowMapReused);
     if (const char* keep = std::getenv("DEMOLITION_KEEP_SHOTS"))
         render.SaveScreenshot(std::string(keep) + "/test-scene.png");
 }
