@@ -1,4 +1,5 @@
 #include "app/autoplay/AutoplayPlayer.h"
+#include "engine/core/Compat.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
