@@ -151,10 +151,12 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
     engine::SceneSerializer::SetStrictChecks(options.strict);
 
     int status = 0;
-    std::optional<engine::RunStats> stats; // outlives the world, for the after-teardown line
-    if (options.stats) stats.emplace();
+    std::unique_ptr<engine::RunStats> stats; // outlives the world, for the after-teardown line
+    if (options.stats) stats = std::make_unique<engine::RunStats>();
     {
-        engine::World world;
+        // On the heap: where the host drives the frames they outlive this function (below).
+        auto worldHolder = std::make_unique<engine::World>();
+        engine::World& world = *worldHolder;
         // Order matters: the renderer pumps the window's events, which input then reads.
         world.AddService(engine::CreateRenderService(RenderOptionsFor(options)));
         if (!holds.empty()) world.AddService(std::make_unique<engine::InputScript>(std::move(holds)));
@@ -200,7 +202,15 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
             loop.fixedFrameTime = *options.dt;
         else if (!windowed)
             loop.fixedFrameTime = 1.0 / 60.0;
-        long frames = engine::MainLoop(loop).Run(world);
+        auto mainLoop = std::make_unique<engine::MainLoop>(loop);
+        long frames = mainLoop->Run(world);
+        if (!engine::platform::RunFramesBlocks()) {
+            // The page's frames have only begun and go on until the page closes: what they use stays.
+            (void)worldHolder.release();
+            (void)mainLoop.release();
+            (void)stats.release();
+            return 0;
+        }
         engine::Log::Info("Ran " + std::to_string(frames) + " frames of scene " + world.ActiveScene().name());
         if (stats) {
             stats->PrintExit(world);

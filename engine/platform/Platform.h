@@ -29,11 +29,10 @@ struct FrameDriver {
 /// `finished`. Natively this is a plain loop on the calling thread that returns after `finished`:
 /// the first Ctrl-C or SIGTERM ends the run after the frame under way, a second one ends the process
 /// at once. Where the host owns the loop (the browser calls us once per display frame) it returns
-/// to the host without returning to its caller (whose frame and locals stay alive, their destructors
-/// never run) and `finished` runs from the host's last callback.
+/// at once and `finished` runs from the host's last callback.
 void RunFrames(FrameDriver driver);
 
-/// True when RunFrames returns after the last frame (natively); false where it never returns.
+/// True when RunFrames returns only after the last frame (natively); false where it returns at once.
 bool RunFramesBlocks();
 
 // --- Clock --------------------------------------------------------------------------------------

@@ -1,6 +1,5 @@
 // The browser target (emscripten). The page owns the loop: RunFrames hands the step to the
-// browser's animation frames and never returns; there are no signals, no /proc and no display to
-// probe.
+// browser's animation frames and returns; there are no signals, no /proc and no display to probe.
 #include "engine/platform/Platform.h"
 
 #include <emscripten/emscripten.h>
@@ -29,11 +28,9 @@ void OneFrame(void*) {
 
 void RunFrames(FrameDriver driver) {
     running = std::make_unique<FrameDriver>(std::move(driver));
-    // 0 frames per second: follow the display (requestAnimationFrame); true: never return to the
-    // caller. The start-up code holds the world in its own frame, so that frame has to stay as it
-    // is: the call leaves it by a JS exception that skips every destructor and leaves the wasm
-    // stack pointer where it is, and the page keeps the program alive after main.
-    emscripten_set_main_loop_arg(&OneFrame, nullptr, 0, true);
+    // 0 frames per second: follow the display (requestAnimationFrame); false: return to the caller
+    // instead of unwinding its stack, so that what it owns stays alive only if it was made to last.
+    emscripten_set_main_loop_arg(&OneFrame, nullptr, 0, false);
 }
 
 bool RunFramesBlocks() {

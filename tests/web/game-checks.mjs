@@ -1,0 +1,53 @@
+// Browser checks of the game itself (app=game): the first level drawn on a phone, read back from a
+// screenshot. Called by run-tests.mjs with its harness (server, browser, check, expect, ...).
+import { join } from 'node:path';
+
+const LEVEL_TIMEOUT_MS = 90000;
+
+/// Share of the screenshot's middle (the structure's place) taken by the crates' warm browns, reds
+/// and oranges: the sky is blue and the ground green, so before the level draws this is about 0.
+async function structureShare(page, png) {
+  return page.evaluate(async (base64) => {
+    const image = new Image();
+    image.src = `data:image/png;base64,${base64}`;
+    await image.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = image.width;
+    canvas.height = image.height;
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const x0 = Math.floor(image.width * 0.1), x1 = Math.floor(image.width * 0.9);
+    const y0 = Math.floor(image.height * 0.25), y1 = Math.floor(image.height * 0.65);
+    const pixels = context.getImageData(x0, y0, x1 - x0, y1 - y0).data;
+    let warm = 0;
+    for (let i = 0; i < pixels.length; i += 4) {
+      const [r, g, b] = [pixels[i], pixels[i + 1], pixels[i + 2]];
+      if (r > g + 20 && r > b + 50) ++warm;
+    }
+    return warm / (pixels.length / 4);
+  }, png);
+}
+
+export async function gameChecks({ browser, server, builds, check, expect, phonePage, artifacts }) {
+  for (const build of builds) {
+    await check(`${build.mode} game draws Level01 on a phone`, async () => {
+      const lines = [];
+      const page = await phonePage(browser, lines);
+      await page.goto(`${server.url}?app=game${build.query}&scene=Level01`, { waitUntil: 'load' });
+      const end = Date.now() + LEVEL_TIMEOUT_MS;
+      let share = 0;
+      let png;
+      while (Date.now() < end) {
+        await new Promise((r) => setTimeout(r, 1000));
+        png = await page.screenshot({ encoding: 'base64' });
+        share = await structureShare(page, png);
+        if (share > 0.05) break;
+      }
+      await page.screenshot({ path: join(artifacts, `game-level01-${build.kind}.png`) });
+      const errors = lines.filter((line) => /pageerror|\[error\]|Aborted/.test(line));
+      expect(errors.length === 0, `errors on the page: ${errors.join(' | ')}`);
+      expect(share > 0.05, `the structure covers ${(100 * share).toFixed(1)}% of the middle of the screen (< 5%)`);
+      await page.close();
+    });
+  }
+}
