@@ -4,6 +4,31 @@ import { join } from 'node:path';
 
 const LEVEL_TIMEOUT_MS = 90000;
 
+/// Share of pixels that differ (by more than a little) between two screenshots inside a box given
+/// in fractions of the screen.
+async function changedShare(page, before, after, box) {
+  return page.evaluate(async (a, b, box) => {
+    const read = async (base64) => {
+      const image = new Image();
+      image.src = `data:image/png;base64,${base64}`;
+      await image.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const context = canvas.getContext('2d');
+      context.drawImage(image, 0, 0);
+      const x0 = Math.floor(image.width * box.x0), y0 = Math.floor(image.height * box.y0);
+      return context.getImageData(x0, y0, Math.floor(image.width * box.x1) - x0, Math.floor(image.height * box.y1) - y0).data;
+    };
+    const [p, q] = [await read(a), await read(b)];
+    let changed = 0;
+    for (let i = 0; i < p.length; i += 4) {
+      if (Math.abs(p[i] - q[i]) + Math.abs(p[i + 1] - q[i + 1]) + Math.abs(p[i + 2] - q[i + 2]) > 60) ++changed;
+    }
+    return changed / (p.length / 4);
+  }, before, after, box);
+}
+
 /// Share of the screenshot's middle (the structure's place) taken by the crates' warm browns, reds
 /// and oranges: the sky is blue and the ground green, so before the level draws this is about 0.
 async function structureShare(page, png) {
@@ -28,7 +53,45 @@ async function structureShare(page, png) {
   }, png);
 }
 
+const HUD_BOMBS = { x0: 0.75, y0: 0.0, x1: 1.0, y1: 0.12 }; // the bomb count, top right
+const STRUCTURE = { x0: 0.1, y0: 0.25, x1: 0.9, y1: 0.65 };
+
+/// Waits until the level's structure is on the screen; returns the screenshot (base64).
+async function waitForStructure(page, expect) {
+  const end = Date.now() + LEVEL_TIMEOUT_MS;
+  let share = 0;
+  let png;
+  while (Date.now() < end) {
+    await new Promise((r) => setTimeout(r, 1000));
+    png = await page.screenshot({ encoding: 'base64' });
+    share = await structureShare(page, png);
+    if (share > 0.05) break;
+  }
+  expect(share > 0.05, `the structure covers ${(100 * share).toFixed(1)}% of the middle of the screen (< 5%)`);
+  return png;
+}
+
 export async function gameChecks({ browser, server, builds, check, expect, phonePage, artifacts }) {
+  const build = builds.find((b) => !b.threaded) ?? builds[0];
+  await check(`${build.mode} game: a touch hold on the structure plants a bomb and the blast breaks it`, async () => {
+    const lines = [];
+    const page = await phonePage(browser, lines);
+    await page.goto(`${server.url}?app=game${build.query}&scene=Level01`, { waitUntil: 'load' });
+    const before = await waitForStructure(page, expect);
+    // on the upper crate, held until the ring fills (the page may run at a few frames a second)
+    await page.touchscreen.touchStart(120, 300);
+    await new Promise((r) => setTimeout(r, 4000));
+    await page.touchscreen.touchEnd();
+    await new Promise((r) => setTimeout(r, 5000));
+    const after = await page.screenshot({ encoding: 'base64' });
+    await page.screenshot({ path: join(artifacts, `game-blast-${build.kind}.png`) });
+    const counter = await changedShare(page, before, after, HUD_BOMBS);
+    const structure = await changedShare(page, before, after, STRUCTURE);
+    expect(counter > 0.005, `the bomb count did not change (${(100 * counter).toFixed(2)}% of its pixels)`);
+    expect(structure > 0.02, `the structure did not change (${(100 * structure).toFixed(2)}% of its pixels)`);
+    await page.close();
+  });
+
   for (const build of builds) {
     await check(`${build.mode} game draws Level01 on a phone`, async () => {
       const lines = [];
