@@ -203,23 +203,18 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
         else if (!windowed)
             loop.fixedFrameTime = 1.0 / 60.0;
         auto mainLoop = std::make_unique<engine::MainLoop>(loop);
-        long frames = mainLoop->Run(world);
-        if (!engine::platform::RunFramesBlocks()) {
-            // The page's frames have only begun and go on until the page closes: what they use stays.
-            (void)worldHolder.release();
-            (void)mainLoop.release();
-            (void)stats.release();
-            return 0;
-        }
-        engine::Log::Info("Ran " + std::to_string(frames) + " frames of scene " + world.ActiveScene().name());
-        if (stats) {
-            stats->PrintExit(world);
-            const auto islands = Trelvik::IslandDetach::Totals();
-            std::cout << "stats: islands detached " << islands.islands << " (cells " << islands.cells
-                      << ")\n";
-            PrintPlayStats();
-        }
-        if (player) {
+        // The run's closing lines, once its last frame has run: the figures and the bot's table.
+        auto closeRun = [&world, loop = mainLoop.get(), stats = stats.get(), player]() {
+            engine::Log::Info("Ran " + std::to_string(loop->FramesRun()) + " frames of scene " +
+                              world.ActiveScene().name());
+            if (stats) {
+                stats->PrintExit(world);
+                const auto islands = Trelvik::IslandDetach::Totals();
+                std::cout << "stats: islands detached " << islands.islands << " (cells " << islands.cells
+                          << ")\n";
+                PrintPlayStats();
+            }
+            if (!player) return 0;
             const auto& passes = player->FinishedLoops();
             for (std::size_t i = 0; i < passes.size(); ++i) {
                 std::cout << "autoplay: pass " << i + 1 << '\n';
@@ -227,8 +222,21 @@ int Run(const engine::AppOptions& options, const char* executablePath) {
             }
             if (!passes.empty()) std::cout << "autoplay: pass " << passes.size() + 1 << '\n';
             player->Report().Print(std::cout);
-            status = player->ExitStatus();
+            std::cout.flush();
+            return player->ExitStatus();
+        };
+        if (!engine::platform::RunFramesBlocks()) {
+            // The page's frames have only begun and go on until the page closes: what they use
+            // stays, and the closing lines come after their last frame.
+            mainLoop->SetAfterFinish([closeRun] { (void)closeRun(); });
+            mainLoop->Run(world);
+            (void)worldHolder.release();
+            (void)mainLoop.release();
+            (void)stats.release();
+            return 0;
         }
+        mainLoop->Run(world);
+        status = closeRun();
     } // the world goes first: services flush (screenshot, audio file) as they close
     engine::jobs::WaitForBlockingWork(); // a scene still loading ends before the process does
     if (stats) stats->PrintAfterTeardown();

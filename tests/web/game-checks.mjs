@@ -3,6 +3,7 @@
 import { join } from 'node:path';
 
 const LEVEL_TIMEOUT_MS = 90000;
+const AUTOPLAY_TIMEOUT_MS = 180000;
 
 /// Share of pixels that differ (by more than a little) between two screenshots inside a box given
 /// in fractions of the screen.
@@ -71,7 +72,7 @@ async function waitForStructure(page, expect) {
   return png;
 }
 
-export async function gameChecks({ browser, server, builds, check, expect, phonePage, artifacts }) {
+export async function gameChecks({ browser, server, builds, check, expect, phonePage, waitForLine, artifacts }) {
   const build = builds.find((b) => !b.threaded) ?? builds[0];
   await check(`${build.mode} game: a touch hold on the structure plants a bomb and the blast breaks it`, async () => {
     const lines = [];
@@ -92,11 +93,24 @@ export async function gameChecks({ browser, server, builds, check, expect, phone
     await page.close();
   });
 
+  await check(`${build.mode} game: ?autoplay=1&level=1 plays Level01 to a win and prints the table`, async () => {
+    const lines = [];
+    const page = await phonePage(browser, lines);
+    await page.goto(`${server.url}?app=game${build.query}&autoplay=1&level=1`, { waitUntil: 'load' });
+    const summary = await waitForLine(lines, /^autoplay: \d+ of \d+ level\(s\) won/, AUTOPLAY_TIMEOUT_MS);
+    expect(summary.startsWith('autoplay: 1 of 1 level(s) won'), summary);
+    const row = lines.find((line) => /^\s+1\s+Level01\s/.test(line));
+    expect(row && /\swon\s/.test(row), `table row: ${row}`);
+    await page.close();
+  });
+
   for (const build of builds) {
     await check(`${build.mode} game draws Level01 on a phone`, async () => {
       const lines = [];
       const page = await phonePage(browser, lines);
       await page.goto(`${server.url}?app=game${build.query}&scene=Level01`, { waitUntil: 'load' });
+      const picked = await page.evaluate(() => self.Demolition.build);
+      expect(picked === `game-${build.kind}`, `the page picked ${picked}`);
       const end = Date.now() + LEVEL_TIMEOUT_MS;
       let share = 0;
       let png;

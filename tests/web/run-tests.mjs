@@ -134,7 +134,7 @@ async function main() {
     });
 
     if (options.app === 'game') {
-      await gameChecks({ browser, server, builds, check, expect, phonePage, artifacts });
+      await gameChecks({ browser, server, builds, check, expect, phonePage, waitForLine, artifacts });
     } else {
       for (const build of builds) {
         await check(`${build.mode} build loads in a phone viewport and runs the VOX reader`, async () => {
