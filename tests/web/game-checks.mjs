@@ -72,7 +72,7 @@ async function waitForStructure(page, expect) {
   return png;
 }
 
-export async function gameChecks({ browser, server, builds, check, expect, phonePage, waitForLine, artifacts }) {
+export async function gameChecks({ browser, server, builds, check, expect, phonePage, waitForLine, artifacts, levels }) {
   const build = builds.find((b) => !b.threaded) ?? builds[0];
   await check(`${build.mode} game: a touch hold on the structure plants a bomb and the blast breaks it`, async () => {
     const lines = [];
@@ -93,16 +93,19 @@ export async function gameChecks({ browser, server, builds, check, expect, phone
     await page.close();
   });
 
-  await check(`${build.mode} game: ?autoplay=1&level=1 plays Level01 to a win and prints the table`, async () => {
-    const lines = [];
-    const page = await phonePage(browser, lines);
-    await page.goto(`${server.url}?app=game${build.query}&autoplay=1&level=1`, { waitUntil: 'load' });
-    const summary = await waitForLine(lines, /^autoplay: \d+ of \d+ level\(s\) won/, AUTOPLAY_TIMEOUT_MS);
-    expect(summary.startsWith('autoplay: 1 of 1 level(s) won'), summary);
-    const row = lines.find((line) => /^\s+1\s+Level01\s/.test(line));
-    expect(row && /\swon\s/.test(row), `table row: ${row}`);
-    await page.close();
-  });
+  for (const level of levels) {
+    const scene = `Level${String(level).padStart(2, '0')}`;
+    await check(`${build.mode} game: ?autoplay=1&level=${level} plays ${scene} to a win and prints the table`, async () => {
+      const lines = [];
+      const page = await phonePage(browser, lines);
+      await page.goto(`${server.url}?app=game${build.query}&autoplay=1&level=${level}`, { waitUntil: 'load' });
+      const summary = await waitForLine(lines, /^autoplay: \d+ of \d+ level\(s\) won/, AUTOPLAY_TIMEOUT_MS);
+      expect(summary.startsWith('autoplay: 1 of 1 level(s) won'), summary);
+      const row = lines.find((line) => new RegExp(`^\\s+${level}\\s+${scene}\\s`).test(line));
+      expect(row && /\swon\s/.test(row), `table row: ${row}`);
+      await page.close();
+    });
+  }
 
   for (const build of builds) {
     await check(`${build.mode} game draws Level01 on a phone`, async () => {

@@ -2,7 +2,7 @@
 // Browser tests: serves a built dist/ folder from 127.0.0.1 on a free port with scripts/serve-web.mjs,
 // drives Debian's Chromium through puppeteer-core in a phone viewport (390x844, DPR 3, touch) and
 // checks the page and the program on it. Every process it starts is ended by its pid.
-//   node tests/web/run-tests.mjs --dist build-web/dist [--app smoke]
+//   node tests/web/run-tests.mjs --dist build-web/dist [--app smoke | --app game [--autoplay-levels 1,2,3]]
 // Screenshots go to tests/web/artifacts/. Exit status 0 when every check passed.
 import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync } from 'node:fs';
@@ -18,10 +18,11 @@ const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, h
 const PROGRAM_TIMEOUT_MS = 60000;
 
 function parseArgs(argv) {
-  const options = { dist: join(repo, 'build-web', 'dist'), app: 'smoke' };
+  const options = { dist: join(repo, 'build-web', 'dist'), app: 'smoke', levels: [1] };
   for (let i = 0; i < argv.length; ++i) {
     if (argv[i] === '--dist') options.dist = resolve(argv[++i] ?? '');
     else if (argv[i] === '--app') options.app = argv[++i] ?? '';
+    else if (argv[i] === '--autoplay-levels') options.levels = (argv[++i] ?? '').split(',').map(Number);
     else {
       console.error(`run-tests: unknown argument '${argv[i]}'`);
       process.exit(2);
@@ -134,7 +135,8 @@ async function main() {
     });
 
     if (options.app === 'game') {
-      await gameChecks({ browser, server, builds, check, expect, phonePage, waitForLine, artifacts });
+      await gameChecks({ browser, server, builds, check, expect, phonePage, waitForLine, artifacts,
+                        levels: options.levels });
     } else {
       for (const build of builds) {
         await check(`${build.mode} build loads in a phone viewport and runs the VOX reader`, async () => {
