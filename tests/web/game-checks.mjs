@@ -4,6 +4,7 @@ import { join } from 'node:path';
 
 const LEVEL_TIMEOUT_MS = 90000;
 const AUTOPLAY_TIMEOUT_MS = 180000;
+const HOLD_TIMEOUT_MS = 30000;
 
 /// Share of pixels that differ (by more than a little) between two screenshots inside a box given
 /// in fractions of the screen.
@@ -79,16 +80,22 @@ export async function gameChecks({ browser, server, builds, check, expect, phone
     const page = await phonePage(browser, lines);
     await page.goto(`${server.url}?app=game${build.query}&scene=Level01`, { waitUntil: 'load' });
     const before = await waitForStructure(page, expect);
-    // on the upper crate, held until the ring fills (the page may run at a few frames a second)
+    // on the upper crate, held until the ring fills and the bomb goes in (a slow machine draws a
+    // few frames a second, so the hold lasts until the count changes)
     await page.touchscreen.touchStart(120, 300);
-    await new Promise((r) => setTimeout(r, 4000));
+    let counter = 0;
+    for (const end = Date.now() + HOLD_TIMEOUT_MS; counter <= 0.005 && Date.now() < end;) {
+      await new Promise((r) => setTimeout(r, 500));
+      counter = await changedShare(page, before, await page.screenshot({ encoding: 'base64' }), HUD_BOMBS);
+    }
     await page.touchscreen.touchEnd();
-    await new Promise((r) => setTimeout(r, 5000));
-    const after = await page.screenshot({ encoding: 'base64' });
-    await page.screenshot({ path: join(artifacts, `game-blast-${build.kind}.png`) });
-    const counter = await changedShare(page, before, after, HUD_BOMBS);
-    const structure = await changedShare(page, before, after, STRUCTURE);
     expect(counter > 0.005, `the bomb count did not change (${(100 * counter).toFixed(2)}% of its pixels)`);
+    let structure = 0;
+    for (const end = Date.now() + HOLD_TIMEOUT_MS; structure <= 0.02 && Date.now() < end;) {
+      await new Promise((r) => setTimeout(r, 1000));
+      structure = await changedShare(page, before, await page.screenshot({ encoding: 'base64' }), STRUCTURE);
+    }
+    await page.screenshot({ path: join(artifacts, `game-blast-${build.kind}.png`) });
     expect(structure > 0.02, `the structure did not change (${(100 * structure).toFixed(2)}% of its pixels)`);
     await page.close();
   });
