@@ -4,6 +4,8 @@
 #                Chromium) when the web toolchain and its dependency cache are installed
 #   --native     only the native tests
 #   --web        only the browser build's tests (fails when the web toolchain is missing)
+#   --web-game   only the game in the browser: the single-threaded build of the whole game and its
+#                browser tests (drawing Level01 on a phone page)
 set -euo pipefail
 cd "$(dirname "$0")"
 native=1
@@ -11,6 +13,10 @@ web=auto
 case "${1:-}" in
     --native) web=0; shift ;;
     --web) native=0; web=1; shift ;;
+    --web-game)
+        shift
+        scripts/build-web.sh --st --game
+        exec ctest --test-dir build-web-st --output-on-failure -L game "$@" ;;
 esac
 jobs=$(nproc 2>/dev/null || echo 2)
 status=0

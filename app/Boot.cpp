@@ -125,6 +125,11 @@ int CompareWithRecording(const Replay& replay, std::uint64_t hash) {
 
 int Run(const engine::AppOptions& given, const char* executablePath) {
     engine::AppOptions options = given;
+    if (!engine::platform::RunFramesBlocks() && (!options.replay.empty() || !options.recordInput.empty())) {
+        // Their services hold this call's recording, and a page's frames outlive the call.
+        std::cerr << "demolition: --replay and --record-input need a run whose frames this program drives\n";
+        return 2;
+    }
     // A replay brings the settings its run was recorded with; a recording keeps them.
     Replay replay;
     if (!options.replay.empty()) {
@@ -212,10 +217,12 @@ int Run(const engine::AppOptions& given, const char* executablePath) {
     engine::SceneSerializer::SetStrictChecks(options.strict);
 
     int status = 0;
-    std::optional<engine::RunStats> stats; // outlives the world, for the after-teardown line
-    if (options.stats) stats.emplace();
+    std::unique_ptr<engine::RunStats> stats; // outlives the world, for the after-teardown line
+    if (options.stats) stats = std::make_unique<engine::RunStats>();
     {
-        engine::World world;
+        // On the heap: where the host drives the frames they outlive this function (below).
+        auto worldHolder = std::make_unique<engine::World>();
+        engine::World& world = *worldHolder;
         // Order matters: the renderer pumps the window's events, which input then reads.
         world.AddService(engine::CreateRenderService(RenderOptionsFor(options)));
         if (!holds.empty()) world.AddService(std::make_unique<engine::InputScript>(std::move(holds)));
@@ -265,16 +272,41 @@ int Run(const engine::AppOptions& given, const char* executablePath) {
             loop.fixedFrameTime = *options.dt;
         else if (!windowed)
             loop.fixedFrameTime = 1.0 / 60.0;
-        long frames = engine::MainLoop(loop).Run(world);
-        engine::Log::Info("Ran " + std::to_string(frames) + " frames of scene " + world.ActiveScene().name());
-        if (stats) {
-            stats->PrintExit(world);
-            const auto islands = Trelvik::IslandDetach::Totals();
-            std::cout << "stats: islands detached " << islands.islands << " (cells " << islands.cells
-                      << ")\n";
-            PrintPlayStats();
+        auto mainLoop = std::make_unique<engine::MainLoop>(loop);
+        // The run's closing lines, once its last frame has run: the figures and the bot's table.
+        auto closeRun = [&world, loop = mainLoop.get(), stats = stats.get(), player]() {
+            engine::Log::Info("Ran " + std::to_string(loop->FramesRun()) + " frames of scene " +
+                              world.ActiveScene().name());
+            if (stats) {
+                stats->PrintExit(world);
+                const auto islands = Trelvik::IslandDetach::Totals();
+                std::cout << "stats: islands detached " << islands.islands << " (cells " << islands.cells
+                          << ")\n";
+                PrintPlayStats();
+            }
+            if (!player) return 0;
+            const auto& passes = player->FinishedLoops();
+            for (std::size_t i = 0; i < passes.size(); ++i) {
+                std::cout << "autoplay: pass " << i + 1 << '\n';
+                passes[i].Print(std::cout);
+            }
+            if (!passes.empty()) std::cout << "autoplay: pass " << passes.size() + 1 << '\n';
+            player->Report().Print(std::cout);
+            std::cout.flush();
+            return player->ExitStatus();
+        };
+        if (!engine::platform::RunFramesBlocks()) {
+            // The page's frames have only begun and go on until the page closes: what they use
+            // stays, and the closing lines come after their last frame.
+            mainLoop->SetAfterFinish([closeRun] { (void)closeRun(); });
+            mainLoop->Run(world);
+            (void)worldHolder.release();
+            (void)mainLoop.release();
+            (void)stats.release();
+            return 0;
         }
-
+        mainLoop->Run(world);
+        status = closeRun();
         if (options.stateHashEvery >= 0 || !options.replay.empty() || !options.recordInput.empty()) {
             const std::uint64_t hash = HashState(world);
             std::cout << StateLine(hash) << '\n';
@@ -287,17 +319,6 @@ int Run(const engine::AppOptions& given, const char* executablePath) {
                 }
             }
             if (!options.replay.empty()) status = CompareWithRecording(replay, hash);
-        }
-        if (stats) stats->PrintExit(world);
-        if (player) {
-            const auto& passes = player->FinishedLoops();
-            for (std::size_t i = 0; i < passes.size(); ++i) {
-                std::cout << "autoplay: pass " << i + 1 << '\n';
-                passes[i].Print(std::cout);
-            }
-            if (!passes.empty()) std::cout << "autoplay: pass " << passes.size() + 1 << '\n';
-            player->Report().Print(std::cout);
-            status = player->ExitStatus();
         }
     } // the world goes first: services flush (screenshot, audio file) as they close
     engine::jobs::WaitForBlockingWork(); // a scene still loading ends before the process does

@@ -3,6 +3,9 @@
 # -dev packages, seen through a folder of links so that the host's C library headers stay out.
 # DEMOLITION_WEB_THREADS picks the cache tree: ON = pthreads + oneTBB (mt), OFF = single-threaded (st).
 option(DEMOLITION_WEB_THREADS "Browser build with pthreads and oneTBB" ON)
+# The game itself (all libraries and the app) besides the pure libraries; off by default while its
+# page does not draw yet, so the default test run builds only what it tests.
+option(DEMOLITION_WEB_GAME "Browser build of the whole game (scripts/build-web.sh --game)" OFF)
 set(DEMOLITION_WEB_POOL_SIZE 4 CACHE STRING "Workers the threaded browser build starts with the page")
 
 if(NOT DEMOLITION_WEB_DEPS)
@@ -71,6 +74,32 @@ find_path(WEB_PHYSFS_INCLUDE NAMES physfs.h REQUIRED)
 add_library(PkgConfig::PHYSFS STATIC IMPORTED GLOBAL)
 set_target_properties(PkgConfig::PHYSFS PROPERTIES IMPORTED_LOCATION ${WEB_PHYSFS_LIBRARY}
                                                    INTERFACE_INCLUDE_DIRECTORIES ${WEB_PHYSFS_INCLUDE})
+
+# The game's libraries from the cache, under the native build's target names.
+find_library(WEB_SDL2_LIBRARY NAMES SDL2 REQUIRED)
+find_path(WEB_SDL2_INCLUDE NAMES SDL2/SDL.h REQUIRED)
+add_library(SDL2::SDL2 STATIC IMPORTED GLOBAL)
+set_target_properties(SDL2::SDL2 PROPERTIES IMPORTED_LOCATION ${WEB_SDL2_LIBRARY}
+                                            INTERFACE_INCLUDE_DIRECTORIES "${WEB_SDL2_INCLUDE};${WEB_SDL2_INCLUDE}/SDL2")
+find_path(WEB_BULLET_INCLUDE NAMES btBulletDynamicsCommon.h PATH_SUFFIXES bullet REQUIRED)
+add_library(PkgConfig::BULLET INTERFACE IMPORTED GLOBAL)
+foreach(part BulletDynamics BulletCollision LinearMath)
+    find_library(WEB_BULLET_${part} NAMES ${part} REQUIRED)
+    target_link_libraries(PkgConfig::BULLET INTERFACE ${WEB_BULLET_${part}})
+endforeach()
+set_target_properties(PkgConfig::BULLET PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${WEB_BULLET_INCLUDE})
+# stb is header-only: the host's copy, as for the other header-only libraries.
+if(NOT EXISTS /usr/include/stb)
+    message(FATAL_ERROR "/usr/include/stb is missing: run scripts/install-deps.sh --web")
+endif()
+file(CREATE_LINK /usr/include/stb ${web_host_headers}/stb SYMBOLIC)
+add_library(web_stb STATIC ${CMAKE_CURRENT_LIST_DIR}/web/StbImplementation.c)
+target_include_directories(web_stb SYSTEM PUBLIC ${web_host_headers} ${web_host_headers}/stb)
+target_compile_options(web_stb PRIVATE -w)
+add_library(PkgConfig::STB ALIAS web_stb)
+# emscripten's OpenAL (over Web Audio); sound files decode with our own WAV reader.
+add_library(PkgConfig::OPENAL INTERFACE IMPORTED GLOBAL)
+set_target_properties(PkgConfig::OPENAL PROPERTIES INTERFACE_LINK_LIBRARIES -lopenal)
 
 if(DEMOLITION_TESTS)
     find_package(GTest REQUIRED CONFIG)

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Configures (once) and builds the browser build into build-web/ (pthreads + oneTBB) with the `web`
 # preset; `--st` builds the single-threaded variant into build-web-st/. Needs the dependency cache
-# (scripts/web-deps.sh). Shared by test.sh.
+# (scripts/web-deps.sh). Shared by test.sh. `--game` builds the whole game too (dist/game-*.js, the
+# packed assets from the native build's build/bin/assets.zip, which it builds first).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=web
+game=OFF
 for arg in "$@"; do
     case "$arg" in
         --st) preset=web-st ;;
-        *) echo "build-web: unknown option '$arg' (expected --st)" >&2; exit 2 ;;
+        --game) game=ON ;;
+        *) echo "build-web: unknown option '$arg' (expected --st or --game)" >&2; exit 2 ;;
     esac
 done
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
@@ -20,4 +23,10 @@ if [[ ! -f $dir/CMakeCache.txt || ! ( -f $dir/build.ninja || -f $dir/Makefile ) 
 fi
 jobs=$(nproc 2>/dev/null || echo 2)
 ((jobs > 6)) && jobs=6
+if [[ $game == ON ]]; then
+    # the level models in the packed assets come from the native level-gen
+    [[ -f build/CMakeCache.txt ]] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build build --parallel "$jobs" --target assets
+fi
+cmake -S . -B "$dir" -DDEMOLITION_WEB_GAME=$game >/dev/null
 cmake --build "$dir" --parallel "$jobs"

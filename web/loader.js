@@ -4,7 +4,9 @@
 // and pauses the game while the tab is hidden.
 //
 // Query options: ?app=NAME loads NAME-mt.js / NAME-st.js (default "game"); ?threads=0 forces the
-// single-threaded build. Everything else stays in location.search for the program to read.
+// single-threaded build. Every other option becomes the program's command line, read by the same
+// parser as natively: ?scene=Level01&autoplay=1&level=2 runs `--scene Level01 --autoplay --level 2`
+// (an on/off flag is given for 1, true or an empty value and left out for 0 or false).
 (function () {
   'use strict';
 
@@ -15,6 +17,22 @@
   const appName = (params.get('app') || 'game').replace(/[^A-Za-z0-9_-]/g, '');
   const threaded = self.crossOriginIsolated === true && params.get('threads') !== '0';
   const build = `${appName}-${threaded ? 'mt' : 'st'}`;
+
+  const PAGE_OPTIONS = new Set(['app', 'threads']);
+  const ON_OFF_FLAGS = new Set(['headless', 'no-render', 'list-assets', 'mute', 'dump-scene', 'stats', 'fps',
+                                'autoplay', 'strict']);
+  function commandLine() {
+    const args = [];
+    for (const [name, value] of params) {
+      if (PAGE_OPTIONS.has(name) || !/^[a-z][a-z0-9-]*$/.test(name)) continue;
+      if (ON_OFF_FLAGS.has(name)) {
+        if (['', '1', 'true'].includes(value)) args.push(`--${name}`);
+      } else {
+        args.push(`--${name}`, value);
+      }
+    }
+    return args;
+  }
 
   const canvas = document.getElementById('canvas');
   const loading = document.getElementById('loading');
@@ -124,7 +142,7 @@
   // --- the program: its wasm is fetched here so the bar can show its progress ---
   const Module = (self.Module = {
     canvas,
-    arguments: [],
+    arguments: commandLine(),
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     locateFile: (path) => path,

@@ -2,6 +2,7 @@
 // that end a try or a level.
 #include "app/autoplay/AutoplayPlayer.h"
 #include "app/autoplay/AutoplayShared.h"
+#include "engine/core/Compat.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"

@@ -1,4 +1,5 @@
 #include "app/autoplay/ScreenReader.h"
+#include "engine/core/Compat.h"
 
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"

@@ -1,4 +1,5 @@
 #include "engine/app/AppOptions.h"
+#include "engine/core/Compat.h"
 
 #include <CLI/CLI.hpp>
 

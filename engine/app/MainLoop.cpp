@@ -50,6 +50,7 @@ void MainLoop::Finish(World& world, bool interrupted) {
         FrameProfile::SetEnabled(false);
     }
     world.NotifyQuit();
+    if (afterFinish) afterFinish();
 }
 
 } // namespace engine

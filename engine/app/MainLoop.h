@@ -6,6 +6,7 @@
 //
 //   engine::MainLoop loop({.frames = 120, .fixedFrameTime = 1.0 / 60.0});
 //   loop.Run(world);
+#include <functional>
 #include <optional>
 
 #include "engine/app/FrameStats.h"
@@ -37,7 +38,11 @@ public:
 
     long FramesRun() const { return frames; }
 
+    /// Runs at the very end of Finish: the run's own closing lines where Run did not wait for it.
+    void SetAfterFinish(std::function<void()> hook) { afterFinish = std::move(hook); }
+
 private:
+    std::function<void()> afterFinish;
     MainLoopSettings settings;
     FrameStats stats;
     long frames = 0;

@@ -1,4 +1,5 @@
 #include "engine/input/InputScript.h"
+#include "engine/core/Compat.h"
 
 #include "engine/input/Input.h"
 

@@ -2,13 +2,14 @@
 // Browser tests: serves a built dist/ folder from 127.0.0.1 on a free port with scripts/serve-web.mjs,
 // drives Debian's Chromium through puppeteer-core in a phone viewport (390x844, DPR 3, touch) and
 // checks the page and the program on it. Every process it starts is ended by its pid.
-//   node tests/web/run-tests.mjs --dist build-web/dist [--app smoke]
+//   node tests/web/run-tests.mjs --dist build-web/dist [--app smoke | --app game [--autoplay-levels 1,2,3]]
 // Screenshots go to tests/web/artifacts/. Exit status 0 when every check passed.
 import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
+import { gameChecks } from './game-checks.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const repo = resolve(here, '..', '..');
@@ -17,10 +18,11 @@ const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, h
 const PROGRAM_TIMEOUT_MS = 60000;
 
 function parseArgs(argv) {
-  const options = { dist: join(repo, 'build-web', 'dist'), app: 'smoke' };
+  const options = { dist: join(repo, 'build-web', 'dist'), app: 'smoke', levels: [1] };
   for (let i = 0; i < argv.length; ++i) {
     if (argv[i] === '--dist') options.dist = resolve(argv[++i] ?? '');
     else if (argv[i] === '--app') options.app = argv[++i] ?? '';
+    else if (argv[i] === '--autoplay-levels') options.levels = (argv[++i] ?? '').split(',').map(Number);
     else {
       console.error(`run-tests: unknown argument '${argv[i]}'`);
       process.exit(2);
@@ -132,85 +134,90 @@ async function main() {
       expect(outside.status === 404, `a path outside the folder answered ${outside.status}`);
     });
 
-    for (const build of builds) {
-      await check(`${build.mode} build loads in a phone viewport and runs the VOX reader`, async () => {
+    if (options.app === 'game') {
+      await gameChecks({ browser, server, builds, check, expect, phonePage, waitForLine, artifacts,
+                        levels: options.levels });
+    } else {
+      for (const build of builds) {
+        await check(`${build.mode} build loads in a phone viewport and runs the VOX reader`, async () => {
+          const lines = [];
+          const page = await phonePage(browser, lines);
+          await page.goto(`${server.url}?app=${options.app}${build.query}`, { waitUntil: 'load' });
+          const line = await waitForLine(lines, /vox smoke (ok|failed)/, PROGRAM_TIMEOUT_MS);
+          expect(line.startsWith(`vox smoke ok (${build.mode})`), line);
+          expect(/ [1-9]\d* models, [1-9]\d* voxels/.test(line), `no models or voxels: ${line}`);
+          const state = await page.evaluate(() => {
+            const canvas = document.getElementById('canvas');
+            return {
+              isolated: self.crossOriginIsolated,
+              threaded: self.Demolition.threaded,
+              width: canvas.width,
+              height: canvas.height,
+              cssWidth: canvas.clientWidth,
+              cssHeight: canvas.clientHeight,
+              touchAction: getComputedStyle(canvas).touchAction,
+              loadingShown: getComputedStyle(document.getElementById('loading')).display !== 'none',
+            };
+          });
+          expect(state.isolated === true, 'page is not cross-origin isolated');
+          expect(state.threaded === build.threaded, `picked threaded=${state.threaded}`);
+          expect(state.cssWidth === PHONE.width && state.cssHeight === PHONE.height,
+                 `canvas is ${state.cssWidth}x${state.cssHeight} CSS px, not the viewport`);
+          expect(state.width * state.height <= 1600 * 900 && state.width > PHONE.width,
+                 `render size ${state.width}x${state.height} not between CSS size and the pixel cap`);
+          expect(Math.abs(state.width / state.height - PHONE.width / PHONE.height) < 0.01, 'render size lost the aspect');
+          expect(state.touchAction === 'none', `touch-action is ${state.touchAction}`);
+          expect(!state.loadingShown, 'loading bar still shown after start');
+          await page.screenshot({ path: join(artifacts, `${options.app}-${build.kind}.png`) });
+          await page.close();
+        });
+      }
+
+      await check('first touch resumes audio; hiding the tab calls the pause hook', async () => {
         const lines = [];
         const page = await phonePage(browser, lines);
-        await page.goto(`${server.url}?app=${options.app}${build.query}`, { waitUntil: 'load' });
-        const line = await waitForLine(lines, /vox smoke (ok|failed)/, PROGRAM_TIMEOUT_MS);
-        expect(line.startsWith(`vox smoke ok (${build.mode})`), line);
-        expect(/ [1-9]\d* models, [1-9]\d* voxels/.test(line), `no models or voxels: ${line}`);
-        const state = await page.evaluate(() => {
-          const canvas = document.getElementById('canvas');
-          return {
-            isolated: self.crossOriginIsolated,
-            threaded: self.Demolition.threaded,
-            width: canvas.width,
-            height: canvas.height,
-            cssWidth: canvas.clientWidth,
-            cssHeight: canvas.clientHeight,
-            touchAction: getComputedStyle(canvas).touchAction,
-            loadingShown: getComputedStyle(document.getElementById('loading')).display !== 'none',
+        await page.goto(`${server.url}?app=${options.app}${builds[0].query}`, { waitUntil: 'load' });
+        await waitForLine(lines, /vox smoke/, PROGRAM_TIMEOUT_MS);
+        // A context made by the program, suspended as a phone's browser holds it until a gesture.
+        const before = await page.evaluate(async () => {
+          self.testAudio = new AudioContext();
+          await self.testAudio.suspend();
+          self.pauses = [];
+          self.Demolition.onPause((hidden) => self.pauses.push(hidden));
+          return self.testAudio.state;
+        });
+        expect(before === 'suspended', `audio context is ${before} before the touch`);
+        await page.touchscreen.tap(195, 422);
+        await page.waitForFunction(() => self.testAudio.state === 'running', { timeout: 5000 });
+        const pauses = await page.evaluate(() => {
+          for (const state of ['hidden', 'visible']) {
+            Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => state });
+            document.dispatchEvent(new Event('visibilitychange'));
+          }
+          return self.pauses;
+        });
+        expect(JSON.stringify(pauses) === '[true,false]', `pause hook saw ${JSON.stringify(pauses)}`);
+        await page.close();
+      });
+
+      await check('a browser without WebGL2 gets a message on the page', async () => {
+        const lines = [];
+        const page = await phonePage(browser, lines);
+        await page.evaluateOnNewDocument(() => {
+          const original = HTMLCanvasElement.prototype.getContext;
+          HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+            return kind === 'webgl2' ? null : original.call(this, kind, ...rest);
           };
         });
-        expect(state.isolated === true, 'page is not cross-origin isolated');
-        expect(state.threaded === build.threaded, `picked threaded=${state.threaded}`);
-        expect(state.cssWidth === PHONE.width && state.cssHeight === PHONE.height,
-               `canvas is ${state.cssWidth}x${state.cssHeight} CSS px, not the viewport`);
-        expect(state.width * state.height <= 1600 * 900 && state.width > PHONE.width,
-               `render size ${state.width}x${state.height} not between CSS size and the pixel cap`);
-        expect(Math.abs(state.width / state.height - PHONE.width / PHONE.height) < 0.01, 'render size lost the aspect');
-        expect(state.touchAction === 'none', `touch-action is ${state.touchAction}`);
-        expect(!state.loadingShown, 'loading bar still shown after start');
-        await page.screenshot({ path: join(artifacts, `${options.app}-${build.kind}.png`) });
+        await page.goto(`${server.url}?app=${options.app}`, { waitUntil: 'load' });
+        const shown = await page.evaluate(() => {
+          const box = document.getElementById('error');
+          return box.hidden ? '' : box.textContent;
+        });
+        expect(shown.includes('needs WebGL 2'), `error box: '${shown}'`);
         await page.close();
       });
     }
-
-    await check('first touch resumes audio; hiding the tab calls the pause hook', async () => {
-      const lines = [];
-      const page = await phonePage(browser, lines);
-      await page.goto(`${server.url}?app=${options.app}${builds[0].query}`, { waitUntil: 'load' });
-      await waitForLine(lines, /vox smoke/, PROGRAM_TIMEOUT_MS);
-      // A context made by the program, suspended as a phone's browser holds it until a gesture.
-      const before = await page.evaluate(async () => {
-        self.testAudio = new AudioContext();
-        await self.testAudio.suspend();
-        self.pauses = [];
-        self.Demolition.onPause((hidden) => self.pauses.push(hidden));
-        return self.testAudio.state;
-      });
-      expect(before === 'suspended', `audio context is ${before} before the touch`);
-      await page.touchscreen.tap(195, 422);
-      await page.waitForFunction(() => self.testAudio.state === 'running', { timeout: 5000 });
-      const pauses = await page.evaluate(() => {
-        for (const state of ['hidden', 'visible']) {
-          Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => state });
-          document.dispatchEvent(new Event('visibilitychange'));
-        }
-        return self.pauses;
-      });
-      expect(JSON.stringify(pauses) === '[true,false]', `pause hook saw ${JSON.stringify(pauses)}`);
-      await page.close();
-    });
-
-    await check('a browser without WebGL2 gets a message on the page', async () => {
-      const lines = [];
-      const page = await phonePage(browser, lines);
-      await page.evaluateOnNewDocument(() => {
-        const original = HTMLCanvasElement.prototype.getContext;
-        HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
-          return kind === 'webgl2' ? null : original.call(this, kind, ...rest);
-        };
-      });
-      await page.goto(`${server.url}?app=${options.app}`, { waitUntil: 'load' });
-      const shown = await page.evaluate(() => {
-        const box = document.getElementById('error');
-        return box.hidden ? '' : box.textContent;
-      });
-      expect(shown.includes('needs WebGL 2'), `error box: '${shown}'`);
-      await page.close();
-    });
   } finally {
     await browser.close().catch(() => {});
     endStarted();

@@ -14,7 +14,7 @@
 // destroyed the object (the run then skips its ending).
 #include "voxel/VoxelObject.h"
 
-#include <coroutine>
+#include "engine/core/Compat.h"
 #include <exception>
 
 #include <glm/vec3.hpp>

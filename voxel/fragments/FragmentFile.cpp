@@ -1,4 +1,5 @@
 #include "voxel/fragments/FragmentFile.h"
+#include "engine/core/Compat.h"
 
 #include "engine/core/Printable.h"
 

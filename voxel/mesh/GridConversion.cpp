@@ -1,4 +1,5 @@
 #include "voxel/mesh/GridConversion.h"
+#include "engine/core/Compat.h"
 
 #include "voxel/mesh/MeshAssembly.h"
 

@@ -1,4 +1,5 @@
 #include "voxel/mesh/MeshAssembly.h"
+#include "engine/core/Compat.h"
 
 #include "engine/core/Log.h"
 #include "engine/jobs/Jobs.h"

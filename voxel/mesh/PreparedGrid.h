@@ -11,6 +11,7 @@
 //   // optional: a job without it builds the same from `blocks`
 //
 // Ordinary heap memory owned by whoever holds the pointer; it is no job buffer.
+#include "engine/core/Compat.h"
 #include "voxel/mesh/GreedyMesher.h"
 
 #include <algorithm>

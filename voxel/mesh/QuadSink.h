@@ -7,6 +7,7 @@
 //   Trelvik::QuadSink sink(job.quads, job.quadIndex);
 //   GreedyMesher::MeshPlane(..., sink);
 //   sink.Flush();   // also done by the destructor
+#include "engine/core/Compat.h"
 #include "engine/jobs/NativeContainers.h"
 #include "voxel/mesh/GreedyMesher.h"
 #include "voxel/mesh/MeshQuad.h"

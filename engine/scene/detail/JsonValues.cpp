@@ -1,4 +1,5 @@
 #include "engine/scene/detail/JsonValues.h"
+#include "engine/core/Compat.h"
 
 #include <charconv>
 #include <cstdlib>

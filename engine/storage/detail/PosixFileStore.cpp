@@ -1,9 +1,13 @@
 // The native storage backend: the atomic writer's POSIX calls, the folder store built on them and
-// the default data folder's lookup.
+// the default data folder's lookup. The browser build uses it over emscripten's file system, with
+// the data folder written back to IndexedDB after every write.
 #include "engine/storage/AtomicFile.h"
 #include "engine/storage/FolderStore.h"
 #include "engine/platform/Platform.h"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,6 +88,12 @@ void SyncFolder(const std::filesystem::path& folder) {
         ::fsync(dir);
         ::close(dir);
     }
+#if defined(__EMSCRIPTEN__)
+    // In the browser the data folder lives in memory over IndexedDB: the page's hook writes it back.
+    EM_ASM({
+        if (Module.syncStoredFiles) Module.syncStoredFiles();
+    });
+#endif
 }
 
 std::filesystem::path FolderOf(const std::filesystem::path& file) {
