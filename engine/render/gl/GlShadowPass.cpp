@@ -8,7 +8,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
-#include <bit>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -77,7 +77,11 @@ bool GlShadowPass::SameAsLastDraw(const std::vector<DrawItem>& drawItems, const 
                                   int size) {
     frameKey.clear(); // keeps its memory: no allocation once the scene has settled
     auto addFloats = [&](const float* values, int count) {
-        for (int i = 0; i < count; ++i) frameKey.push_back(std::bit_cast<std::uint32_t>(values[i]));
+        for (int i = 0; i < count; ++i) {
+            std::uint32_t bits; // the float's bits (std::bit_cast is missing from the browser's library)
+            std::memcpy(&bits, &values[i], sizeof bits);
+            frameKey.push_back(bits);
+        }
     };
     frameKey.push_back(static_cast<std::uint64_t>(size));
     addFloats(glm::value_ptr(lightViewProj), 16);
