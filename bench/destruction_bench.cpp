@@ -42,6 +42,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "engine/jobs/Jobs.h"
+#include "engine/platform/Platform.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshFilter.h"
@@ -60,7 +61,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <malloc.h>
 #include <memory>
 #include <thread>
 
@@ -211,6 +211,13 @@ struct Stage {
     }
     bool Ready() const { return vo->MeshFiler() && vo->MeshFiler()->sharedMesh; }
     glm::vec3 World(glm::vec3 cell) const { return vo->MeshFiler()->transform().TransformPoint(cell); }
+    /// Plain removal with detaching, no delayed rebuild, then HoldRebuild: the island benches' set-up.
+    void DetachingRemoval() {
+        vo->destructionType = Type::PassiveVoxelRemoval;
+        vo->delayRecalculation = false;
+        vo->detachIslands = true;
+        HoldRebuild();
+    }
     /// A run that removes nothing and waits one frame: while it is in progress, no other run rebuilds.
     void HoldRebuild() {
         const Type type = vo->destructionType;
@@ -358,10 +365,7 @@ void IslandsNoneBench(benchmark::State& state) {
         return;
     }
     Trelvik::VoxelObject& vo = *stage.vo;
-    vo.destructionType = Type::PassiveVoxelRemoval;
-    vo.delayRecalculation = false;
-    vo.detachIslands = true;
-    stage.HoldRebuild(); // the runs end without rebuilding: the search is timed on its own
+    stage.DetachingRemoval(); // the runs end without rebuilding: the search is timed on its own
     double cold = 0.0, warm = 0.0;
     int i = 0;
     const auto islandsBefore = Trelvik::IslandDetach::Totals().islands;
@@ -395,12 +399,9 @@ void TowerIslandBench(benchmark::State& state, bool warm) {
             return;
         }
         Trelvik::VoxelObject& vo = *stage.vo;
-        vo.destructionType = Type::PassiveVoxelRemoval;
-        vo.delayRecalculation = false;
         vo.loadingTime = 2;
-        vo.detachIslands = true;
         vo.destructionGS->collisionStrength = 1.0f;
-        stage.HoldRebuild();
+        stage.DetachingRemoval();
         if (warm) {
             vo.AddDestruction(4.0f, stage.World({4, 4, 2}), {0, 0, -1}, 3.0f); // a dent in the ground slab
             Trelvik::IslandDetach::Detach(vo);
@@ -426,10 +427,6 @@ void TowerIslandBench(benchmark::State& state, bool warm) {
     state.counters["worst_frame_ms"] = worst * 1e3;
 }
 
-std::int64_t HeapInUse() {
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<std::int64_t>(info.uordblks + info.hblkhd);
-}
 
 /// The bytes of the grids of the bodies that left `origin`.
 std::int64_t IslandGridBytes(const Trelvik::VoxelObject& origin) {
@@ -455,11 +452,8 @@ void HundredIslandsBench(benchmark::State& state) {
             return;
         }
         Trelvik::VoxelObject& vo = *stage.vo;
-        vo.destructionType = Type::PassiveVoxelRemoval;
-        vo.delayRecalculation = false;
-        vo.detachIslands = true;
         vo.destructionGS->collisionStrength = 1.0f;
-        stage.HoldRebuild();
+        stage.DetachingRemoval();
         // A dent in the slab searched first, so that the search's own labels are in place before
         // the heap is read.
         vo.AddDestruction(1.0f, stage.World({1, 1, 0}), {0, 0, 1}, 0.6f);
@@ -468,17 +462,17 @@ void HundredIslandsBench(benchmark::State& state) {
             for (int px = 0; px < 10; ++px)
                 vo.AddDestruction(1.0f, stage.World({6 * px + 2, 6 * py + 2, 2}), {0, 0, 1}, 0.6f);
         const auto before = Trelvik::IslandDetach::Totals();
-        const std::int64_t heapBefore = HeapInUse();
+        const std::int64_t heapBefore = engine::platform::HeapInUseBytes();
         state.ResumeTiming();
         const auto start = Clock::now();
         Trelvik::IslandDetach::Detach(vo);
         state.SetIterationTime(Seconds(start, Clock::now()));
-        const std::int64_t heapDetached = HeapInUse();
+        const std::int64_t heapDetached = engine::platform::HeapInUseBytes();
         const auto after = Trelvik::IslandDetach::Totals();
         const std::int64_t islands = after.islands - before.islands;
         if (islands != 100) state.SkipWithError("not every pillar came off");
         for (int frame = 0; frame < 6; ++frame) stage.world->Frame(0.016f);
-        const std::int64_t heapShown = HeapInUse();
+        const std::int64_t heapShown = engine::platform::HeapInUseBytes();
         const double cellBytes = static_cast<double>(after.cells - before.cells) * sizeof(Trelvik::Voxel);
         const auto gridBytes = static_cast<double>(IslandGridBytes(vo));
         gridRatio = gridBytes / cellBytes;
