@@ -175,6 +175,17 @@ out vec4 fragColor;
 void main() { fragColor = vColor * texture(uTexture, vUV); }
 )";
 
+/// Whether a shader compiled (`program` false) or a program linked; if not, `error` holds GL's log.
+bool Succeeded(GLuint id, bool program, std::string& error) {
+    GLint ok = 0;
+    program ? glGetProgramiv(id, GL_LINK_STATUS, &ok) : glGetShaderiv(id, GL_COMPILE_STATUS, &ok);
+    if (ok) return true;
+    char log[2048] = {};
+    program ? glGetProgramInfoLog(id, sizeof log, nullptr, log) : glGetShaderInfoLog(id, sizeof log, nullptr, log);
+    error = std::string(program ? "link: " : "shader: ") + log;
+    return false;
+}
+
 GLuint CompileProgram(bool desktopGl, const char* vertex, const char* fragment, std::string& error) {
     const char* header = desktopGl
                              ? "#version 330 core\n"
@@ -184,12 +195,7 @@ GLuint CompileProgram(bool desktopGl, const char* vertex, const char* fragment, 
         const char* parts[] = {header, body};
         glShaderSource(s, 2, parts, nullptr);
         glCompileShader(s);
-        GLint ok = 0;
-        glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-        if (!ok) {
-            char log[2048];
-            glGetShaderInfoLog(s, sizeof log, nullptr, log);
-            error = std::string("shader: ") + log;
+        if (!Succeeded(s, false, error)) {
             glDeleteShader(s);
             return 0;
         }
@@ -204,12 +210,7 @@ GLuint CompileProgram(bool desktopGl, const char* vertex, const char* fragment, 
     glLinkProgram(p);
     glDeleteShader(vs);
     glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        error = std::string("link: ") + log;
+    if (!Succeeded(p, true, error)) {
         glDeleteProgram(p);
         return 0;
     }
