@@ -9,16 +9,8 @@ root=$(pwd)
 dir=${SANITIZE_BUILD_DIR:-build-sanitize}
 jobs=${JOBS:-4}
 flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-launcher=()
-command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-generator=()
-if [[ ! -f $dir/CMakeCache.txt ]] && command -v ninja >/dev/null 2>&1; then
-    generator=(-G Ninja)
-fi
-cmake -S . -B "$dir" "${generator[@]}" "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DDEMOLITION_BENCH=OFF \
-    "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" \
-    "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" >/dev/null
+source "$root/scripts/sanitizers/configure.sh"
+configure_sanitized_build "$dir" "$flags" "-fsanitize=address,undefined"
 cmake --build "$dir" --parallel "$jobs"
 
 # Leaks are checked; the only one suppressed is the software GL driver's own (see the file).
