@@ -18,6 +18,7 @@ double ColliderMs() {
 
 void LevelLoadStats::StartLoad() {
     pending = true;
+    framesWaited = 0;
     start = Clock::now();
     phasesBefore = Trelvik::LoadPhaseTimes::Totals();
     colliderMsBefore = ColliderMs();
@@ -46,14 +47,24 @@ bool LevelLoadStats::Stands(Trelvik::VoxelObject& object) {
 void LevelLoadStats::EndFrame(engine::World& world) {
     if (!pending) return;
     int objects = 0;
+    int standing = 0;
     for (engine::Component* component : world.EnabledComponents()) {
         auto* voxels = dynamic_cast<Trelvik::VoxelObject*>(component);
         if (!voxels || !voxels->isActiveAndEnabled()) continue;
-        if (!Stands(*voxels)) return; // still loading: looked at again next frame
         ++objects;
+        if (Stands(*voxels)) ++standing;
     }
+    if (standing < objects && ++framesWaited < framesToStand) return; // still loading: next frame
     pending = false;
     if (objects == 0) return; // not a level
+    if (standing < objects) {
+        std::fprintf(
+            out,
+            "stats: level load %s: did not stand within %d frames (%d of %d voxel objects without a mesh)\n",
+            world.ActiveScene().name().c_str(), framesToStand, objects - standing, objects);
+        std::fflush(out);
+        return;
+    }
     const double totalMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     const Trelvik::LoadPhaseTimes phases = Trelvik::LoadPhaseTimes::Totals() - phasesBefore;
     std::fprintf(out, "stats: level load %s: %.1f ms (read %.1f, grid %.1f, mesh %.1f, collider %.1f)\n",

@@ -6,7 +6,10 @@
 // and, where it has one, its collider holds the shape of that mesh. The phases are the main
 // thread's read and grid time, the first meshes' build time (start to mesh shown, workers included)
 // and the collider shape builds of the physics syncs, each summed over the scene's voxel objects.
-// A scene without voxel objects is not a level and prints nothing.
+// A scene without voxel objects is not a level and prints nothing. A level some of whose voxel
+// objects never stand (a model that did not load) is given up on after `framesToStand` frames with
+//   "stats: level load Broken: did not stand within 600 frames (1 of 3 voxel objects without a mesh)"
+// instead of being looked at every frame for the rest of the run.
 //
 //   if (options.stats) world.AddService(std::make_unique<LevelLoadStats>());
 #include "engine/core/World.h"
@@ -21,7 +24,8 @@ class VoxelObject;
 
 class LevelLoadStats : public engine::WorldService {
 public:
-    explicit LevelLoadStats(std::FILE* out = stdout) : out(out) {}
+    explicit LevelLoadStats(std::FILE* out = stdout, int framesToStand = 600)
+        : out(out), framesToStand(framesToStand) {}
 
     void BeginFrame(engine::World& world) override;
     void SceneUnloading(engine::World& world, engine::Scene& scene) override;
@@ -35,6 +39,8 @@ private:
 
     using Clock = std::chrono::steady_clock;
     std::FILE* out;
+    int framesToStand;
+    int framesWaited = 0;
     bool pending = false;
     bool firstFrameSeen = false;
     Clock::time_point start;
