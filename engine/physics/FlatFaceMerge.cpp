@@ -67,6 +67,32 @@ int MakeRectangle(const Corners& a, const Corners& b, FlatRectangle& out) {
     return -1;
 }
 
+// The rectangle of the quad p, q, r, s split along p-r, if it is one: flat on an axis, p and r
+// opposite corners, q and s the other two. Returns the axis, or -1.
+template <int Axis>
+bool QuadRectangleOn(const glm::vec3& p, const glm::vec3& q, const glm::vec3& r, const glm::vec3& s,
+                     FlatRectangle& out) {
+    constexpr int U = (Axis + 1) % 3, V = (Axis + 2) % 3;
+    if (p[U] == r[U] || p[V] == r[V]) return false;
+    const bool qAtR = q[U] == r[U] && q[V] == p[V] && s[U] == p[U] && s[V] == r[V];
+    const bool qAtP = q[U] == p[U] && q[V] == r[V] && s[U] == r[U] && s[V] == p[V];
+    if (!qAtR && !qAtP) return false;
+    out = {p[Axis], std::min(p[U], r[U]), std::min(p[V], r[V]), std::max(p[U], r[U]), std::max(p[V], r[V])};
+    return true;
+}
+
+int QuadRectangle(const glm::vec3& p, const glm::vec3& q, const glm::vec3& r, const glm::vec3& s,
+                  FlatRectangle& out) {
+    for (int axis = 0; axis < 3; ++axis)
+        if (p[axis] == q[axis] && p[axis] == r[axis] && p[axis] == s[axis]) {
+            const bool made = axis == 0   ? QuadRectangleOn<0>(p, q, r, s, out)
+                              : axis == 1 ? QuadRectangleOn<1>(p, q, r, s, out)
+                                          : QuadRectangleOn<2>(p, q, r, s, out);
+            return made ? axis : -1;
+        }
+    return -1;
+}
+
 // The distinct values met on one axis, numbered as first met; Ranks() then gives each number the
 // value's place in ascending order. A voxel mesh has a few hundred at most.
 class AxisValues {
@@ -250,8 +276,21 @@ FlatFaceScan ScanFlatFaces(std::span<const glm::vec3> positions, std::span<const
     for (auto& list : scan.rectangles) list.reserve(count / 4);
     Corners a, b;
     for (std::size_t t = 0; t < count; ++t) {
-        if (!cornersOf(t, a)) continue;
         FlatRectangle r;
+        // The common case first: a quad as (p, q, r) and (p, r, s), split along the diagonal p-r.
+        if (t + 1 < count) {
+            const std::uint32_t* at = indices.data() + t * 3;
+            if (at[0] == at[3] && at[2] == at[4] && at[0] < positions.size() && at[1] < positions.size() &&
+                at[2] < positions.size() && at[5] < positions.size())
+                if (const int axis = QuadRectangle(positions[at[0]], positions[at[1]], positions[at[2]],
+                                                   positions[at[5]], r);
+                    axis >= 0) {
+                    scan.rectangles[static_cast<std::size_t>(axis)].push_back(r);
+                    ++t;
+                    continue;
+                }
+        }
+        if (!cornersOf(t, a)) continue;
         if (t + 1 < count && cornersOf(t + 1, b)) {
             if (const int axis = MakeRectangle(a, b, r); axis >= 0) {
                 scan.rectangles[static_cast<std::size_t>(axis)].push_back(r);

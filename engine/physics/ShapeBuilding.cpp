@@ -113,14 +113,19 @@ std::vector<int> UniqueTriangles(const std::vector<glm::vec3>& positions,
     return out;
 }
 
-// The tree over `indices` (less repeats) of `unscaled` scaled by `scale`, or nothing when no
-// triangle is left.
+// The tree over `indices` of `unscaled` scaled by `scale` (less repeated triangles when `repeats`
+// may be there), or nothing when no triangle is left.
 std::optional<TriangleTree> BuildTriangleTree(const std::vector<glm::vec3>& unscaled,
-                                              const std::vector<std::uint32_t>& indices, Vector3 scale) {
-    std::vector<glm::vec3> positions(unscaled.size());
-    for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = unscaled[i] * scale;
+                                              const std::vector<std::uint32_t>& indices, Vector3 scale,
+                                              bool repeats = true) {
+    std::vector<glm::vec3> positions;
+    positions.reserve(unscaled.size());
+    for (const glm::vec3& p : unscaled) positions.push_back(p * scale);
     TriangleTree tree;
-    tree.indices = UniqueTriangles(positions, indices);
+    if (repeats)
+        tree.indices = UniqueTriangles(positions, indices);
+    else
+        tree.indices.assign(indices.begin(), indices.end());
     if (tree.indices.empty()) return std::nullopt;
     tree.vertices.reserve(positions.size() * 3);
     for (auto& p : positions) tree.vertices.insert(tree.vertices.end(), {p.x, p.y, p.z});
@@ -284,6 +289,7 @@ MeshShapeParts detail::BuildMeshShapeParts(const std::vector<glm::vec3>& source,
         std::array<std::optional<TriangleTree>, 4> trees;
         jobs::ScheduleParallel(
             [&](int part) {
+                // A plane's merged faces cover each spot once: only the others can repeat.
                 FlatFaces faces;
                 if (part < 3) {
                     faces = MergeFlatFacesOn(scans, part);
@@ -291,7 +297,7 @@ MeshShapeParts detail::BuildMeshShapeParts(const std::vector<glm::vec3>& source,
                     for (const FlatFaceScan& scan : scans) AppendFlatFaces(faces, scan.others);
                 }
                 trees[static_cast<std::size_t>(part)] =
-                    BuildTriangleTree(faces.positions, faces.indices, scale);
+                    BuildTriangleTree(faces.positions, faces.indices, scale, part == 3);
             },
             4, 1)
             .Complete();
