@@ -13,7 +13,8 @@
 // The three axes merge apart from each other, so a caller may run them on three workers:
 //
 //   detail::FlatFaceScan scan = detail::ScanFlatFaces(positions, indices);   // or of parts of indices
-//   detail::FlatFaces facingX = detail::MergeFlatFacesOn({&scan, 1}, 0);     // and 1, 2; scan.others as they are
+//   detail::FlatFaces facingX = detail::MergeFlatFacesOn({&scan, 1}, 0);     // and 1, 2
+//   // scan.others: the triangles that are no rectangle, as they are
 //
 // Bullet's triangles collide on both sides, so two faces of opposite facing on the same spot are one
 // surface here; edges where a big rectangle meets several small ones (T-junctions) leave no gap,

@@ -85,8 +85,9 @@ struct MeshShapeParts {
 };
 
 // The shape of `positions` (scaled by `scale`) and `indices`: a hull when `hull` is set, else the
-// exact triangles in a bounding volume tree (their flat rectangles merged first when
-// `mergeFlatFaces` is set: the same surface in fewer triangles). Logs nothing (a worker may run it).
+// exact triangles in a bounding volume tree; with `mergeFlatFaces`, their flat rectangles merged
+// first (the same surface in fewer triangles), each axis's in a tree of its own under a compound,
+// the parts built on worker jobs it waits for. Logs nothing (a worker may run it).
 MeshShapeParts BuildMeshShapeParts(const std::vector<glm::vec3>& positions,
                                    const std::vector<std::uint32_t>& indices, Vector3 scale, bool hull,
                                    bool mergeFlatFaces);

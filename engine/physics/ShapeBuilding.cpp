@@ -24,7 +24,8 @@
 #include <vector>
 
 // The Bullet shape of each collider: a box, a sphere, a convex hull (convex mesh colliders, and every
-// mesh under a dynamic body) or a BVH over a mesh's triangles; and the collider's true bounds.
+// mesh under a dynamic body) or BVHs over a mesh's triangles (its flat faces merged, a tree for each
+// axis under a compound, built on workers side by side); and the collider's true bounds.
 
 namespace engine {
 
