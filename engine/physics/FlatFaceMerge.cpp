@@ -67,8 +67,8 @@ int MakeRectangle(const Corners& a, const Corners& b, FlatRectangle& out) {
     return -1;
 }
 
-// The rectangle of the quad p, q, r, s split along p-r, if it is one: flat on an axis, p and r
-// opposite corners, q and s the other two. Returns the axis, or -1.
+// The rectangle of the quad p, q, r, s split along p-r, if it is one: flat on `Axis`, p and r
+// opposite corners, q and s the other two.
 template <int Axis>
 bool QuadRectangleOn(const glm::vec3& p, const glm::vec3& q, const glm::vec3& r, const glm::vec3& s,
                      FlatRectangle& out) {
@@ -81,6 +81,7 @@ bool QuadRectangleOn(const glm::vec3& p, const glm::vec3& q, const glm::vec3& r,
     return true;
 }
 
+// The axis the quad p, q, r, s (split along p-r) faces along when it is a rectangle, else -1.
 int QuadRectangle(const glm::vec3& p, const glm::vec3& q, const glm::vec3& r, const glm::vec3& s,
                   FlatRectangle& out) {
     for (int axis = 0; axis < 3; ++axis)
@@ -93,7 +94,7 @@ int QuadRectangle(const glm::vec3& p, const glm::vec3& q, const glm::vec3& r, co
     return -1;
 }
 
-// The distinct values met on one axis, numbered as first met; Ranks() then gives each number the
+// The distinct values met on one axis, numbered as first met; Rank() then gives each number the
 // value's place in ascending order. A voxel mesh has a few hundred at most.
 class AxisValues {
 public:
@@ -124,7 +125,6 @@ public:
             sorted[place] = values[order[place]];
         }
     }
-    std::size_t Count() const { return values.size(); }
 
 private:
     static constexpr std::uint32_t kEmpty = ~0u;
