@@ -4,10 +4,12 @@
 // writes it into the build's generated assets): read the file, convert the model to a grid, build
 // the first (Safe) mesh, and build the triangle collider in the physics world. Warm figures per phase are Google Benchmark's; the cold figures printed after them are the
 // whole road once in a fresh process, phase by phase (medians of 7), which is what a player waits
-// for. Main thread and workers: read, grid and collider run on the main thread; the first mesh runs
-// on the workers (its `mainMs` is what the main thread spends in the builder); BM_Grid and the cold
-// runs count the page faults of the conversion. The goals printed last: the cold load of level12
-// within 40 ms, and model to grid within 8 ms cold (6 ms warm, BM_Grid) for both models.
+// for. Main thread and workers: read and grid run on the main thread; the first mesh runs on the
+// workers (its `mainMs` is what the main thread spends in the builder); the collider's parts are
+// built on the workers while the main thread waits in the physics step (BM_Collider's CPU figure is
+// the main thread's); BM_Grid and the cold runs count the page faults of the conversion. The goals
+// printed last: the cold load of level12 within 40 ms, its first collider within 10 ms cold, and
+// model to grid within 8 ms cold (6 ms warm, BM_Grid) for both models.
 //
 //   taskset -c 3-6 build-rel/bin/level_bench
 #include "bench/ColdRuns.h"
@@ -16,6 +18,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/jobs/Jobs.h"
+#include "engine/physics/FlatFaceMerge.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/MeshShapeCook.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -29,6 +32,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +59,8 @@ const std::vector<std::uint8_t>& Level12() {
 
 using ModelBytes = const std::vector<std::uint8_t>& (*)();
 
+/// The first collider goal: the shipped 128^3 level's, cold, from its mesh to the shape in the world.
+constexpr double kColliderGoalMs = 10.0;
 /// The level load goal: the shipped 128^3 level, cold, from file bytes to mesh and collider.
 constexpr double kLevelLoadGoalMs = 40.0;
 /// The model-to-grid goal for a 128^3 model, cold (BM_Grid's warm goal is 6 ms): about twice the
@@ -63,6 +69,13 @@ constexpr double kGridGoalMs = 8.0;
 
 void BM_Read(benchmark::State& state, ModelBytes modelBytes) {
     for (auto _ : state) benchmark::DoNotOptimize(Pelmaro::Pelmaro::Read(modelBytes()));
+}
+
+/// CPU time of the calling thread so far.
+double MainThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
 }
 
 /// Page faults of this process so far (minor ones: fresh pages; major ones would be disk reads).
@@ -108,6 +121,9 @@ void BM_FirstMesh(benchmark::State& state, ModelBytes modelBytes) {
     state.counters["mainMs"] = benchmark::Counter(mainMs, benchmark::Counter::kAvgIterations);
 }
 
+/// The level's first collider, built in the physics step: its flat faces merged (merged 1, what the
+/// game builds) or the mesh's own triangles (merged 0, the collider as it was). Time is the wall
+/// time of the step, CPU the main thread's (the shape's parts are built on workers meanwhile).
 void BM_Collider(benchmark::State& state, ModelBytes modelBytes) {
     engine::Log::SetConsoleEnabled(false);
     engine::World world;
@@ -119,11 +135,31 @@ void BM_Collider(benchmark::State& state, ModelBytes modelBytes) {
     auto mesh = builder.GetVoxelObject(false);
     builder.Dispose();
     auto& collider = world.ActiveScene().CreateGameObject("level").AddComponent<engine::MeshCollider>();
+    collider.SetMergesFlatFaces(state.range(0) != 0);
     for (auto _ : state) {
         collider.SetSharedMesh(nullptr);
         collider.SetSharedMesh(mesh);
         world.Frame(0.02f); // the shape is built in the physics step
     }
+}
+
+/// The merge of the collider's flat faces alone, all on one thread (the game's collider spreads it
+/// over workers): trianglesIn is the mesh's, trianglesOut the collider's.
+void BM_FlatFaceMerge(benchmark::State& state, ModelBytes modelBytes) {
+    auto file = Pelmaro::Pelmaro::Read(modelBytes());
+    auto grid = Trelvik::VoxToVoxelData::GenerateVoxelData(*file->Models()[0]);
+    Trelvik::MeshBuilderSafe builder;
+    builder.StartMeshDrawing(grid, engine::Allocator::Persistent);
+    auto mesh = builder.GetVoxelObject(false);
+    builder.Dispose();
+    std::size_t triangles = 0;
+    for (auto _ : state) {
+        auto merged = engine::detail::MergeFlatFaces(mesh->Vertices(), mesh->Indices());
+        triangles = merged.indices.size() / 3;
+        benchmark::DoNotOptimize(merged);
+    }
+    state.counters["trianglesIn"] = static_cast<double>(mesh->Indices().size() / 3);
+    state.counters["trianglesOut"] = static_cast<double>(triangles);
 }
 
 /// One collider update after a rebuild, on the main thread: the collider takes a new mesh of the
@@ -240,15 +276,18 @@ bench::Figures ColdLoad(ModelBytes modelBytes) {
     auto mesh = builder.GetVoxelObject(false);
     builder.Dispose();
     const auto meshDone = Clock::now();
+    const double colliderCpuBefore = MainThreadCpuMs();
     collider.SetSharedMesh(mesh);
     world.Frame(0.02f); // the shape is built in the physics step
     const auto end = Clock::now();
+    const double colliderCpu = MainThreadCpuMs() - colliderCpuBefore;
     return {{"readMs", ms(start, read)},
             {"gridMs", ms(read, gridDone)},
             {"gridFaults", static_cast<double>(gridFaults)},
             {"firstMeshMs", ms(gridDone, meshDone)},
             {"meshMainMs", ms(gridDone, started) + ms(jobDone, meshDone)},
             {"colliderMs", ms(meshDone, end)},
+            {"colliderMainCpuMs", colliderCpu},
             {"totalMs", ms(start, end)},
             {"triangles", static_cast<double>(mesh ? mesh->Indices().size() / 3 : 0)}};
 }
@@ -257,7 +296,12 @@ bench::Figures ColdLoad(ModelBytes modelBytes) {
     BENCHMARK_CAPTURE(BM_Read, MODEL, MODEL)->Unit(benchmark::kMillisecond);                                 \
     BENCHMARK_CAPTURE(BM_Grid, MODEL, MODEL)->Unit(benchmark::kMillisecond);                                 \
     BENCHMARK_CAPTURE(BM_FirstMesh, MODEL, MODEL)->Unit(benchmark::kMillisecond);                            \
-    BENCHMARK_CAPTURE(BM_Collider, MODEL, MODEL)->Unit(benchmark::kMillisecond);                             \
+    BENCHMARK_CAPTURE(BM_FlatFaceMerge, MODEL, MODEL)->Unit(benchmark::kMillisecond);                        \
+    BENCHMARK_CAPTURE(BM_Collider, MODEL, MODEL)                                                             \
+        ->ArgName("merged")                                                                                  \
+        ->Arg(0)                                                                                             \
+        ->Arg(1)                                                                                             \
+        ->Unit(benchmark::kMillisecond);                                                                     \
     BENCHMARK_CAPTURE(BM_ColliderUpdate, MODEL, MODEL)                                                       \
         ->ArgName("cooked")                                                                                  \
         ->Arg(0)                                                                                             \
@@ -302,6 +346,7 @@ int main(int argc, char** argv) {
     };
     std::printf("\n");
     goal("load/level12", "totalMs", "cold load of level12", kLevelLoadGoalMs);
+    goal("load/level12", "colliderMs", "cold first collider of level12", kColliderGoalMs);
     goal("load/level12", "gridMs", "cold model to grid of level12", kGridGoalMs);
     goal("load/sculpted128", "gridMs", "cold model to grid of sculpted128", kGridGoalMs);
     return 0;

@@ -1,8 +1,9 @@
 // Cost of one physics step with 300 voxel fragments (convex hulls of 2 to 9 voxels) thrown at a static
 // triangle-mesh floor and tower: while they fly and collide, and once they have settled.
-// Two kinds of static meshes: "cube soup" (a dense floor grid, and a tower with six triangles pairs per
-// voxel, faces between voxels included: the hardest case for the narrow phase) and the game's own
-// greedy voxel meshes of the same floor and tower (what a level actually hands its colliders).
+// Three kinds of static meshes: "cube soup" (a dense floor grid, and a tower with six triangles pairs
+// per voxel, faces between voxels included, taken as they are: the hardest case for the narrow phase),
+// the game's own greedy voxel meshes of the same floor and tower as their colliders take them (flat
+// faces merged: what a level's colliders are), and the same greedy meshes' own triangles.
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
@@ -110,7 +111,11 @@ struct Scene {
     std::unique_ptr<engine::World> world;
     engine::PhysicsWorld* physics = nullptr;
 
-    explicit Scene(bool greedyStatics = false) {
+    enum class Statics { CubeSoup, Greedy, GreedyOwnTriangles };
+
+    explicit Scene(Statics statics = Statics::CubeSoup) {
+        const bool greedyStatics = statics != Statics::CubeSoup;
+        const bool merged = statics == Statics::Greedy;
         engine::Log::SetConsoleEnabled(false);
         world = std::make_unique<engine::World>();
         auto service = std::make_unique<engine::PhysicsWorld>();
@@ -125,9 +130,13 @@ struct Scene {
             for (int z = 0; z < 80; ++z)
                 for (int x = 0; x < 80; ++x) slab.push_back({x, 0, z});
             floor.transform().SetPosition({-39.5f, -0.5f, -39.5f});
-            floor.AddComponent<engine::MeshCollider>().SetSharedMesh(GreedyMesh(slab, {80, 1, 80}));
+            auto& collider = floor.AddComponent<engine::MeshCollider>();
+            collider.SetMergesFlatFaces(merged);
+            collider.SetSharedMesh(GreedyMesh(slab, {80, 1, 80}));
         } else {
-            floor.AddComponent<engine::MeshCollider>().SetSharedMesh(FloorMesh(40, 2.0f));
+            auto& collider = floor.AddComponent<engine::MeshCollider>();
+            collider.SetMergesFlatFaces(false);
+            collider.SetSharedMesh(FloorMesh(40, 2.0f));
         }
         // The tower: a 6 × 14 × 6 block of voxels as exact triangles.
         std::vector<glm::ivec3> towerCells;
@@ -137,8 +146,10 @@ struct Scene {
                     if (x == 0 || z == 0 || x == 5 || z == 5 || y == 13) towerCells.push_back({x, y, z});
         auto& tower = scene.CreateGameObject("Tower");
         tower.transform().SetPosition({-2.5f, 0.5f, -2.5f});
-        tower.AddComponent<engine::MeshCollider>().SetSharedMesh(greedyStatics ? GreedyMesh(towerCells, {6, 14, 6})
-                                                                              : CubesMesh(towerCells));
+        auto& towerCollider = tower.AddComponent<engine::MeshCollider>();
+        towerCollider.SetMergesFlatFaces(merged);
+        towerCollider.SetSharedMesh(greedyStatics ? GreedyMesh(towerCells, {6, 14, 6})
+                                                  : CubesMesh(towerCells));
 
         std::mt19937 rng(7);
         std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
@@ -173,8 +184,10 @@ struct Scene {
 
 // The first 100 steps: everything awake, flying, hitting the tower, the floor and each other.
 void BM_StepWhileFlying(benchmark::State& state) {
-    const bool greedy = state.range(0) != 0;
-    state.SetLabel(greedy ? "greedy voxel statics" : "cube-soup statics");
+    const auto statics = static_cast<Scene::Statics>(state.range(0));
+    state.SetLabel(statics == Scene::Statics::CubeSoup ? "cube-soup statics"
+                   : statics == Scene::Statics::Greedy ? "greedy voxel statics, merged faces"
+                                                       : "greedy voxel statics, own triangles");
     std::unique_ptr<Scene> scene;
     int steps = 0;
     double awake = 0;
@@ -182,7 +195,7 @@ void BM_StepWhileFlying(benchmark::State& state) {
         if (!scene || steps == 100) {
             state.PauseTiming();
             scene.reset();
-            scene = std::make_unique<Scene>(greedy);
+            scene = std::make_unique<Scene>(statics);
             scene->Step(); // builds the shapes
             steps = 0;
             state.ResumeTiming();
@@ -194,7 +207,7 @@ void BM_StepWhileFlying(benchmark::State& state) {
     state.counters["awake"] = awake / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * kFragments);
 }
-BENCHMARK(BM_StepWhileFlying)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_StepWhileFlying)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 // The pile once it sleeps. Touching bodies form one island, which sleeps only after its last body has
 // rested for a while: that takes 15 to 20 simulated seconds here, so the settling runs on past 15 s

@@ -22,6 +22,12 @@ void MeshCollider::SetConvex(bool value) {
     ShapeChanged();
 }
 
+void MeshCollider::SetMergesFlatFaces(bool value) {
+    if (mergeFlatFaces == value) return;
+    mergeFlatFaces = value;
+    ShapeChanged();
+}
+
 std::uint64_t MeshCollider::MeshVersion() const {
     return mesh ? mesh->Version() : 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A collider made from a triangle mesh. Convex: a simplified hull of the mesh's vertices, cheap and
-// the right choice for many small flying fragments. Non-convex: the exact triangles in a bounding
-// volume tree, for static scenery and kinematic bodies; under a dynamic body it is treated as convex
+// the right choice for many small flying fragments. Non-convex: the mesh's surface as triangles in a
+// bounding volume tree (its flat rectangles merged into fewer, larger ones: the same surface), for
+// static scenery and kinematic bodies; under a dynamic body it is treated as convex
 // (one warning). Changing the mesh, editing the mesh in place or flipping `convex` rebuilds the shape
 // at the next physics sync, on the main thread; a big mesh can have its shape cooked on a worker job
 // first (CookShape) and handed over with the mesh, which leaves the sync only the swap.
@@ -44,6 +45,11 @@ public:
     /// Hull of the vertices instead of the exact triangles.
     bool convex() const { return isConvex; }
     void SetConvex(bool value);
+    /// Non-convex shape only: the mesh's axis-aligned rectangles are merged plane by plane into as
+    /// few as cover the same surface before the tree is built (a voxel level's collider has a few
+    /// times fewer triangles and builds that much faster). Off: the mesh's own triangles. On by default.
+    bool mergesFlatFaces() const { return mergeFlatFaces; }
+    void SetMergesFlatFaces(bool value);
     /// Kept as set (scene files and the voxel build set it); the shape does not depend on it.
     MeshColliderCookingOptions cookingOptions =
         MeshColliderCookingOptions::CookForFasterSimulation | MeshColliderCookingOptions::EnableMeshCleaning |
@@ -57,6 +63,7 @@ private:
     std::shared_ptr<Mesh> mesh;
     MeshShapeCook cook; // handed over with the mesh, taken by the next shape build
     bool isConvex = false;
+    bool mergeFlatFaces = true;
     bool warnedConvex = false; // the "treated as convex" warning is given once per collider
 };
 

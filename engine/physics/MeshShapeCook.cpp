@@ -67,6 +67,7 @@ MeshShapeCook MeshCollider::CookShape(std::shared_ptr<const Mesh> value) const {
     bool hull = convex();
     if (Rigidbody* body = attachedRigidbody(); body && !body->isKinematic()) hull = true;
     state->hull = hull;
+    state->mergeFlatFaces = mergesFlatFaces();
     state->scale = transform().lossyScale();
     state->meshVersion = value ? value->Version() : 0;
     state->mesh = std::move(value);
@@ -74,7 +75,7 @@ MeshShapeCook MeshCollider::CookShape(std::shared_ptr<const Mesh> value) const {
         [state](int) {
             if (state->abandoned || !state->mesh) return;
             state->parts = detail::BuildMeshShapeParts(state->mesh->Vertices(), state->mesh->Indices(),
-                                                       state->scale, state->hull);
+                                                       state->scale, state->hull, state->mergeFlatFaces);
         },
         1);
     cook.state = std::move(state);

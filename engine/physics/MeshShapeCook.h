@@ -1,9 +1,9 @@
 #pragma once
 // The shape of a mesh collider cooked on a worker job ahead of the frame that needs it: duplicate
-// triangles dropped, the triangle arrays and the bounding volume tree built (or the hull, for a
-// convex collider), away from the main thread. The collider takes the cooked shape with its mesh;
-// the next physics sync only swaps it in, so a big level mesh changes its collider in the same
-// frame as its picture without the frame waiting for the build.
+// triangles dropped, flat faces merged, the triangle arrays and the bounding volume trees built (or
+// the hull, for a convex collider), away from the main thread. The collider takes the cooked shape
+// with its mesh; the next physics sync only swaps it in, so a big level mesh changes its collider in
+// the same frame as its picture without the frame waiting for the build.
 //
 //   engine::MeshShapeCook cook = collider.CookShape(mesh);   // starts the job
 //   while (!cook.IsCompleted()) co_await engine::NextFrame(); // never blocks

@@ -60,11 +60,19 @@ struct PairFilter final : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
 };
 
-// The triangles of a non-convex mesh collider, kept alive as long as its shape.
-struct TriangleData {
+// One tree of a non-convex mesh collider's triangles with the arrays it reads.
+struct TriangleTree {
     std::vector<btScalar> vertices;
     std::vector<int> indices;
     std::unique_ptr<btTriangleIndexVertexArray> array;
+    std::unique_ptr<btBvhTriangleMeshShape> shape; // null once it is the collider's shape itself
+};
+
+// The triangles of a non-convex mesh collider, kept alive as long as its shape: one tree (the
+// collider's shape), or several built side by side on workers, the children of a compound.
+struct TriangleData {
+    std::vector<TriangleTree> trees;
+    std::size_t TriangleCount() const;
 };
 
 // The parts of a mesh collider's shape: built from the mesh alone, touching no world state, so the
@@ -77,9 +85,12 @@ struct MeshShapeParts {
 };
 
 // The shape of `positions` (scaled by `scale`) and `indices`: a hull when `hull` is set, else the
-// exact triangles in a bounding volume tree. Logs nothing (a worker may run it).
+// exact triangles in a bounding volume tree; with `mergeFlatFaces`, their flat rectangles merged
+// first (the same surface in fewer triangles), each axis's in a tree of its own under a compound,
+// the parts built on worker jobs it waits for. Logs nothing (a worker may run it).
 MeshShapeParts BuildMeshShapeParts(const std::vector<glm::vec3>& positions,
-                                   const std::vector<std::uint32_t>& indices, Vector3 scale, bool hull);
+                                   const std::vector<std::uint32_t>& indices, Vector3 scale, bool hull,
+                                   bool mergeFlatFaces);
 
 // One cook of a mesh shape. The inputs are set on the main thread before the job starts; the job
 // alone writes the parts, which the main thread reads once the job has ended.
@@ -97,6 +108,7 @@ struct CookedMeshShape {
     std::uint64_t meshVersion = 0;
     Vector3 scale{1.0f};
     bool hull = false;
+    bool mergeFlatFaces = true;
     std::atomic<bool> abandoned{false}; // nobody waits for the result: a job not begun skips it
     MeshShapeParts parts;
 

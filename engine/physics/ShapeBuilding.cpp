@@ -6,6 +6,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/BulletConversions.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/FlatFaceMerge.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
@@ -19,10 +20,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 // The Bullet shape of each collider: a box, a sphere, a convex hull (convex mesh colliders, and every
-// mesh under a dynamic body) or a BVH over a mesh's triangles; and the collider's true bounds.
+// mesh under a dynamic body) or BVHs over a mesh's triangles (its flat faces merged, a tree for each
+// axis under a compound, built on workers side by side); and the collider's true bounds.
 
 namespace engine {
 
@@ -33,6 +36,10 @@ namespace {
 // Outer rounding of convex hulls; the hull is shrunk by the same amount first so that its surface
 // stays where the mesh is.
 constexpr float kHullMargin = 0.02f;
+
+// A mesh's triangles are paired into flat rectangles in parts of this many (an even number: the
+// two triangles of a quad stay in one part), side by side on workers.
+constexpr std::size_t kScanPartTriangles = 16384;
 
 // Retired triangle shapes from this many triangles on are freed on a worker.
 constexpr std::size_t kReleaseOnWorkerTriangles = 4096;
@@ -107,7 +114,54 @@ std::vector<int> UniqueTriangles(const std::vector<glm::vec3>& positions,
     return out;
 }
 
+// The tree over `indices` of `unscaled` scaled by `scale` (less repeated triangles when `repeats`
+// may be there), or nothing when no triangle is left.
+std::optional<TriangleTree> BuildTriangleTree(const std::vector<glm::vec3>& unscaled,
+                                              const std::vector<std::uint32_t>& indices, Vector3 scale,
+                                              bool repeats = true) {
+    std::vector<glm::vec3> positions;
+    positions.reserve(unscaled.size());
+    for (const glm::vec3& p : unscaled) positions.push_back(p * scale);
+    TriangleTree tree;
+    if (repeats)
+        tree.indices = UniqueTriangles(positions, indices);
+    else
+        tree.indices.assign(indices.begin(), indices.end());
+    if (tree.indices.empty()) return std::nullopt;
+    tree.vertices.reserve(positions.size() * 3);
+    for (auto& p : positions) tree.vertices.insert(tree.vertices.end(), {p.x, p.y, p.z});
+    btIndexedMesh part;
+    part.m_numTriangles = static_cast<int>(tree.indices.size() / 3);
+    part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(tree.indices.data());
+    part.m_triangleIndexStride = 3 * static_cast<int>(sizeof(int));
+    part.m_numVertices = static_cast<int>(positions.size());
+    part.m_vertexBase = reinterpret_cast<const unsigned char*>(tree.vertices.data());
+    part.m_vertexStride = 3 * static_cast<int>(sizeof(btScalar));
+    part.m_indexType = PHY_INTEGER;
+    part.m_vertexType = PHY_FLOAT;
+    tree.array = std::make_unique<btTriangleIndexVertexArray>();
+    tree.array->addIndexedMesh(part, PHY_INTEGER);
+    // The box of the triangles, given: Bullet would find it with six passes over all of them.
+    glm::vec3 lo = positions[static_cast<std::size_t>(tree.indices[0])], hi = lo;
+    for (int index : tree.indices) {
+        lo = glm::min(lo, positions[static_cast<std::size_t>(index)]);
+        hi = glm::max(hi, positions[static_cast<std::size_t>(index)]);
+    }
+    tree.array->setPremadeAabb(ToBt(lo), ToBt(hi));
+    // Full-precision tree nodes: a level's collider (tens of thousands of triangles) is built half
+    // again as fast as with quantized ones, which a load and every rebuild after a blast wait for;
+    // the nodes take 64 bytes a triangle more.
+    tree.shape = std::make_unique<btBvhTriangleMeshShape>(tree.array.get(), false);
+    return tree;
+}
+
 } // namespace
+
+std::size_t TriangleData::TriangleCount() const {
+    std::size_t count = 0;
+    for (const TriangleTree& tree : trees) count += tree.indices.size() / 3;
+    return count;
+}
 
 void PhysicsWorld::Impl::RetireShape(ColliderRec& rec) {
     if (rec.shape) retiredShapes.push_back(std::move(rec.shape));
@@ -117,7 +171,7 @@ void PhysicsWorld::Impl::RetireShape(ColliderRec& rec) {
 void PhysicsWorld::Impl::ReleaseRetired(bool onWorker) {
     retiredCompounds.clear(); // a compound does not reach into its children as it goes
     std::size_t triangles = 0;
-    for (const auto& data : retiredTriangles) triangles += data->indices.size() / 3;
+    for (const auto& data : retiredTriangles) triangles += data->TriangleCount();
     if (!onWorker || triangles < kReleaseOnWorkerTriangles) {
         retiredShapes.clear();
         retiredTriangles.clear();
@@ -182,18 +236,16 @@ bool PhysicsWorld::Impl::UsesHull(const ColliderRec& rec) {
 
 MeshShapeParts detail::BuildMeshShapeParts(const std::vector<glm::vec3>& source,
                                            const std::vector<std::uint32_t>& indices, Vector3 scale,
-                                           bool hull) {
+                                           bool hull, bool mergeFlatFaces) {
     MeshShapeParts parts;
     if (source.empty()) return parts;
-    std::vector<glm::vec3> positions(source);
-    for (auto& p : positions) {
-        if (!Finite(p)) {
-            parts.nonFinite = true;
-            return parts;
-        }
-        p *= scale;
+    if (!std::all_of(source.begin(), source.end(), [](const glm::vec3& p) { return Finite(p); })) {
+        parts.nonFinite = true;
+        return parts;
     }
     if (hull) {
+        std::vector<glm::vec3> positions(source);
+        for (auto& p : positions) p *= scale;
         // Centred on its own box: a body with this hull alone turns about the hull's middle.
         glm::vec3 lo = positions[0], hi = positions[0];
         for (auto& p : positions) {
@@ -216,24 +268,53 @@ MeshShapeParts detail::BuildMeshShapeParts(const std::vector<glm::vec3>& source,
     }
     if (indices.size() < 3) return parts;
     auto data = std::make_unique<TriangleData>();
-    data->vertices.reserve(positions.size() * 3);
-    for (auto& p : positions) data->vertices.insert(data->vertices.end(), {p.x, p.y, p.z});
-    data->indices = UniqueTriangles(positions, indices);
-    btIndexedMesh part;
-    part.m_numTriangles = static_cast<int>(data->indices.size() / 3);
-    part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(data->indices.data());
-    part.m_triangleIndexStride = 3 * static_cast<int>(sizeof(int));
-    part.m_numVertices = static_cast<int>(positions.size());
-    part.m_vertexBase = reinterpret_cast<const unsigned char*>(data->vertices.data());
-    part.m_vertexStride = 3 * static_cast<int>(sizeof(btScalar));
-    part.m_indexType = PHY_INTEGER;
-    part.m_vertexType = PHY_FLOAT;
-    data->array = std::make_unique<btTriangleIndexVertexArray>();
-    data->array->addIndexedMesh(part, PHY_INTEGER);
-    // Full-precision tree nodes: a level's collider (a hundred thousand triangles and more) is
-    // built half again as fast as with quantized ones, which a load and every rebuild after a
-    // blast wait for; the nodes take 64 bytes a triangle more.
-    parts.shape = std::make_unique<btBvhTriangleMeshShape>(data->array.get(), false);
+    if (!mergeFlatFaces) {
+        if (auto tree = BuildTriangleTree(source, indices, scale)) data->trees.push_back(std::move(*tree));
+    } else {
+        // Scanned in parts side by side on workers; then each axis's faces are merged and get a tree
+        // of their own, side by side again, and the triangles left as they are get a fourth. The
+        // parts are of a fixed size, so the shape does not depend on how many workers there are.
+        // Merged before scaling: every corner of the merged faces is one of the mesh's own
+        // coordinates, so scaling after gives the numbers scaling first would.
+        const std::size_t triangleCount = indices.size() / 3;
+        std::vector<FlatFaceScan> scans((triangleCount + kScanPartTriangles - 1) / kScanPartTriangles);
+        jobs::ScheduleParallel(
+            [&](int part) {
+                const std::size_t first = static_cast<std::size_t>(part) * kScanPartTriangles;
+                const std::size_t count = std::min(kScanPartTriangles, triangleCount - first);
+                scans[static_cast<std::size_t>(part)] = ScanFlatFaces(
+                    source, std::span<const std::uint32_t>(indices).subspan(first * 3, count * 3));
+            },
+            static_cast<int>(scans.size()), 1)
+            .Complete();
+        std::array<std::optional<TriangleTree>, 4> trees;
+        jobs::ScheduleParallel(
+            [&](int part) {
+                // A plane's merged faces cover each spot once: only the others can repeat.
+                FlatFaces faces;
+                if (part < 3) {
+                    faces = MergeFlatFacesOn(scans, part);
+                } else {
+                    for (const FlatFaceScan& scan : scans) AppendFlatFaces(faces, scan.others);
+                }
+                trees[static_cast<std::size_t>(part)] =
+                    BuildTriangleTree(faces.positions, faces.indices, scale, part == 3);
+            },
+            4, 1)
+            .Complete();
+        for (auto& tree : trees)
+            if (tree) data->trees.push_back(std::move(*tree));
+    }
+    if (data->trees.empty()) return parts;
+    if (data->trees.size() == 1) {
+        parts.shape = std::move(data->trees[0].shape);
+    } else {
+        // Few children: the compound tests each of them, it needs no tree of its own.
+        auto compound = std::make_unique<btCompoundShape>(false, static_cast<int>(data->trees.size()));
+        for (TriangleTree& tree : data->trees)
+            compound->addChildShape(btTransform::getIdentity(), tree.shape.get());
+        parts.shape = std::move(compound);
+    }
     parts.triangles = std::move(data);
     return parts;
 }
@@ -258,6 +339,7 @@ void PhysicsWorld::Impl::BuildMeshShape(ColliderRec& rec, Vector3 scale) {
     if (cook.IsValid()) {
         const CookedMeshShape& c = *cook.state;
         const bool fits = c.mesh == mesh && c.meshVersion == mesh->Version() && c.hull == hull &&
+                          c.mergeFlatFaces == mc.mergesFlatFaces() &&
                           !glm::any(glm::greaterThan(glm::abs(c.scale - scale), Vector3(1e-5f)));
         if (fits) {
             cook.job.Wait(); // at once when the cook has ended, as it should have by now
@@ -267,7 +349,8 @@ void PhysicsWorld::Impl::BuildMeshShape(ColliderRec& rec, Vector3 scale) {
             }
         }
     }
-    if (!cooked) parts = BuildMeshShapeParts(mesh->Vertices(), mesh->Indices(), scale, hull);
+    if (!cooked)
+        parts = BuildMeshShapeParts(mesh->Vertices(), mesh->Indices(), scale, hull, mc.mergesFlatFaces());
     if (parts.nonFinite)
         Log::Error("MeshCollider mesh has a vertex that is not a finite number; the collider is left empty",
                    &mc);

@@ -29,6 +29,42 @@ public:
     void OnTriggerEnter(Collider& other) override { entries.push_back(&other); }
 };
 
+TEST(Contacts, AVoxelSlabOnAKinematicBodyCarriesWhatLandsOnItAndNamesItsCollider) {
+    // A non-convex voxel mesh has faces along all three axes, each axis's merged faces a tree of its
+    // own, under the kinematic body's own compound: contacts and rays still name the slab's collider.
+    PhysicsHarness h;
+    std::vector<glm::ivec3> cells;
+    for (int x = -2; x <= 2; ++x)
+        for (int z = -2; z <= 2; ++z) cells.push_back({x, 0, z});
+    auto& slab = h.Create("Slab");
+    slab.transform().SetPosition({0, -0.5f, 0});
+    auto& slabCollider = slab.AddComponent<engine::MeshCollider>();
+    slabCollider.SetSharedMesh(physics_test::VoxelMesh(cells));
+    auto& lift = slab.AddComponent<Rigidbody>();
+    lift.SetIsKinematic(true);
+    auto& onSlab = slab.AddComponent<Recorder>();
+    auto& ball = h.Ball("Ball", {0.3f, 1.0f, -0.2f}, 0.5f, 1.0f);
+    auto& onBall = ball.AddComponent<Recorder>();
+    h.Step(60);
+    ASSERT_EQ(onBall.hits.size(), 1u);
+    EXPECT_EQ(onBall.hits[0].collider, &slabCollider);
+    EXPECT_EQ(onSlab.hits.size(), 1u);
+    EXPECT_NEAR(onBall.hits[0].GetContact(0).normal.y, 1.0f, 0.01f);
+    EXPECT_NEAR(ball.transform().position().y, 0.5f, 0.02f) << "rests on the slab's top";
+    EXPECT_NEAR(ball.transform().position().x, 0.3f, 0.01f) << "and is not kicked aside";
+    // The body lifts the slab by a metre: the ball rides up with it, rays meet the new top.
+    for (int i = 1; i <= 50; ++i) {
+        slab.transform().SetPosition({0, -0.5f + 0.02f * i, 0});
+        h.Step(1);
+    }
+    h.Step(30);
+    EXPECT_NEAR(ball.transform().position().y, 1.5f, 0.03f);
+    engine::RaycastHit hit;
+    ASSERT_TRUE(engine::Physics::Raycast({{2.0f, 5.0f, 2.0f}, {0, -1, 0}}, hit));
+    EXPECT_EQ(hit.collider, &slabCollider);
+    EXPECT_NEAR(hit.point.y, 1.0f, 1e-4f);
+}
+
 TEST(Contacts, CollisionEnterFiresOncePerBeginningOnBothPartiesWithTheImpactSpeed) {
     PhysicsHarness h;
     auto& floor = h.Box("Floor", {0, -0.5f, 0}, {10, 1, 10});

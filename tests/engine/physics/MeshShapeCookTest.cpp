@@ -128,6 +128,7 @@ TEST(MeshShapeCook, CooksLetGoOfEverythingOnceWhoeverDropsThem) {
     auto big = physics_test::GridMesh(150); // 45k triangles: the job surely still runs when dropped
     auto& go = h.Create("Ground");
     auto& collider = go.AddComponent<MeshCollider>();
+    collider.SetMergesFlatFaces(false); // a flat grid would merge into two triangles at once
     { MeshShapeCook dropped = collider.CookShape(big); }
     MeshShapeCook moved = collider.CookShape(big);
     moved = collider.CookShape(big); // the first one is dropped by the assignment
