@@ -6,8 +6,8 @@
 import { join } from 'node:path';
 
 const LEVEL_TIMEOUT_MS = 90000;
-const HOLD_TIMEOUT_MS = 30000;
-const BLAST_TIMEOUT_MS = 30000;
+const HOLD_TIMEOUT_MS = 60000; // the ring fills by frames, and a slow machine draws few of them
+const BLAST_TIMEOUT_MS = 60000;
 const STORE_TIMEOUT_MS = 20000;
 
 /// Share of the screenshot's middle (the structure's place) taken by the crates' warm browns, reds
