@@ -1,8 +1,10 @@
 #!/usr/bin/env node
 // Serves a folder of the browser build over HTTP with the headers that make the page
 // cross-origin isolated (so the threaded build can use SharedArrayBuffer):
-//   node scripts/serve-web.mjs [folder] [--host 127.0.0.1] [--port 8080]
-// --port 0 picks a free port. Prints "serving <folder> at <url>" once it listens. No npm packages.
+//   node scripts/serve-web.mjs [folder] [--host 127.0.0.1] [--port 8080] [--no-isolation]
+// --port 0 picks a free port. --no-isolation leaves the isolation headers out, as a plain static
+// host does: the page then loads the single-threaded build. Prints "serving <folder> at <url>" once
+// it listens. No npm packages.
 import { createServer } from 'node:http';
 import { createReadStream, statSync } from 'node:fs';
 import { extname, join, normalize, resolve, sep } from 'node:path';
@@ -25,12 +27,12 @@ const TYPES = {
 
 function usage(message) {
   if (message) console.error(`serve-web: ${message}`);
-  console.error('usage: node scripts/serve-web.mjs [folder] [--host ADDRESS] [--port N]');
+  console.error('usage: node scripts/serve-web.mjs [folder] [--host ADDRESS] [--port N] [--no-isolation]');
   process.exit(2);
 }
 
 export function parseArgs(argv) {
-  const options = { folder: 'build-web/dist', host: '127.0.0.1', port: 8080 };
+  const options = { folder: 'build-web/dist', host: '127.0.0.1', port: 8080, isolation: true };
   let folderSeen = false;
   for (let i = 0; i < argv.length; ++i) {
     const arg = argv[i];
@@ -43,6 +45,8 @@ export function parseArgs(argv) {
         if (!Number.isInteger(port) || port < 0 || port > 65535) usage(`bad port '${value}'`);
         options.port = port;
       }
+    } else if (arg === '--no-isolation') {
+      options.isolation = false;
     } else if (arg === '--help' || arg === '-h') {
       usage();
     } else if (arg.startsWith('-')) {
@@ -80,7 +84,7 @@ function fileFor(root, urlPath) {
   }
 }
 
-export async function serve({ folder, host, port }) {
+export async function serve({ folder, host, port, isolation = true }) {
   const root = resolve(folder);
   try {
     if (!statSync(root).isDirectory()) throw new Error();
@@ -88,12 +92,14 @@ export async function serve({ folder, host, port }) {
     throw new Error(`'${folder}' is not a folder`);
   }
   const server = createServer((request, response) => {
-    const headers = {
-      'Cross-Origin-Opener-Policy': 'same-origin',
-      'Cross-Origin-Embedder-Policy': 'require-corp',
-      'Cross-Origin-Resource-Policy': 'same-origin',
-      'Cache-Control': 'no-cache',
-    };
+    const headers = isolation
+      ? {
+          'Cross-Origin-Opener-Policy': 'same-origin',
+          'Cross-Origin-Embedder-Policy': 'require-corp',
+          'Cross-Origin-Resource-Policy': 'same-origin',
+          'Cache-Control': 'no-cache',
+        }
+      : { 'Cache-Control': 'no-cache' };
     if (request.method !== 'GET' && request.method !== 'HEAD') {
       response.writeHead(405, { ...headers, Allow: 'GET, HEAD' }).end();
       return;

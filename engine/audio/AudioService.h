@@ -4,6 +4,8 @@
 // locked to the game clock: each frame adds exactly its share of samples (round(elapsed × rate)
 // overall, so no drift builds up), which makes a headless run with a fixed frame time give the same
 // samples, and the same WAV file, every time. Tests render through it and measure what was heard.
+// The first sound that starts on an output is logged ("audio: the first sound plays (CLIP)"): the
+// browser's tests look for it, as a page's audio waits for a touch.
 //
 //   engine::AudioService::Install(world, engine::AudioSettingsFor(options.mute, options.audioOut));
 //
@@ -115,6 +117,7 @@ private:
     long long renderedFrames = 0;
     long long clockFrames = 0; ///< frames the game clock has asked for so far
     double clockSeconds = 0.0; ///< unscaled seconds of every frame so far
+    bool firstSoundLogged = false;
 };
 
 } // namespace engine

@@ -2,6 +2,8 @@
 // The blast both bombs share: every collider in the sphere around the bomb damages the voxel
 // object at the root of its hierarchy and pushes the rigid body there away from the bomb. It works
 // per collider, not per object: a structure with three pieces in reach takes three hits and pushes.
+// The log says where each blast went off and, once its destruction runs end, how many cells every
+// voxel object it reached lost ("blast at (x, y, z) removed N cells of NAME (M left)").
 //
 //   BlastZone::Explode(bombObject, radius, force, overrideMax, BlastZone::Push::ImpulseOverDistance);
 #include "engine/core/GameObject.h"

@@ -1,5 +1,7 @@
 #include "game/bombs/ObjectPlacement.h"
 
+#include "engine/core/Log.h"
+#include "engine/core/Math.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -10,6 +12,8 @@
 #include "game/pointer/PointerRay.h"
 #include "game/ui/UIFill.h"
 #include "voxel/destruction/VoxelCollider.h"
+
+#include <string>
 
 void ObjectPlacement::Reflect(engine::FieldVisitor& v) {
     v.Field("objectToPlace", objectToPlace);
@@ -53,6 +57,10 @@ void ObjectPlacement::PlantTheBomb() {
     objectToPlace->SetActive(true);
     --bombCount;
     PlantingTally::Record(engine::Time::time);
+    engine::Log::Info("bomb planted at " + engine::Vec3::ToString(bomb.position()) + " on " +
+                          hit.transform()->root().gameObject().GetName() + ", " + std::to_string(bombCount) +
+                          " left",
+                      this);
 }
 
 engine::Sequence ObjectPlacement::BombHasBeenPlanted() {

@@ -3,7 +3,8 @@
 // anywhere charges the ring (UIFill) by 2 per frame; once the ring is full and the bomb object is
 // idle (disabled), a ray through the finger must hit the structure ("OrbitObj"), and the bomb goes
 // half a unit off the surface, standing along its normal, and is enabled, which arms it. The one
-// bomb object is reused for every planting; it disables itself when it has exploded.
+// bomb object is reused for every planting; it disables itself when it has exploded. Each planting
+// is logged ("bomb planted at (x, y, z) on NAME, N left").
 //
 //   {"type": "ObjectPlacement", "objectToPlace": "Bomb", "bombCount": 3}
 #include "engine/core/Component.h"

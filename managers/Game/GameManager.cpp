@@ -60,6 +60,7 @@ void GameManager::Start() {
         engine::Log::Warning("There is no SoundManager: the background music does not play.", this);
     player = engine::GameObject::Find("Player");
     SetPlayerGold(ReadStoredPurse());
+    engine::Log::Info("purse: " + std::to_string(_playerGem) + " coins stored", this);
 }
 
 } // namespace Brindle::Managers::Game

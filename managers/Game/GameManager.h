@@ -6,7 +6,8 @@
 //       auto token = game->OnPlayerGoldChangedEvent.Subscribe([](int gold, int oldValue) { ... });
 //       game->GiveGold(5);                  // never below 0: GiveGold(-10) on 4 leaves 0
 //   }
-// On its first frame it starts the "BackgroundMusic" and reads the stored purse.
+// On its first frame it starts the "BackgroundMusic" and reads the stored purse, which it logs
+// ("purse: N coins stored").
 #include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Reflect.h"

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -68,8 +69,15 @@ TEST_F(BlastZones, TheTimedBombGoesOffAfterItsDelayDamagingTheStructureAndPushin
     for (auto* effect : particles.gameObject().GetComponentsInChildren<engine::ParticleSystem>())
         effectPlaying |= effect->IsPlaying();
     EXPECT_TRUE(effectPlaying) << "the \"Explode\" effect plays";
+    EXPECT_TRUE(h.log.Contains(engine::LogLevel::Info, "blast at (0.00, 3.00, -3.50) reached 1 voxel object(s)"));
     h.Step(30);
     EXPECT_LT(tower.ActiveCellCount(), cellsBefore) << "the structure lost cells";
+    // Once its runs have ended, the log says what the blast took out of the structure.
+    const std::string removed = "blast at (0.00, 3.00, -3.50) removed " +
+                                std::to_string(cellsBefore - tower.ActiveCellCount()) + " cells of Tower (" +
+                                std::to_string(tower.ActiveCellCount()) + " left)";
+    EXPECT_EQ(h.log.Count(engine::LogLevel::Info, "removed"), 1);
+    EXPECT_TRUE(h.log.Contains(engine::LogLevel::Info, removed)) << removed;
 }
 
 TEST_F(BlastZones, ABodyAtTheBombsCentreGetsNoPushAndAFarOneAWeakerOne) {

@@ -65,6 +65,8 @@ TEST_F(BombPlacement, PlantsOnTheFifthHeldFrameOverTheStructure) {
     EXPECT_NEAR(p.z, -1.5f, 1e-4f) << "half a unit off the face";
     EXPECT_NEAR(glm::length(glm::vec2(p.x, p.y)), 0.0f, 1e-3f);
     EXPECT_NEAR(ring->transform().position().z, -1.5f, 1e-4f) << "the ring stands where the bomb goes";
+    EXPECT_TRUE(h.log.Contains(engine::LogLevel::Info, "bomb planted at (")) << "the planting is logged";
+    EXPECT_TRUE(h.log.Contains(engine::LogLevel::Info, "-1.50) on Tower, 2 left"));
     // The charge stays full while the bomb is still out; nothing more is planted.
     h.Step(10);
     EXPECT_EQ(placement->bombCount, 2);

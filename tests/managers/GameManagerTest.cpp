@@ -43,6 +43,7 @@ TEST_F(ManagersFixture, FirstFrameFindsThePlayerAndReadsTheStoredPurse) {
     PurseBench bench(h());
     EXPECT_EQ(bench.manager.player.Get(), &playerObject);
     EXPECT_EQ(bench.manager.GetPlayerGold(), 12);
+    EXPECT_TRUE(h().log.Contains(engine::LogLevel::Info, "purse: 12 coins stored"));
     EXPECT_TRUE(h().log.Contains(engine::LogLevel::Warning, "no SoundManager"));
 }
 

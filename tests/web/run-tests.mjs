@@ -1,9 +1,13 @@
 #!/usr/bin/env node
-// Browser tests: serves a built dist/ folder from 127.0.0.1 on a free port with scripts/serve-web.mjs,
+// Browser tests: serves a built dist/ folder from 127.0.0.1 on free ports with scripts/serve-web.mjs,
 // drives Debian's Chromium through puppeteer-core in a phone viewport (390x844, DPR 3, touch) and
-// checks the page and the program on it. Every process it starts is ended by its pid.
-//   node tests/web/run-tests.mjs --dist build-web/dist [--app smoke | --app game [--autoplay-levels 1,2,3]]
-// Screenshots go to tests/web/artifacts/. Exit status 0 when every check passed.
+// checks the page and the program on it. The threaded build is opened from a server that sends the
+// isolation headers, the single-threaded one from a server that sends none, so the page's own choice
+// is what picks it. Every process it starts is ended by its pid.
+//   node tests/web/run-tests.mjs --dist build-web/dist [--app smoke |
+//        --app game [--autoplay-levels 1,2,3] [--level-timeout SECONDS]]
+// --autoplay-levels '' plays none. Screenshots go to tests/web/artifacts/. Exit status 0 when every
+// check passed.
 import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
@@ -18,12 +22,24 @@ const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, h
 const PROGRAM_TIMEOUT_MS = 60000;
 
 function parseArgs(argv) {
-  const options = { dist: join(repo, 'build-web', 'dist'), app: 'smoke', levels: [1] };
+  const options = { dist: join(repo, 'build-web', 'dist'), app: 'smoke', levels: [1], levelTimeoutS: 180 };
   for (let i = 0; i < argv.length; ++i) {
     if (argv[i] === '--dist') options.dist = resolve(argv[++i] ?? '');
     else if (argv[i] === '--app') options.app = argv[++i] ?? '';
-    else if (argv[i] === '--autoplay-levels') options.levels = (argv[++i] ?? '').split(',').map(Number);
-    else {
+    else if (argv[i] === '--autoplay-levels') {
+      const list = argv[++i] ?? '';
+      options.levels = list === '' ? [] : list.split(',').map(Number);
+      if (options.levels.some((level) => !Number.isInteger(level) || level < 1)) {
+        console.error(`run-tests: bad level list '${list}' (expected numbers from 1, comma-separated)`);
+        process.exit(2);
+      }
+    } else if (argv[i] === '--level-timeout') {
+      options.levelTimeoutS = Number(argv[++i]);
+      if (!(options.levelTimeoutS > 0)) {
+        console.error('run-tests: --level-timeout needs a number of seconds above 0');
+        process.exit(2);
+      }
+    } else {
       console.error(`run-tests: unknown argument '${argv[i]}'`);
       process.exit(2);
     }
@@ -43,11 +59,12 @@ function endStarted() {
 }
 process.on('exit', endStarted);
 
-function startServer(dist) {
+/// Serves `dist` on a free port; `isolated` sends the headers that make the page cross-origin isolated.
+function startServer(dist, isolated) {
   return new Promise((resolvePromise, reject) => {
-    const server = spawn(process.execPath, [join(repo, 'scripts', 'serve-web.mjs'), dist, '--port', '0'], {
-      stdio: ['ignore', 'pipe', 'pipe'],
-    });
+    const args = [join(repo, 'scripts', 'serve-web.mjs'), dist, '--port', '0'];
+    if (!isolated) args.push('--no-isolation');
+    const server = spawn(process.execPath, args, { stdio: ['ignore', 'pipe', 'pipe'] });
     started.push(server.pid);
     let output = '';
     const timer = setTimeout(() => reject(new Error(`server did not start: ${output}`)), 10000);
@@ -101,13 +118,15 @@ async function waitForLine(lines, pattern, timeoutMs) {
 async function main() {
   const options = parseArgs(process.argv.slice(2));
   const builds = [
-    { kind: 'mt', query: '', mode: 'threaded', threaded: true },
-    { kind: 'st', query: '&threads=0', mode: 'single-threaded', threaded: false },
+    { kind: 'mt', mode: 'threaded', threaded: true },
+    { kind: 'st', mode: 'single-threaded', threaded: false },
   ].filter((build) => existsSync(join(options.dist, `${options.app}-${build.kind}.js`)));
   if (builds.length === 0) throw new Error(`no ${options.app}-mt.js or ${options.app}-st.js in ${options.dist}`);
   mkdirSync(artifacts, { recursive: true });
 
-  const server = await startServer(options.dist);
+  const server = await startServer(options.dist, true);
+  const plainServer = await startServer(options.dist, false);
+  for (const build of builds) build.server = build.threaded ? server : plainServer;
   const browser = await puppeteer.launch({
     executablePath: '/usr/bin/chromium',
     headless: true,
@@ -123,7 +142,7 @@ async function main() {
   if (browserPid) started.push(browserPid);
 
   try {
-    await check('server sends the isolation headers and stays inside its folder', async () => {
+    await check('the isolated server sends COOP/COEP and stays inside its folder; the plain one sends neither', async () => {
       const page = await fetch(server.url);
       expect(page.status === 200, `index: HTTP ${page.status}`);
       expect(page.headers.get('cross-origin-opener-policy') === 'same-origin', 'no COOP header');
@@ -132,17 +151,21 @@ async function main() {
       expect(wasm.headers.get('content-type') === 'application/wasm', `wasm type ${wasm.headers.get('content-type')}`);
       const outside = await fetch(`${server.url}%2e%2e/%2e%2e/CMakeLists.txt`);
       expect(outside.status === 404, `a path outside the folder answered ${outside.status}`);
+      const plain = await fetch(plainServer.url);
+      expect(plain.status === 200, `index without isolation: HTTP ${plain.status}`);
+      expect(!plain.headers.has('cross-origin-opener-policy') && !plain.headers.has('cross-origin-embedder-policy'),
+             'the server without isolation sent COOP/COEP');
     });
 
     if (options.app === 'game') {
-      await gameChecks({ browser, server, builds, check, expect, phonePage, waitForLine, artifacts,
-                        levels: options.levels });
+      await gameChecks({ browser, builds, check, expect, phonePage, waitForLine, artifacts,
+                        levels: options.levels, levelTimeoutMs: 1000 * options.levelTimeoutS });
     } else {
       for (const build of builds) {
         await check(`${build.mode} build loads in a phone viewport and runs the VOX reader`, async () => {
           const lines = [];
           const page = await phonePage(browser, lines);
-          await page.goto(`${server.url}?app=${options.app}${build.query}`, { waitUntil: 'load' });
+          await page.goto(`${build.server.url}?app=${options.app}`, { waitUntil: 'load' });
           const line = await waitForLine(lines, /vox smoke (ok|failed)/, PROGRAM_TIMEOUT_MS);
           expect(line.startsWith(`vox smoke ok (${build.mode})`), line);
           expect(/ [1-9]\d* models, [1-9]\d* voxels/.test(line), `no models or voxels: ${line}`);
@@ -159,7 +182,7 @@ async function main() {
               loadingShown: getComputedStyle(document.getElementById('loading')).display !== 'none',
             };
           });
-          expect(state.isolated === true, 'page is not cross-origin isolated');
+          expect(state.isolated === build.threaded, `crossOriginIsolated is ${state.isolated}`);
           expect(state.threaded === build.threaded, `picked threaded=${state.threaded}`);
           expect(state.cssWidth === PHONE.width && state.cssHeight === PHONE.height,
                  `canvas is ${state.cssWidth}x${state.cssHeight} CSS px, not the viewport`);
@@ -176,7 +199,7 @@ async function main() {
       await check('first touch resumes audio; hiding the tab calls the pause hook', async () => {
         const lines = [];
         const page = await phonePage(browser, lines);
-        await page.goto(`${server.url}?app=${options.app}${builds[0].query}`, { waitUntil: 'load' });
+        await page.goto(`${builds[0].server.url}?app=${options.app}`, { waitUntil: 'load' });
         await waitForLine(lines, /vox smoke/, PROGRAM_TIMEOUT_MS);
         // A context made by the program, suspended as a phone's browser holds it until a gesture.
         const before = await page.evaluate(async () => {

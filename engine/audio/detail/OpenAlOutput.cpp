@@ -195,6 +195,10 @@ void AudioService::PlaySource(AudioSource& source) {
     if (!buffer) return;
     SyncSource(source, ListenerPosition());
     alSourcePlay(source.voice);
+    if (!firstSoundLogged) {
+        firstSoundLogged = true;
+        Log::Info("audio: the first sound plays (" + source.clip->name() + ")", &source);
+    }
 }
 
 void AudioService::StopSource(AudioSource& source) {

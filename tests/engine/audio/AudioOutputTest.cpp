@@ -55,6 +55,7 @@ TEST_F(AudioOutputTest, APlayedClipIsHeardAtItsVolumeTimesItsGroupGain) {
     auto mixer = engine::AudioMixer::Parse("Mixer", MixerJson);
     auto& source = MakeSource();
     const float reference = Level(audio, source);
+    EXPECT_EQ(h.log.Count(engine::LogLevel::Info, "audio: the first sound plays (tone)"), 1);
     // A centred mono source is panned into both channels at a little under full level.
     EXPECT_GT(reference, 0.5f * testing_support::SineRms(0.5f));
     EXPECT_LT(reference, 1.01f * testing_support::SineRms(0.5f));
@@ -206,6 +207,7 @@ TEST(AudioFallback, NoDeviceGivesTheNullOutputWithOneWarningAndSourcesKeepTime) 
     h.Step(4);
     EXPECT_FALSE(source.isPlaying());
     EXPECT_TRUE(audio.Render(100).empty());
+    EXPECT_FALSE(h.log.Contains(engine::LogLevel::Info, "first sound plays")) << "nothing is heard on no output";
 
     h.log.Clear();
     auto& muted = engine::AudioService::Install(h.world(), engine::AudioSettingsFor(true, ""));
