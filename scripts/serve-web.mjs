@@ -1,10 +1,13 @@
 #!/usr/bin/env node
 // Serves a folder of the browser build over HTTP with the headers that make the page
 // cross-origin isolated (so the threaded build can use SharedArrayBuffer):
-//   node scripts/serve-web.mjs [folder] [--host 127.0.0.1] [--port 8080]
-// --port 0 picks a free port. Prints "serving <folder> at <url>" once it listens. No npm packages.
+//   node scripts/serve-web.mjs [folder] [--host 127.0.0.1] [--port 8080] [--gzip]
+// --port 0 picks a free port. --gzip sends files gzip-compressed (level 9, made once per file version
+// and kept in memory) to browsers that accept it, as a static host set up for it does. Prints
+// "serving <folder> at <url>" once it listens. No npm packages.
 import { createServer } from 'node:http';
-import { createReadStream, statSync } from 'node:fs';
+import { createReadStream, readFileSync, statSync } from 'node:fs';
+import { gzipSync } from 'node:zlib';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { networkInterfaces } from 'node:os';
 
@@ -25,12 +28,12 @@ const TYPES = {
 
 function usage(message) {
   if (message) console.error(`serve-web: ${message}`);
-  console.error('usage: node scripts/serve-web.mjs [folder] [--host ADDRESS] [--port N]');
+  console.error('usage: node scripts/serve-web.mjs [folder] [--host ADDRESS] [--port N] [--gzip]');
   process.exit(2);
 }
 
 export function parseArgs(argv) {
-  const options = { folder: 'build-web/dist', host: '127.0.0.1', port: 8080 };
+  const options = { folder: 'build-web/dist', host: '127.0.0.1', port: 8080, gzip: false };
   let folderSeen = false;
   for (let i = 0; i < argv.length; ++i) {
     const arg = argv[i];
@@ -43,6 +46,8 @@ export function parseArgs(argv) {
         if (!Number.isInteger(port) || port < 0 || port > 65535) usage(`bad port '${value}'`);
         options.port = port;
       }
+    } else if (arg === '--gzip') {
+      options.gzip = true;
     } else if (arg === '--help' || arg === '-h') {
       usage();
     } else if (arg.startsWith('-')) {
@@ -80,7 +85,19 @@ function fileFor(root, urlPath) {
   }
 }
 
-export async function serve({ folder, host, port }) {
+// The gzip form of a file, made once per version of it (its size and time of change).
+const compressed = new Map();
+function gzipped(file) {
+  const info = statSync(file);
+  const version = `${info.size}:${info.mtimeMs}`;
+  const kept = compressed.get(file);
+  if (kept && kept.version === version) return kept.bytes;
+  const bytes = gzipSync(readFileSync(file), { level: 9 });
+  compressed.set(file, { version, bytes });
+  return bytes;
+}
+
+export async function serve({ folder, host, port, gzip = false }) {
   const root = resolve(folder);
   try {
     if (!statSync(root).isDirectory()) throw new Error();
@@ -104,6 +121,13 @@ export async function serve({ folder, host, port }) {
       return;
     }
     const type = TYPES[extname(file).toLowerCase()] ?? 'application/octet-stream';
+    if (gzip && /\bgzip\b/.test(request.headers['accept-encoding'] ?? '')) {
+      const bytes = gzipped(file);
+      response.writeHead(200, { ...headers, 'Content-Type': type, 'Content-Encoding': 'gzip',
+                                'Content-Length': bytes.length, Vary: 'Accept-Encoding' });
+      response.end(request.method === 'HEAD' ? undefined : bytes);
+      return;
+    }
     response.writeHead(200, { ...headers, 'Content-Type': type, 'Content-Length': statSync(file).size });
     if (request.method === 'HEAD') {
       response.end();

@@ -162,17 +162,27 @@
   async function fetchWithProgress(url) {
     const response = await fetch(url);
     if (!response.ok) throw new Error(`${url}: HTTP ${response.status}`);
-    const total = Number(response.headers.get('Content-Length')) || 0;
-    if (!response.body || !total) return new Uint8Array(await response.arrayBuffer());
+    // A compressed response's length is that of its compressed bytes, not of what the reader hands
+    // out: then only the bytes so far are shown.
+    const total = response.headers.get('Content-Encoding') ? 0 : Number(response.headers.get('Content-Length')) || 0;
+    if (!response.body) return new Uint8Array(await response.arrayBuffer());
     const reader = response.body.getReader();
-    const bytes = new Uint8Array(total);
+    const chunks = [];
     let done = 0;
     for (;;) {
       const chunk = await reader.read();
       if (chunk.done) break;
-      bytes.set(chunk.value, done);
+      chunks.push(chunk.value);
       done += chunk.value.length;
-      setProgress(done, total, 'Loading the game…');
+      if (total) setProgress(done, total, 'Loading the game…');
+      else loadingText.textContent = `Loading the game… ${(done / 1e6).toFixed(1)} MB`;
+    }
+    if (chunks.length === 1) return chunks[0];
+    const bytes = new Uint8Array(done);
+    let at = 0;
+    for (const chunk of chunks) {
+      bytes.set(chunk, at);
+      at += chunk.length;
     }
     return bytes;
   }
