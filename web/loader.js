@@ -1,8 +1,8 @@
 // Starts the browser build on the page: checks for WebGL2, picks the threaded build when the page is
-// cross-origin isolated (SharedArrayBuffer available) and the single-threaded one otherwise,
-// downloads the wasm (compiled as it arrives) and the data side by side while it shows their
-// progress, sizes the canvas for the device's pixel ratio, resumes audio on the first touch and
-// pauses the game while the tab is hidden.
+// cross-origin isolated (SharedArrayBuffer available) and the single-threaded one otherwise (or when
+// the folder holds no threaded build), downloads the wasm (compiled as it arrives) and the data side
+// by side while it shows their progress, sizes the canvas for the device's pixel ratio, resumes audio
+// on the first touch and pauses the game while the tab is hidden.
 //
 // Query options: ?app=NAME loads NAME-mt.js / NAME-st.js (default "game"); ?threads=0 forces the
 // single-threaded build. Every other option becomes the program's command line, read by the same
@@ -16,8 +16,10 @@
 
   const params = new URLSearchParams(location.search);
   const appName = (params.get('app') || 'game').replace(/[^A-Za-z0-9_-]/g, '');
-  const threaded = self.crossOriginIsolated === true && params.get('threads') !== '0';
-  const build = `${appName}-${threaded ? 'mt' : 'st'}`;
+  // Both may change once: a folder holding only the single-threaded build (./run.sh --web) served
+  // cross-origin isolated has no threaded script, and the page loads the single-threaded one.
+  let threaded = self.crossOriginIsolated === true && params.get('threads') !== '0';
+  let build = `${appName}-${threaded ? 'mt' : 'st'}`;
 
   const PAGE_OPTIONS = new Set(['app', 'threads']);
   const ON_OFF_FLAGS = new Set(['headless', 'no-render', 'list-assets', 'mute', 'dump-scene', 'stats', 'fps',
@@ -202,12 +204,26 @@
   // The downloads start first: the WebGL2 check below makes the browser's first GL context, which
   // can take longer than the wasm's download (0.6 s in headless Chromium), so it runs meanwhile.
   const stopDownload = self.AbortController ? new AbortController() : null;
-  const wasmResponse = fetchWasm(`${build}.wasm`, stopDownload?.signal);
-  wasmResponse.catch(() => {}); // said when the program asks for it (instantiateWasm)
-  const script = document.createElement('script');
-  script.src = `${build}.js`;
-  script.onerror = () => showError(`Could not load ${build}.js`);
-  document.body.appendChild(script);
+  let wasmResponse;
+  function load(name) {
+    wasmResponse = fetchWasm(`${name}.wasm`, stopDownload?.signal);
+    wasmResponse.catch(() => {}); // said when the program asks for it (instantiateWasm)
+    const script = document.createElement('script');
+    script.src = `${name}.js`;
+    script.onerror = () => {
+      if (!threaded) {
+        showError(`Could not load ${name}.js`);
+        return;
+      }
+      threaded = false;
+      build = `${appName}-st`;
+      Object.assign(self.Demolition, { build, threaded });
+      console.warn(`page: no ${name}.js here; loading ${build}`);
+      load(build);
+    };
+    document.body.appendChild(script);
+  }
+  load(build);
 
   // --- WebGL2: without it there is nothing to play, and the program is held before its main ---
   const probe = document.createElement('canvas');
