@@ -13,7 +13,8 @@
 // page of the first playable run (single-threaded), downscaled to CSS pixels, as a PNG.
 //   node tests/web/budgets.mjs [--only transfer,playable,frames,benches] [--runs N] [--screenshot FILE]
 import { spawn } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
@@ -299,9 +300,12 @@ async function measureFrames() {
   if (!existsSync(native)) {
     cannot('native frames', `no ${native} (cmake --build build)`);
   } else {
+    // stored settings from nothing, as a page of a fresh origin has them
+    const dataDir = mkdtempSync(join(tmpdir(), 'budgets-data-'));
     const args = ['--headless', '--mute', '--autoplay', '--level', String(FRAMES_LEVEL), '--stats', '--dt', FIXED_DT,
                   '--workers', '4', '--size', '540x960'];
-    const result = await run(native, args, { timeoutMs: AUTOPLAY_TIMEOUT_MS });
+    const result = await run(native, [...args, '--data-dir', dataDir], { timeoutMs: AUTOPLAY_TIMEOUT_MS });
+    rmSync(dataDir, { recursive: true, force: true });
     nativeFigures = frameFigures(result.out);
     if (nativeFigures) console.log(`    native (demolition ${args.join(' ')}): ${describeFrames(nativeFigures)}`);
     else cannot('native frames', `no frame figures (exit ${result.status}): ${lastLines(result.err || result.out)}`);
