@@ -50,7 +50,8 @@ if ((build)); then
     if [[ ! -f build/CMakeCache.txt ]]; then
         step "configuring the native build" cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
     fi
-    step "building the native game and read_mesh_bench" cmake --build build --parallel "$JOBS" --target demolition read_mesh_bench assets
+    step "building the native game" cmake --build build --parallel "$JOBS" --target demolition assets
+    step "building read_mesh_bench" cmake --build build --parallel "$JOBS" --target read_mesh_bench
     if ! scripts/web-deps.sh --print >/dev/null 2>&1; then
         echo "web-budgets: no browser dependency cache (scripts/web-deps.sh builds it, once): browser figures will say what is missing" >&2
     else
