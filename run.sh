@@ -20,7 +20,8 @@ if [[ ${1:-} == --web ]]; then
     scripts/install-deps.sh --web
     scripts/web-deps.sh
     scripts/build-web.sh $variant --game
-    exec node scripts/serve-web.mjs "$dist" --port 8080 "${serve[@]}"
+    # compressed as a static host sends it: a phone on the network downloads 3 MB instead of 6
+    exec node scripts/serve-web.mjs "$dist" --port 8080 --gzip "${serve[@]}"
 fi
 scripts/install-deps.sh
 scripts/build.sh

@@ -24,6 +24,8 @@ PACKAGES=(
     libbullet-dev libopenal-dev libopenal1 libsndfile1-dev libasound2-dev libtbb-dev libphysfs-dev libcurl4-openssl-dev
     # files, log, math, images and text, command lines
     nlohmann-json3-dev libspdlog-dev libfmt-dev libglm-dev libstb-dev fonts-dejavu-core libcli11-dev
+    # the fonts cut down to the characters the UI draws (pyftsubset)
+    fonttools
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
 )

@@ -1,12 +1,14 @@
 #!/usr/bin/env node
 // Serves a folder of the browser build over HTTP with the headers that make the page
 // cross-origin isolated (so the threaded build can use SharedArrayBuffer):
-//   node scripts/serve-web.mjs [folder] [--host 127.0.0.1] [--port 8080] [--no-isolation]
+//   node scripts/serve-web.mjs [folder] [--host 127.0.0.1] [--port 8080] [--no-isolation] [--gzip]
 // --port 0 picks a free port. --no-isolation leaves the isolation headers out, as a plain static
-// host does: the page then loads the single-threaded build. Prints "serving <folder> at <url>" once
-// it listens. No npm packages.
+// host does: the page then loads the single-threaded build. --gzip sends files gzip-compressed
+// (level 9, made once per file version and kept in memory) to browsers that accept it, as a static
+// host set up for it does. Prints "serving <folder> at <url>" once it listens. No npm packages.
 import { createServer } from 'node:http';
-import { createReadStream, statSync } from 'node:fs';
+import { createReadStream, readFileSync, statSync } from 'node:fs';
+import { gzipSync } from 'node:zlib';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { networkInterfaces } from 'node:os';
 
@@ -27,12 +29,12 @@ const TYPES = {
 
 function usage(message) {
   if (message) console.error(`serve-web: ${message}`);
-  console.error('usage: node scripts/serve-web.mjs [folder] [--host ADDRESS] [--port N] [--no-isolation]');
+  console.error('usage: node scripts/serve-web.mjs [folder] [--host ADDRESS] [--port N] [--no-isolation] [--gzip]');
   process.exit(2);
 }
 
 export function parseArgs(argv) {
-  const options = { folder: 'build-web/dist', host: '127.0.0.1', port: 8080, isolation: true };
+  const options = { folder: 'build-web/dist', host: '127.0.0.1', port: 8080, isolation: true, gzip: false };
   let folderSeen = false;
   for (let i = 0; i < argv.length; ++i) {
     const arg = argv[i];
@@ -47,6 +49,8 @@ export function parseArgs(argv) {
       }
     } else if (arg === '--no-isolation') {
       options.isolation = false;
+    } else if (arg === '--gzip') {
+      options.gzip = true;
     } else if (arg === '--help' || arg === '-h') {
       usage();
     } else if (arg.startsWith('-')) {
@@ -84,7 +88,19 @@ function fileFor(root, urlPath) {
   }
 }
 
-export async function serve({ folder, host, port, isolation = true }) {
+// The gzip form of a file, made once per version of it (its size and time of change).
+const compressed = new Map();
+function gzipped(file) {
+  const info = statSync(file);
+  const version = `${info.size}:${info.mtimeMs}`;
+  const kept = compressed.get(file);
+  if (kept && kept.version === version) return kept.bytes;
+  const bytes = gzipSync(readFileSync(file), { level: 9 });
+  compressed.set(file, { version, bytes });
+  return bytes;
+}
+
+export async function serve({ folder, host, port, isolation = true, gzip = false }) {
   const root = resolve(folder);
   try {
     if (!statSync(root).isDirectory()) throw new Error();
@@ -110,6 +126,13 @@ export async function serve({ folder, host, port, isolation = true }) {
       return;
     }
     const type = TYPES[extname(file).toLowerCase()] ?? 'application/octet-stream';
+    if (gzip && /\bgzip\b/.test(request.headers['accept-encoding'] ?? '')) {
+      const bytes = gzipped(file);
+      response.writeHead(200, { ...headers, 'Content-Type': type, 'Content-Encoding': 'gzip',
+                                'Content-Length': bytes.length, Vary: 'Accept-Encoding' });
+      response.end(request.method === 'HEAD' ? undefined : bytes);
+      return;
+    }
     response.writeHead(200, { ...headers, 'Content-Type': type, 'Content-Length': statSync(file).size });
     if (request.method === 'HEAD') {
       response.end();

@@ -1,7 +1,8 @@
 // Starts the browser build on the page: checks for WebGL2, picks the threaded build when the page is
-// cross-origin isolated (SharedArrayBuffer available) and the single-threaded one otherwise, shows
-// download progress, sizes the canvas for the device's pixel ratio, resumes audio on the first touch
-// and pauses the game while the tab is hidden.
+// cross-origin isolated (SharedArrayBuffer available) and the single-threaded one otherwise (or when
+// the folder holds no threaded build), downloads the wasm (compiled as it arrives) and the data side
+// by side while it shows their progress, sizes the canvas for the device's pixel ratio, resumes audio
+// on the first touch and pauses the game while the tab is hidden.
 //
 // Query options: ?app=NAME loads NAME-mt.js / NAME-st.js (default "game"); ?threads=0 forces the
 // single-threaded build. Every other option becomes the program's command line, read by the same
@@ -15,8 +16,10 @@
 
   const params = new URLSearchParams(location.search);
   const appName = (params.get('app') || 'game').replace(/[^A-Za-z0-9_-]/g, '');
-  const threaded = self.crossOriginIsolated === true && params.get('threads') !== '0';
-  const build = `${appName}-${threaded ? 'mt' : 'st'}`;
+  // Both may change once: a folder holding only the single-threaded build (./run.sh --web) served
+  // cross-origin isolated has no threaded script, and the page loads the single-threaded one.
+  let threaded = self.crossOriginIsolated === true && params.get('threads') !== '0';
+  let build = `${appName}-${threaded ? 'mt' : 'st'}`;
 
   const PAGE_OPTIONS = new Set(['app', 'threads']);
   const ON_OFF_FLAGS = new Set(['headless', 'no-render', 'list-assets', 'mute', 'dump-scene', 'stats', 'fps',
@@ -40,11 +43,14 @@
   const loadingText = document.getElementById('loading-text');
   const errorBox = document.getElementById('error');
 
+  // The first error is the one shown: what fails after it (a download stopped, a start that cannot
+  // happen) follows from it, and goes to the console only.
   function showError(text) {
+    console.error(`page error: ${text}`);
+    if (!errorBox.hidden) return;
     errorBox.textContent = text;
     errorBox.hidden = false;
     loading.classList.add('done');
-    console.error(`page error: ${text}`);
   }
 
   function setProgress(done, total, label) {
@@ -130,15 +136,6 @@
     resumeAudio,
   };
 
-  // --- WebGL2 first: without it there is nothing to play ---
-  const probe = document.createElement('canvas');
-  if (!probe.getContext('webgl2')) {
-    showError('This game needs WebGL 2, which this browser does not offer.\n' +
-              'Try a current Chrome, Firefox or Safari, or turn on hardware acceleration.');
-    return;
-  }
-  fitCanvas();
-
   // --- the program: its wasm is fetched here so the bar can show its progress ---
   const Module = (self.Module = {
     canvas,
@@ -149,7 +146,21 @@
     // emscripten reports the preloaded data as "Downloading data... (done/total)"
     setStatus(text) {
       const match = /\((\d+)\/(\d+)\)/.exec(text || '');
-      if (match) setProgress(Number(match[1]), Number(match[2]), 'Loading the levels…');
+      if (match) downloaded('data', Number(match[1]), Number(match[2]));
+    },
+    // The wasm compiles while it downloads, side by side with the data (the script below starts
+    // that download as it runs): the first level is playable the sooner.
+    instantiateWasm(imports, receiveInstance) {
+      wasmResponse
+        .then((response) => {
+          if (WebAssembly.instantiateStreaming && response.headers.get('Content-Type') === 'application/wasm') {
+            return WebAssembly.instantiateStreaming(response, imports);
+          }
+          return response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports));
+        })
+        .then((result) => receiveInstance(result.instance, result.module))
+        .catch((error) => showError(`Could not load the game (${error.message || error})`));
+      return {}; // the exports arrive through receiveInstance
     },
     onRuntimeInitialized() {
       setProgress(1, 1, '');
@@ -159,31 +170,69 @@
     onAbort(what) { showError(`The game stopped: ${what}`); },
   });
 
-  async function fetchWithProgress(url) {
-    const response = await fetch(url);
-    if (!response.ok) throw new Error(`${url}: HTTP ${response.status}`);
-    const total = Number(response.headers.get('Content-Length')) || 0;
-    if (!response.body || !total) return new Uint8Array(await response.arrayBuffer());
-    const reader = response.body.getReader();
-    const bytes = new Uint8Array(total);
-    let done = 0;
-    for (;;) {
-      const chunk = await reader.read();
-      if (chunk.done) break;
-      bytes.set(chunk.value, done);
-      done += chunk.value.length;
-      setProgress(done, total, 'Loading the game…');
+  // --- download progress over the wasm and the data, as far as their sizes are known ---
+  const downloads = {};
+  function downloaded(name, done, total) {
+    downloads[name] = { done, total };
+    let doneSum = 0;
+    let totalSum = 0;
+    for (const entry of Object.values(downloads)) {
+      doneSum += entry.done;
+      totalSum += entry.total || entry.done;
     }
-    return bytes;
+    setProgress(doneSum, totalSum, `Loading the game… ${(doneSum / 1e6).toFixed(1)} MB`);
   }
 
-  fetchWithProgress(`${build}.wasm`)
-    .then((wasm) => {
-      Module.wasmBinary = wasm;
-      const script = document.createElement('script');
-      script.src = `${build}.js`;
-      script.onerror = () => showError(`Could not load ${build}.js`);
-      document.body.appendChild(script);
-    })
-    .catch((error) => showError(`Could not load the game (${error.message})`));
+  /// The wasm's response, its body counted on the way. A compressed response's length is that of
+  /// its compressed bytes, not of what the body hands out: then its size counts as unknown.
+  async function fetchWasm(url, signal) {
+    const response = await fetch(url, { signal });
+    if (!response.ok) throw new Error(`${url}: HTTP ${response.status}`);
+    const total = response.headers.get('Content-Encoding') ? 0 : Number(response.headers.get('Content-Length')) || 0;
+    if (!response.body || !self.TransformStream) return response;
+    let done = 0;
+    const counted = response.body.pipeThrough(new TransformStream({
+      transform(chunk, controller) {
+        done += chunk.length;
+        downloaded('wasm', done, total);
+        controller.enqueue(chunk);
+      },
+    }));
+    return new Response(counted, { headers: { 'Content-Type': response.headers.get('Content-Type') || '' } });
+  }
+
+  // The downloads start first: the WebGL2 check below makes the browser's first GL context, which
+  // can take longer than the wasm's download (0.6 s in headless Chromium), so it runs meanwhile.
+  const stopDownload = self.AbortController ? new AbortController() : null;
+  let wasmResponse;
+  function load(name) {
+    wasmResponse = fetchWasm(`${name}.wasm`, stopDownload?.signal);
+    wasmResponse.catch(() => {}); // said when the program asks for it (instantiateWasm)
+    const script = document.createElement('script');
+    script.src = `${name}.js`;
+    script.onerror = () => {
+      if (!threaded) {
+        showError(`Could not load ${name}.js`);
+        return;
+      }
+      threaded = false;
+      build = `${appName}-st`;
+      Object.assign(self.Demolition, { build, threaded });
+      console.warn(`page: no ${name}.js here; loading ${build}`);
+      load(build);
+    };
+    document.body.appendChild(script);
+  }
+  load(build);
+
+  // --- WebGL2: without it there is nothing to play, and the program is held before its main ---
+  const probe = document.createElement('canvas');
+  if (!probe.getContext('webgl2')) {
+    Module.preRun = [() => Module.addRunDependency('webgl2')];
+    showError('This game needs WebGL 2, which this browser does not offer.\n' +
+              'Try a current Chrome, Firefox or Safari, or turn on hardware acceleration.');
+    stopDownload?.abort();
+    return;
+  }
+  fitCanvas();
 })();

@@ -49,6 +49,28 @@ TEST(FrameStats, PercentilesLeaveOutStartUpAndTheWorstFrameKeepsItsSections) {
         << spike.Report();
 }
 
+TEST(FrameStats, GameSideLeavesOutRenderAndPresentOnly) {
+    engine::FrameProfile::SetEnabled(true);
+    engine::FrameStats stats(0);
+    for (int i = 0; i < 100; ++i) {
+        engine::FrameProfile::BeginFrame();
+        engine::FrameProfile::Add("update", 0.002);
+        engine::FrameProfile::Add("mesh rebuild", 0.001); // inside a phase: stays on the game side
+        engine::FrameProfile::Add("render", i == 7 ? 0.050 : 0.010);
+        engine::FrameProfile::Add("present", 0.004);
+        stats.Record(i, (i == 7 ? 0.050 : 0.010) + 0.004 + (i == 3 ? 0.030 : 0.003));
+    }
+    engine::FrameProfile::SetEnabled(false);
+    // Frame 3 (slow game side) is the 99th of the sorted frames, frame 7 (slow drawing) the 100th.
+    EXPECT_NEAR(stats.Percentile(0.99), 0.044, 1.01e-5);
+    EXPECT_NEAR(stats.GameSidePercentile(0.99), 0.003, 1.01e-5);
+    EXPECT_NEAR(stats.GameSidePercentile(1.0), 0.030, 1e-9);
+    const std::string report = stats.Report();
+    const auto line = report.find("stats: game side (frame less render and present): ms p50 ");
+    ASSERT_NE(line, std::string::npos) << report;
+    EXPECT_EQ(report.substr(report.find(" max ", line), 11), " max 30.00\n") << report;
+}
+
 TEST(FrameStats, ProfileScopesCostNothingWhenOff) {
     engine::FrameProfile::SetEnabled(false);
     { engine::FrameProfile::Scope scope("render"); }
