@@ -66,39 +66,47 @@ void Watchtower(VoxelCanvas& c, LevelPalette& pal) {
     const Material stone = pal.Add({170, 164, 152}), wood = pal.Add({150, 100, 58});
     const Material dark = pal.Add({92, 62, 38}), roof = pal.Add({200, 72, 56});
     const int w = c.Size().x, top = c.Size().z;
-    c.BeginPart("Watchtower", true); // stands loose: a blast at its foot tips it over
-    // Plinth and shaft, hollow, with a door and arrow slits.
-    c.Fill({1, 1, 0}, {w - 1, w - 1, 2}, [&](V p) { return pal.Shade(stone, p.z == 1 ? 3 : 1); });
-    const V lo{2, 2, 2}, hi{w - 2, w - 2, 22};
+    // Fixed to the ground by a tall stone pier under the back of the shaft (+x): the front of the
+    // tower hangs out over open ground towards -x. Blow the pier through and the tower drops onto
+    // its stump and tips forward, over the side it hangs out on.
+    const int pierTop = 14;
+    const V pierLo{w - 5, w / 2 - 3, 0}, pierHi{w - 2, w / 2 + 3, pierTop};
+    c.Fill(pierLo, pierHi, [&](V p) { return Brick(pal, stone, p.y, p.z, 2, 3); });
+    c.Fill(pierLo - V{1, 1, 0}, V{pierHi.x + 1, pierHi.y + 1, 1}, [&](V p) { return pal.Shade(stone, 1); });
+    // The shaft, hollow over a solid floor, with arrow slits.
+    const V lo{2, 2, pierTop}, hi{w - 2, w - 2, pierTop + 12};
     c.Fill(lo, hi, [&](V p) -> std::uint8_t {
+        if (p.z == lo.z) return pal.Shade(stone, (p.x + p.y) % 2 ? 1 : 2);
         return InWall(p, lo, hi, 2) ? Brick(pal, stone, p, 2, 4) : 0;
     });
-    const int mid = w / 2;
-    c.Clear({mid - 1, 0, 2}, {mid + 1, 4, 7});
-    c.Fill({mid - 2, 2, 2}, {mid + 2, 3, 8}, [&](V p) -> std::uint8_t {
-        return c.At(p) ? pal.Shade(stone, 3) : 0; // lighter stones frame the door
+    c.Fill({2, 2, pierTop - 1}, {w - 2, w - 2, pierTop}, [&](V p) -> std::uint8_t {
+        return InWall(p, {2, 2, pierTop - 1}, {w - 2, w - 2, pierTop}, 1) ? pal.Shade(stone, 3) : 0; // corbel rim
     });
-    for (int z0 : {10, 16}) {
+    const int mid = w / 2;
+    for (int z0 : {pierTop + 3, pierTop + 8}) {
         c.Clear({mid, 0, z0}, {mid + 1, w, z0 + 3});
         c.Clear({0, mid, z0}, {w, mid + 1, z0 + 3});
     }
     // Lookout: a plank floor, a railing and corner posts.
-    c.Fill({0, 0, 22}, {w, w, 23}, [&](V p) {
-        return FacesTouched(p, {0, 0, 22}, {w, w, 23}) >= 2 ? pal.Shade(dark, 2) : pal.Shade(wood, p.x % 2 ? 2 : 3);
+    const int deck = pierTop + 12;
+    c.Fill({0, 0, deck}, {w, w, deck + 1}, [&](V p) {
+        return FacesTouched(p, {0, 0, deck}, {w, w, deck + 1}) >= 2 ? pal.Shade(dark, 2)
+                                                                     : pal.Shade(wood, p.x % 2 ? 2 : 3);
     });
-    c.Fill({0, 0, 23}, {w, w, 27}, [&](V p) -> std::uint8_t {
+    c.Fill({0, 0, deck + 1}, {w, w, deck + 5}, [&](V p) -> std::uint8_t {
         bool rim = p.x == 0 || p.y == 0 || p.x == w - 1 || p.y == w - 1;
         bool corner = (p.x <= 1 || p.x >= w - 2) && (p.y <= 1 || p.y >= w - 2);
         if (corner) return pal.Shade(dark, 2);
-        if (rim && p.z <= 25 && ((p.x + p.y) % 3 == 0 || p.z == 25)) return pal.Grain(wood, p);
+        if (rim && p.z <= deck + 3 && ((p.x + p.y) % 3 == 0 || p.z == deck + 3)) return pal.Grain(wood, p);
         return 0;
     });
-    // Tiled pyramid cap.
-    for (int k = 0; 27 + k < top; ++k) {
+    // Tiled pyramid cap, each course three cells deep so that it rests on the one below (a cut-off
+    // tower falls with its cap).
+    for (int k = 0; deck + 5 + k < top; ++k) {
         int inset = 2 * k - (k > 3 ? 1 : 0);
-        V a{inset - 1, inset - 1, 27 + k}, b{w - inset + 1, w - inset + 1, 28 + k};
+        V a{inset - 1, inset - 1, deck + 5 + k}, b{w - inset + 1, w - inset + 1, deck + 6 + k};
         c.Fill(a, b, [&](V p) -> std::uint8_t {
-            return InWall(p, a, b, 2) || k >= 4 ? Tiles(pal, roof, p) : 0;
+            return InWall(p, a, b, 3) || k >= 4 ? Tiles(pal, roof, p) : 0;
         });
     }
 }
