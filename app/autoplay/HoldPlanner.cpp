@@ -59,6 +59,7 @@ float HoldPlanner::Score(const ScreenHit& hit, const engine::Bounds& structure, 
     if (preference.footHeight) {
         // The piece itself falls once its foot is cut: hold the foot, on the side away from the goal.
         score = 2.0f * along + 1.0f - 4.0f * std::abs(hit.point.y - *preference.footHeight) / tall;
+        if (preference.footPiece && hit.object != preference.footPiece) score -= 2.0f;
     } else {
         // What a blast breaks off a fixed structure behind its own bulk only falls onto it.
         if (hit.buried) along = std::min(along, 0.0f);
@@ -106,6 +107,12 @@ std::optional<Foot> HoldPlanner::FindFoot(const std::vector<Sample>& samples) {
     for (const Sample& s : samples)
         if (s.hit.structure && s.hit.fixed && std::find(pieces.begin(), pieces.end(), s.hit.object) == pieces.end())
             pieces.push_back(s.hit.object);
+    std::vector<float> columns;
+    for (const Sample& s : samples) columns.push_back(s.screen.x);
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    float spacing = 0.0f;
+    if (columns.size() > 1) spacing = columns[1] - columns[0];
     std::optional<Foot> best;
     float bestRatio = Narrow;
     for (const engine::GameObject* piece : pieces) {
@@ -124,17 +131,30 @@ std::optional<Foot> HoldPlanner::FindFoot(const std::vector<Sample>& samples) {
             left[band] = std::min(left[band], s.screen.x);
             right[band] = std::max(right[band], s.screen.x);
         }
-        auto width = [&](int band) { return right[band] >= left[band] ? right[band] - left[band] : 0.0f; };
+        // A band seen by one column of samples is one sample spacing wide, not nothing.
+        auto width = [&](int band) { return right[band] >= left[band] ? right[band] - left[band] + spacing : 0.0f; };
+        // Only a tower falls off its foot: a piece seen wider than tall (a bridge on its piers, a
+        // castle) stays where it is, whatever narrows under it.
+        float widest = 0.0f, bottom = 1e9f, top = -1e9f;
+        for (int band = 0; band < Bands; ++band) widest = std::max(widest, width(band));
+        for (const Sample& s : samples)
+            if (s.hit.object == piece) bottom = std::min(bottom, s.screen.y), top = std::max(top, s.screen.y);
+        if (top - bottom < 1.5f * widest) continue;
+        // The narrowest band judges the piece; the hold goes to the lowest narrow band, as the
+        // bottom of a foot is often hidden behind what it stands on.
+        float ratio = Narrow;
+        int lowest = -1;
         for (int band = 0; band < static_cast<int>(Bands * LowerPart); ++band) {
             if (width(band) <= 0.0f) continue;
             float above = 0.0f;
             for (int b = band + 1; b < Bands; ++b) above = std::max(above, width(b));
-            if (above <= 0.0f) continue;
-            const float ratio = width(band) / above;
-            if (ratio < bestRatio) {
-                bestRatio = ratio;
-                best = Foot{piece, low + (band + 0.5f) * (high - low) / Bands};
-            }
+            if (above <= 0.0f || width(band) / above >= Narrow) continue;
+            ratio = std::min(ratio, width(band) / above);
+            if (lowest < 0) lowest = band;
+        }
+        if (lowest >= 0 && ratio < bestRatio) {
+            bestRatio = ratio;
+            best = Foot{piece, low + (lowest + 0.5f) * (high - low) / Bands};
         }
     }
     return best;

@@ -28,6 +28,7 @@ struct HoldPreference {
     /// The world height of a fixed piece's narrow foot (see FootHeight): when set, the hold goes
     /// there, whatever the structure stands in the way of the goal, as what falls is the piece itself.
     std::optional<float> footHeight;
+    const engine::GameObject* footPiece = nullptr; ///< the piece that stands on that foot
 };
 
 /// A fixed piece seen standing on a foot much narrower than itself (a pier, a neck, ankles).
@@ -54,9 +55,10 @@ public:
     static std::optional<Sample> Choose(const std::vector<Sample>& samples, const engine::Bounds& structure,
                                         const engine::Bounds& goal, const HoldPreference& preference);
 
-    /// The narrow foot of a fixed piece on the screen, if one shows: the band of the piece's lower
-    /// part whose width on the screen is under half of the widest band above it. What stands on
-    /// such a foot falls once a blast cuts it through.
+    /// The narrow foot of a fixed tower on the screen (a piece seen at least one and a half times
+    /// as tall as wide), if one shows: the band of its lower part whose width on the screen is
+    /// under half of the widest band above it. What stands on such a foot falls once a blast cuts
+    /// it through.
     static std::optional<Foot> FindFoot(const std::vector<Sample>& samples);
 
     /// The camera turn and preferred height of try `attempt` (0-based) and bomb `bomb` within it.
