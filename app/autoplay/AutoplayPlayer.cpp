@@ -110,7 +110,8 @@ bool AutoplayPlayer::SceneChanged(engine::World& world) {
     // life, not a piece of the structure (a blast may take a piece away whole) or a moving body.
     engine::GameObject* marker = nullptr;
     for (const auto& object : active->Objects())
-        if (object && !object->GetComponent<Trelvik::VoxelObject>() && !object->GetComponent<engine::Rigidbody>()) {
+        if (object && !object->GetComponent<Trelvik::VoxelObject>() &&
+            !object->GetComponent<engine::Rigidbody>()) {
             marker = object.get();
             break;
         }

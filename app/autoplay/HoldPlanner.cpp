@@ -98,14 +98,15 @@ std::optional<Sample> HoldPlanner::Choose(const std::vector<Sample>& samples, co
 }
 
 std::optional<Foot> HoldPlanner::FindFoot(const std::vector<Sample>& samples) {
-    constexpr int Bands = 24;       ///< height bands of a piece
-    constexpr int MinSamples = 40;  ///< a piece seen smaller than this is not judged
+    constexpr int Bands = 24;      ///< height bands of a piece
+    constexpr int MinSamples = 40; ///< a piece seen smaller than this is not judged
     constexpr float LowerPart = 0.45f;
     constexpr float Narrow = 0.5f;
     // The fixed pieces in sight and the screen samples on each.
     std::vector<const engine::GameObject*> pieces;
     for (const Sample& s : samples)
-        if (s.hit.structure && s.hit.fixed && std::find(pieces.begin(), pieces.end(), s.hit.object) == pieces.end())
+        if (s.hit.structure && s.hit.fixed &&
+            std::find(pieces.begin(), pieces.end(), s.hit.object) == pieces.end())
             pieces.push_back(s.hit.object);
     std::vector<float> columns;
     for (const Sample& s : samples) columns.push_back(s.screen.x);
@@ -119,7 +120,8 @@ std::optional<Foot> HoldPlanner::FindFoot(const std::vector<Sample>& samples) {
         float low = 1e9f, high = -1e9f;
         int count = 0;
         for (const Sample& s : samples)
-            if (s.hit.object == piece) low = std::min(low, s.hit.point.y), high = std::max(high, s.hit.point.y), ++count;
+            if (s.hit.object == piece)
+                low = std::min(low, s.hit.point.y), high = std::max(high, s.hit.point.y), ++count;
         if (count < MinSamples || high - low < 1e-3f) continue;
         // How wide the piece shows on the screen in each band of its height.
         std::array<float, Bands> left, right;
@@ -127,12 +129,15 @@ std::optional<Foot> HoldPlanner::FindFoot(const std::vector<Sample>& samples) {
         right.fill(-1e9f);
         for (const Sample& s : samples) {
             if (s.hit.object != piece) continue;
-            const int band = std::clamp(static_cast<int>((s.hit.point.y - low) / (high - low) * Bands), 0, Bands - 1);
+            const int band =
+                std::clamp(static_cast<int>((s.hit.point.y - low) / (high - low) * Bands), 0, Bands - 1);
             left[band] = std::min(left[band], s.screen.x);
             right[band] = std::max(right[band], s.screen.x);
         }
         // A band seen by one column of samples is one sample spacing wide, not nothing.
-        auto width = [&](int band) { return right[band] >= left[band] ? right[band] - left[band] + spacing : 0.0f; };
+        auto width = [&](int band) {
+            return right[band] >= left[band] ? right[band] - left[band] + spacing : 0.0f;
+        };
         // Only a tower falls off its foot: a piece seen wider than tall (a bridge on its piers, a
         // castle) stays where it is, whatever narrows under it.
         float widest = 0.0f, bottom = 1e9f, top = -1e9f;

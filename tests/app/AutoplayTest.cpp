@@ -188,7 +188,8 @@ TEST(HoldPlanner, AFixedPieceOnANarrowFootIsHeldAtTheFoot) {
         h.pivot = {0, 0, -2};
         return autoplay::Sample{{0, 0}, h};
     };
-    const auto atFoot = hit(&tower, {8, 1, 2}), midway = hit(&tower, {0, 20, 2}), elsewhere = hit(&other, {8, 1, 2});
+    const auto atFoot = hit(&tower, {8, 1, 2}), midway = hit(&tower, {0, 20, 2}),
+               elsewhere = hit(&other, {8, 1, 2});
     auto best = HoldPlanner::Choose({midway, elsewhere, atFoot}, structure, goal, preference);
     ASSERT_TRUE(best);
     EXPECT_EQ(best->hit.object, &tower);

@@ -79,8 +79,9 @@ void Watchtower(VoxelCanvas& c, LevelPalette& pal) {
         if (p.z == lo.z) return pal.Shade(stone, (p.x + p.y) % 2 ? 1 : 2);
         return InWall(p, lo, hi, 2) ? Brick(pal, stone, p, 2, 4) : 0;
     });
+    // A lighter corbel rim under the shaft's floor.
     c.Fill({2, 2, pierTop - 1}, {w - 2, w - 2, pierTop}, [&](V p) -> std::uint8_t {
-        return InWall(p, {2, 2, pierTop - 1}, {w - 2, w - 2, pierTop}, 1) ? pal.Shade(stone, 3) : 0; // corbel rim
+        return InWall(p, {2, 2, pierTop - 1}, {w - 2, w - 2, pierTop}, 1) ? pal.Shade(stone, 3) : 0;
     });
     const int mid = w / 2;
     for (int z0 : {pierTop + 3, pierTop + 8}) {
@@ -91,7 +92,7 @@ void Watchtower(VoxelCanvas& c, LevelPalette& pal) {
     const int deck = pierTop + 12;
     c.Fill({0, 0, deck}, {w, w, deck + 1}, [&](V p) {
         return FacesTouched(p, {0, 0, deck}, {w, w, deck + 1}) >= 2 ? pal.Shade(dark, 2)
-                                                                     : pal.Shade(wood, p.x % 2 ? 2 : 3);
+                                                                    : pal.Shade(wood, p.x % 2 ? 2 : 3);
     });
     c.Fill({0, 0, deck + 1}, {w, w, deck + 5}, [&](V p) -> std::uint8_t {
         bool rim = p.x == 0 || p.y == 0 || p.x == w - 1 || p.y == w - 1;
@@ -105,9 +106,8 @@ void Watchtower(VoxelCanvas& c, LevelPalette& pal) {
     for (int k = 0; deck + 5 + k < top; ++k) {
         int inset = 2 * k - (k > 3 ? 1 : 0);
         V a{inset - 1, inset - 1, deck + 5 + k}, b{w - inset + 1, w - inset + 1, deck + 6 + k};
-        c.Fill(a, b, [&](V p) -> std::uint8_t {
-            return InWall(p, a, b, 3) || k >= 4 ? Tiles(pal, roof, p) : 0;
-        });
+        c.Fill(a, b,
+               [&](V p) -> std::uint8_t { return InWall(p, a, b, 3) || k >= 4 ? Tiles(pal, roof, p) : 0; });
     }
 }
 
@@ -258,7 +258,8 @@ void Lighthouse(VoxelCanvas& c, LevelPalette& pal) {
         float a = std::atan2(p.y - mid.y, p.x - mid.x);
         return int((a + 4) * 2.2f) % 3 == 0 || p.z == z1 + 2 ? pal.Shade(iron, 2) : pal.Shade(glass, 3);
     }, 1);
-    c.Box({int(mid.x), int(mid.y), z1 + 2}, {int(mid.x) + 1, int(mid.y) + 1, z1 + 4}, pal.Shade(iron, 2)); // the lamp's stand
+    const V lamp{int(mid.x), int(mid.y), z1 + 2}; // the lamp stands on a post, so it falls with the tower
+    c.Box(lamp, lamp + V{1, 1, 2}, pal.Shade(iron, 2));
     c.Ellipsoid({mid.x, mid.y, z1 + 5.5f}, {2.2f, 2.2f, 2.2f}, [&](V) { return pal.Shade(glass, 2); });
     c.Ellipsoid({mid.x, mid.y, z1 + 9.0f}, {5.4f, 5.4f, 5.0f}, [&](V p) -> std::uint8_t {
         return p.z >= z1 + 9 ? pal.Grain(red, p) : 0;
@@ -283,7 +284,8 @@ void TwinTowers(VoxelCanvas& c, LevelPalette& pal) {
     auto drawTower = [&](const Tower& t, bool onCore) {
         const int setback = t.hi.z - 12; // the crown steps in by two cells
         if (onCore) {
-            const V coreLo{(t.lo.x + t.hi.x) / 2 - 2, t.hi.y - 4, 0}, coreHi{(t.lo.x + t.hi.x) / 2 + 3, t.hi.y - 1, pierTop};
+            const V coreLo{(t.lo.x + t.hi.x) / 2 - 2, t.hi.y - 4, 0},
+                coreHi{(t.lo.x + t.hi.x) / 2 + 3, t.hi.y - 1, pierTop};
             c.Fill(coreLo, coreHi, [&](V p) { return pal.Shade(concrete, (p.z / 2) % 2 ? 1 : 2); });
         }
         c.Fill(t.lo, t.hi, [&](V p) -> std::uint8_t {
