@@ -210,6 +210,12 @@ void AutoplayPlayer::TickAiming() {
     preference.preferredHeight = HoldPlanner::HeightFor(attemptNumber - 1, attempt.bombsPlanted);
     preference.avoid = attempt.avoid;
     preference.bombed = attempt.bombed;
+    // A fixed piece standing on a narrow foot falls when the foot is blown through: a player
+    // sees the neck and holds it.
+    if (const auto foot = HoldPlanner::FindFoot(samples)) {
+        preference.footHeight = foot->height;
+        preference.footPiece = foot->piece;
+    }
     MarkBuriedPoints(*structure, *goal, preference);
     // Holding a piece the camera does not orbit makes the camera jump to it; prefer the one it
     // orbits unless another is clearly better, which is touched first.

@@ -7,6 +7,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/physics/Rigidbody.h"
+#include "voxel/VoxelObject.h"
 
 namespace autoplay {
 
@@ -104,7 +106,17 @@ bool AutoplayPlayer::SceneChanged(engine::World& world) {
     if (active == scene && (sceneMarker || active->Objects().empty())) return false;
     scene = active;
     sceneName = active->name();
-    sceneMarker.Reset(active->Objects().empty() ? nullptr : active->Objects().front().get());
+    // The marker tells a reload into the same scene apart: an object that stays for the level's
+    // life, not a piece of the structure (a blast may take a piece away whole) or a moving body.
+    engine::GameObject* marker = nullptr;
+    for (const auto& object : active->Objects())
+        if (object && !object->GetComponent<Trelvik::VoxelObject>() &&
+            !object->GetComponent<engine::Rigidbody>()) {
+            marker = object.get();
+            break;
+        }
+    if (!marker && !active->Objects().empty()) marker = active->Objects().front().get();
+    sceneMarker.Reset(marker);
     return true;
 }
 

@@ -51,13 +51,20 @@ float HoldPlanner::Score(const ScreenHit& hit, const engine::Bounds& structure, 
     if (glm::length(flatPush) > 1e-3f && glm::length(toGoal) > 1e-3f)
         along = glm::dot(glm::normalize(flatPush), glm::normalize(toGoal)) *
                 std::min(1.0f, glm::length(flatPush) * 1.5f);
-    const float height =
-        structure.size().y > 1e-3f ? (hit.point.y - structure.min().y) / structure.size().y : 0.5f;
+    const float tall = std::max(structure.size().y, 1e-3f);
+    const float height = structure.size().y > 1e-3f ? (hit.point.y - structure.min().y) / tall : 0.5f;
     // A piece with another one between it and the goal would only be pushed into that one.
     if (hit.blocked && along > 0.0f) along *= 0.25f;
-    // What a blast breaks off a fixed structure behind its own bulk only falls onto it.
-    if (hit.buried) along = std::min(along, 0.0f);
-    float score = 2.0f * along + 1.0f - std::abs(height - preference.preferredHeight);
+    float score = 0.0f;
+    if (preference.footHeight) {
+        // The piece itself falls once its foot is cut: hold the foot, on the side away from the goal.
+        score = 2.0f * along + 1.0f - 4.0f * std::abs(hit.point.y - *preference.footHeight) / tall;
+        if (preference.footPiece && hit.object != preference.footPiece) score -= 2.0f;
+    } else {
+        // What a blast breaks off a fixed structure behind its own bulk only falls onto it.
+        if (hit.buried) along = std::min(along, 0.0f);
+        score = 2.0f * along + 1.0f - std::abs(height - preference.preferredHeight);
+    }
     // Among loose pieces, the ones nearer the goal need the shorter flight.
     const float span = std::max(glm::length(Flat(structure.size())), 1.0f);
     const float gap = glm::length(Flat(goal.ClosestPoint(hit.point) - hit.point));
@@ -85,6 +92,74 @@ std::optional<Sample> HoldPlanner::Choose(const std::vector<Sample>& samples, co
         if (score > bestScore) {
             bestScore = score;
             best = s;
+        }
+    }
+    return best;
+}
+
+std::optional<Foot> HoldPlanner::FindFoot(const std::vector<Sample>& samples) {
+    constexpr int Bands = 24;      ///< height bands of a piece
+    constexpr int MinSamples = 40; ///< a piece seen smaller than this is not judged
+    constexpr float LowerPart = 0.45f;
+    constexpr float Narrow = 0.5f;
+    // The fixed pieces in sight and the screen samples on each.
+    std::vector<const engine::GameObject*> pieces;
+    for (const Sample& s : samples)
+        if (s.hit.structure && s.hit.fixed &&
+            std::find(pieces.begin(), pieces.end(), s.hit.object) == pieces.end())
+            pieces.push_back(s.hit.object);
+    std::vector<float> columns;
+    for (const Sample& s : samples) columns.push_back(s.screen.x);
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    float spacing = 0.0f;
+    if (columns.size() > 1) spacing = columns[1] - columns[0];
+    std::optional<Foot> best;
+    float bestRatio = Narrow;
+    for (const engine::GameObject* piece : pieces) {
+        float low = 1e9f, high = -1e9f;
+        int count = 0;
+        for (const Sample& s : samples)
+            if (s.hit.object == piece)
+                low = std::min(low, s.hit.point.y), high = std::max(high, s.hit.point.y), ++count;
+        if (count < MinSamples || high - low < 1e-3f) continue;
+        // How wide the piece shows on the screen in each band of its height.
+        std::array<float, Bands> left, right;
+        left.fill(1e9f);
+        right.fill(-1e9f);
+        for (const Sample& s : samples) {
+            if (s.hit.object != piece) continue;
+            const int band =
+                std::clamp(static_cast<int>((s.hit.point.y - low) / (high - low) * Bands), 0, Bands - 1);
+            left[band] = std::min(left[band], s.screen.x);
+            right[band] = std::max(right[band], s.screen.x);
+        }
+        // A band seen by one column of samples is one sample spacing wide, not nothing.
+        auto width = [&](int band) {
+            return right[band] >= left[band] ? right[band] - left[band] + spacing : 0.0f;
+        };
+        // Only a tower falls off its foot: a piece seen wider than tall (a bridge on its piers, a
+        // castle) stays where it is, whatever narrows under it.
+        float widest = 0.0f, bottom = 1e9f, top = -1e9f;
+        for (int band = 0; band < Bands; ++band) widest = std::max(widest, width(band));
+        for (const Sample& s : samples)
+            if (s.hit.object == piece) bottom = std::min(bottom, s.screen.y), top = std::max(top, s.screen.y);
+        if (top - bottom < 1.5f * widest) continue;
+        // The narrowest band judges the piece; the hold goes to the lowest narrow band, as the
+        // bottom of a foot is often hidden behind what it stands on.
+        float ratio = Narrow;
+        int lowest = -1;
+        for (int band = 0; band < static_cast<int>(Bands * LowerPart); ++band) {
+            if (width(band) <= 0.0f) continue;
+            float above = 0.0f;
+            for (int b = band + 1; b < Bands; ++b) above = std::max(above, width(b));
+            if (above <= 0.0f || width(band) / above >= Narrow) continue;
+            ratio = std::min(ratio, width(band) / above);
+            if (lowest < 0) lowest = band;
+        }
+        if (lowest >= 0 && ratio < bestRatio) {
+            bestRatio = ratio;
+            best = Foot{piece, low + (lowest + 0.5f) * (high - low) / Bands};
         }
     }
     return best;

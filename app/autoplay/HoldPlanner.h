@@ -25,6 +25,16 @@ struct HoldPreference {
     const engine::GameObject* onlyOn = nullptr; ///< when set, only points on this piece qualify
     std::vector<engine::Vector3> avoid;         ///< points held before without a planting
     std::vector<engine::Vector3> bombed;        ///< where this try's bombs went off (the level goes on)
+    /// The world height of a fixed piece's narrow foot (see FootHeight): when set, the hold goes
+    /// there, whatever the structure stands in the way of the goal, as what falls is the piece itself.
+    std::optional<float> footHeight;
+    const engine::GameObject* footPiece = nullptr; ///< the piece that stands on that foot
+};
+
+/// A fixed piece seen standing on a foot much narrower than itself (a pier, a neck, ankles).
+struct Foot {
+    const engine::GameObject* piece = nullptr;
+    float height = 0.0f; ///< world height of the narrowest band
 };
 
 class HoldPlanner {
@@ -44,6 +54,12 @@ public:
     /// The best sample on the structure, if any.
     static std::optional<Sample> Choose(const std::vector<Sample>& samples, const engine::Bounds& structure,
                                         const engine::Bounds& goal, const HoldPreference& preference);
+
+    /// The narrow foot of a fixed tower on the screen (a piece seen at least one and a half times
+    /// as tall as wide), if one shows: the band of its lower part whose width on the screen is
+    /// under half of the widest band above it. What stands on such a foot falls once a blast cuts
+    /// it through.
+    static std::optional<Foot> FindFoot(const std::vector<Sample>& samples);
 
     /// The camera turn and preferred height of try `attempt` (0-based) and bomb `bomb` within it.
     static float OffsetFor(int attempt);

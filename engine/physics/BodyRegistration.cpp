@@ -238,8 +238,12 @@ void PhysicsWorld::BodySettingsChanged(Rigidbody& body) {
 }
 
 Vector3 PhysicsWorld::BodyVelocity(const Rigidbody& body, bool angular) const {
-    auto* rec = impl->Built(body);
+    // A read builds nothing: building a body re-adds it to the world, whose order the solver
+    // follows, so a run that only looks (a bot, a state hash) must step as one that does not. A
+    // body still to be built starts with the held velocities, and a rebuild keeps the old ones.
+    auto* rec = impl->RecOf(body);
     if (!rec) return Vector3{0.0f};
+    if (!rec->body) return angular ? body.heldAngularVelocity : body.heldVelocity;
     return FromBt(angular ? rec->body->getAngularVelocity() : rec->body->getLinearVelocity());
 }
 

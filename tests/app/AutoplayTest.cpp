@@ -140,6 +140,62 @@ TEST(HoldPlanner,
     EXPECT_FALSE(HoldPlanner::Choose({{{0, 0}, sky}}, structure, goal, {}));
 }
 
+// What the screen shows of a fixed tower, sampled every 10 px: 20 units wide from `footTop` up to
+// 40, and `footWidth` wide below it at its back (x > 0).
+std::vector<autoplay::Sample> TowerOnFoot(engine::GameObject* piece, float footWidth, float footTop) {
+    std::vector<autoplay::Sample> samples;
+    for (float y = 0; y < 40; y += 1)
+        for (float x = -10; x < 10; x += 1) {
+            const bool foot = y < footTop;
+            if (foot && x < 10 - footWidth) continue;
+            ScreenHit hit;
+            hit.hit = hit.structure = hit.fixed = true;
+            hit.object = piece;
+            hit.point = {x, y, 0};
+            hit.normal = {0, 0, -1};
+            samples.push_back({{100 + 10 * x, 100 + 10 * y}, hit});
+        }
+    return samples;
+}
+
+TEST(HoldPlanner, AFixedPieceOnANarrowFootIsHeldAtTheFoot) {
+    testing_support::EngineHarness h;
+    engine::GameObject& tower = h.Create("Tower");
+    engine::GameObject& other = h.Create("Other");
+    const auto foot = HoldPlanner::FindFoot(TowerOnFoot(&tower, 4, 12));
+    ASSERT_TRUE(foot);
+    EXPECT_EQ(foot->piece, &tower);
+    EXPECT_LT(foot->height, 3.0f) << "the lowest narrow band: the foot's bottom may be hidden";
+    EXPECT_FALSE(HoldPlanner::FindFoot(TowerOnFoot(&tower, 20, 12))) << "a plain tower has no foot";
+    EXPECT_FALSE(HoldPlanner::FindFoot(TowerOnFoot(&tower, 12, 12))) << "a foot wider than half is no neck";
+    auto loose = TowerOnFoot(&tower, 4, 12);
+    for (auto& sample : loose) sample.hit.fixed = false;
+    EXPECT_FALSE(HoldPlanner::FindFoot(loose)) << "a loose piece is pushed, not felled";
+
+    // With the foot known, its back face wins over the rest of the tower and over another piece,
+    // even where the structure stands between the bomb and the goal.
+    const engine::Bounds structure = engine::Bounds::FromMinMax({-10, 0, -2}, {10, 40, 2});
+    const engine::Bounds goal = engine::Bounds::FromMinMax({-4, 0, -40}, {4, 4, -30});
+    HoldPreference preference;
+    preference.footHeight = foot->height;
+    preference.footPiece = &tower;
+    auto hit = [&](engine::GameObject* piece, Vector3 point) {
+        ScreenHit h;
+        h.hit = h.structure = h.fixed = h.buried = true;
+        h.object = piece;
+        h.point = point;
+        h.normal = {0, 0, 1};
+        h.pivot = {0, 0, -2};
+        return autoplay::Sample{{0, 0}, h};
+    };
+    const auto atFoot = hit(&tower, {8, 1, 2}), midway = hit(&tower, {0, 20, 2}),
+               elsewhere = hit(&other, {8, 1, 2});
+    auto best = HoldPlanner::Choose({midway, elsewhere, atFoot}, structure, goal, preference);
+    ASSERT_TRUE(best);
+    EXPECT_EQ(best->hit.object, &tower);
+    EXPECT_EQ(best->hit.point, atFoot.hit.point);
+}
+
 TEST(ResultTable, PrintsARowPerLevelAndIsWonOnlyWhenEveryLevelIs) {
     autoplay::ResultTable table;
     EXPECT_FALSE(table.AllWon()) << "nothing played is not a win";

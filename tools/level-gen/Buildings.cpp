@@ -66,40 +66,48 @@ void Watchtower(VoxelCanvas& c, LevelPalette& pal) {
     const Material stone = pal.Add({170, 164, 152}), wood = pal.Add({150, 100, 58});
     const Material dark = pal.Add({92, 62, 38}), roof = pal.Add({200, 72, 56});
     const int w = c.Size().x, top = c.Size().z;
-    c.BeginPart("Watchtower", true); // stands loose: a blast at its foot tips it over
-    // Plinth and shaft, hollow, with a door and arrow slits.
-    c.Fill({1, 1, 0}, {w - 1, w - 1, 2}, [&](V p) { return pal.Shade(stone, p.z == 1 ? 3 : 1); });
-    const V lo{2, 2, 2}, hi{w - 2, w - 2, 22};
+    // Fixed to the ground by a tall stone pier under the back of the shaft (+x): the front of the
+    // tower hangs out over open ground towards -x. Blow the pier through and the tower drops onto
+    // its stump and tips forward, over the side it hangs out on.
+    const int pierTop = 14;
+    const V pierLo{w - 5, w / 2 - 3, 0}, pierHi{w - 2, w / 2 + 3, pierTop};
+    c.Fill(pierLo, pierHi, [&](V p) { return Brick(pal, stone, p.y, p.z, 2, 3); });
+    c.Fill(pierLo - V{1, 1, 0}, V{pierHi.x + 1, pierHi.y + 1, 1}, [&](V) { return pal.Shade(stone, 1); });
+    // The shaft, hollow over a solid floor, with arrow slits.
+    const V lo{2, 2, pierTop}, hi{w - 2, w - 2, pierTop + 12};
     c.Fill(lo, hi, [&](V p) -> std::uint8_t {
+        if (p.z == lo.z) return pal.Shade(stone, (p.x + p.y) % 2 ? 1 : 2);
         return InWall(p, lo, hi, 2) ? Brick(pal, stone, p, 2, 4) : 0;
     });
-    const int mid = w / 2;
-    c.Clear({mid - 1, 0, 2}, {mid + 1, 4, 7});
-    c.Fill({mid - 2, 2, 2}, {mid + 2, 3, 8}, [&](V p) -> std::uint8_t {
-        return c.At(p) ? pal.Shade(stone, 3) : 0; // lighter stones frame the door
+    // A lighter corbel rim under the shaft's floor.
+    c.Fill({2, 2, pierTop - 1}, {w - 2, w - 2, pierTop}, [&](V p) -> std::uint8_t {
+        return InWall(p, {2, 2, pierTop - 1}, {w - 2, w - 2, pierTop}, 1) ? pal.Shade(stone, 3) : 0;
     });
-    for (int z0 : {10, 16}) {
+    const int mid = w / 2;
+    for (int z0 : {pierTop + 3, pierTop + 8}) {
         c.Clear({mid, 0, z0}, {mid + 1, w, z0 + 3});
         c.Clear({0, mid, z0}, {w, mid + 1, z0 + 3});
     }
     // Lookout: a plank floor, a railing and corner posts.
-    c.Fill({0, 0, 22}, {w, w, 23}, [&](V p) {
-        return FacesTouched(p, {0, 0, 22}, {w, w, 23}) >= 2 ? pal.Shade(dark, 2) : pal.Shade(wood, p.x % 2 ? 2 : 3);
+    const int deck = pierTop + 12;
+    c.Fill({0, 0, deck}, {w, w, deck + 1}, [&](V p) {
+        return FacesTouched(p, {0, 0, deck}, {w, w, deck + 1}) >= 2 ? pal.Shade(dark, 2)
+                                                                    : pal.Shade(wood, p.x % 2 ? 2 : 3);
     });
-    c.Fill({0, 0, 23}, {w, w, 27}, [&](V p) -> std::uint8_t {
+    c.Fill({0, 0, deck + 1}, {w, w, deck + 5}, [&](V p) -> std::uint8_t {
         bool rim = p.x == 0 || p.y == 0 || p.x == w - 1 || p.y == w - 1;
         bool corner = (p.x <= 1 || p.x >= w - 2) && (p.y <= 1 || p.y >= w - 2);
         if (corner) return pal.Shade(dark, 2);
-        if (rim && p.z <= 25 && ((p.x + p.y) % 3 == 0 || p.z == 25)) return pal.Grain(wood, p);
+        if (rim && p.z <= deck + 3 && ((p.x + p.y) % 3 == 0 || p.z == deck + 3)) return pal.Grain(wood, p);
         return 0;
     });
-    // Tiled pyramid cap.
-    for (int k = 0; 27 + k < top; ++k) {
+    // Tiled pyramid cap, each course three cells deep so that it rests on the one below (a cut-off
+    // tower falls with its cap).
+    for (int k = 0; deck + 5 + k < top; ++k) {
         int inset = 2 * k - (k > 3 ? 1 : 0);
-        V a{inset - 1, inset - 1, 27 + k}, b{w - inset + 1, w - inset + 1, 28 + k};
-        c.Fill(a, b, [&](V p) -> std::uint8_t {
-            return InWall(p, a, b, 2) || k >= 4 ? Tiles(pal, roof, p) : 0;
-        });
+        V a{inset - 1, inset - 1, deck + 5 + k}, b{w - inset + 1, w - inset + 1, deck + 6 + k};
+        c.Fill(a, b,
+               [&](V p) -> std::uint8_t { return InWall(p, a, b, 3) || k >= 4 ? Tiles(pal, roof, p) : 0; });
     }
 }
 
@@ -203,18 +211,23 @@ void Lighthouse(VoxelCanvas& c, LevelPalette& pal) {
     const Material red = pal.Add({212, 58, 52}), white = pal.Add({240, 236, 226});
     const Material iron = pal.Add({58, 62, 70}), glass = pal.Add({250, 224, 120});
     const Material door = pal.Add({60, 96, 150});
-    const glm::vec2 mid{c.Size().x / 2.0f - 0.5f, c.Size().y / 2.0f - 0.5f};
-    const int size = c.Size().x;
-    // A rough rock, grass on top; the tower stands loose on it.
+    // The tower stands at the -x edge of a rough rock, on a stone pier at the back of its foot;
+    // the rest of the tower hangs out over the ground beyond the rock. Blow the pier through and the
+    // tower drops onto the rock's edge and falls outwards.
+    const glm::vec2 rockMid{c.Size().x - 15.5f, c.Size().y / 2.0f - 0.5f};
+    const glm::vec2 mid{9.5f, c.Size().y / 2.0f - 0.5f};
     c.BeginPart("Rock", false);
-    c.Fill({0, 0, 0}, {size, size, 8}, [&](V p) -> std::uint8_t {
+    c.Fill({0, 0, 0}, {c.Size().x, c.Size().y, 8}, [&](V p) -> std::uint8_t {
         float r = 15.2f - p.z * 0.6f + pal.Noise({p.x / 3, p.y / 3, p.z / 2}, 21) * 2.2f;
-        if (glm::length(glm::vec2(p.x, p.y) - mid) > r) return 0;
+        if (glm::length(glm::vec2(p.x, p.y) - rockMid) > r) return 0;
         return p.z == 7 ? pal.Grain(grass, p) : pal.Grain(rock, p);
     });
-    // The striped shaft narrows as it rises.
-    c.BeginPart("Lighthouse", true);
-    const int z0 = 8, z1 = 56;
+    c.BeginPart("Lighthouse", false);
+    const int pierZ = 8, z0 = 24, z1 = 56;
+    const V pierLo{int(mid.x) + 6, int(mid.y) - 2, pierZ}, pierHi{int(mid.x) + 9, int(mid.y) + 2, z0};
+    c.Fill(pierLo, pierHi, [&](V p) { return Brick(pal, rock, p.y, p.z, 2, 3); });
+    // The striped shaft narrows as it rises, over a solid floor.
+    c.Cylinder(mid, 8.5f, z0 - 1, z0, [&](V p) { return pal.Shade(iron, (p.x + p.y) % 2 ? 1 : 2); });
     for (int z = z0; z < z1; ++z) {
         float radius = 8.5f - 2.8f * (z - z0) / float(z1 - z0);
         bool redBand = ((z - z0) / 8) % 2 == 0;
@@ -225,7 +238,7 @@ void Lighthouse(VoxelCanvas& c, LevelPalette& pal) {
     });
     for (int k = 0; k < 4; ++k) { // small windows, turning round the tower as it rises
         float a = k * glm::half_pi<float>() + 0.6f;
-        int z = 18 + k * 9;
+        int z = z0 + 10 + k * 7;
         const glm::vec2 out{std::cos(a), std::sin(a)};
         for (float r = 9; r > 4; r -= 0.5f) { // the outermost wall cell on that side
             glm::vec2 at = mid + out * r;
@@ -245,6 +258,8 @@ void Lighthouse(VoxelCanvas& c, LevelPalette& pal) {
         float a = std::atan2(p.y - mid.y, p.x - mid.x);
         return int((a + 4) * 2.2f) % 3 == 0 || p.z == z1 + 2 ? pal.Shade(iron, 2) : pal.Shade(glass, 3);
     }, 1);
+    const V lamp{int(mid.x), int(mid.y), z1 + 2}; // the lamp stands on a post, so it falls with the tower
+    c.Box(lamp, lamp + V{1, 1, 2}, pal.Shade(iron, 2));
     c.Ellipsoid({mid.x, mid.y, z1 + 5.5f}, {2.2f, 2.2f, 2.2f}, [&](V) { return pal.Shade(glass, 2); });
     c.Ellipsoid({mid.x, mid.y, z1 + 9.0f}, {5.4f, 5.4f, 5.0f}, [&](V p) -> std::uint8_t {
         return p.z >= z1 + 9 ? pal.Grain(red, p) : 0;
@@ -262,15 +277,27 @@ void TwinTowers(VoxelCanvas& c, LevelPalette& pal) {
     };
     const int top = c.Size().z;
     const std::array<Tower, 2> towers = {{{{2, 6, 0}, {22, 26, top - 6}, glassA}, {{34, 6, 0}, {54, 26, top - 16}, glassB}}};
-    // Each tower is a loose piece (the west one carries the sky bridge): a blast tips one over.
-    auto drawTower = [&](const Tower& t) {
+    // The east tower is a loose piece; the west one (it carries the sky bridge) stands fixed on a
+    // concrete core at its back (+y), its glass floors hanging out over an open ground floor:
+    // blow the core through and the tower topples forwards.
+    const int pierTop = 16;
+    auto drawTower = [&](const Tower& t, bool onCore) {
         const int setback = t.hi.z - 12; // the crown steps in by two cells
+        if (onCore) {
+            const V coreLo{(t.lo.x + t.hi.x) / 2 - 2, t.hi.y - 4, 0},
+                coreHi{(t.lo.x + t.hi.x) / 2 + 3, t.hi.y - 1, pierTop};
+            c.Fill(coreLo, coreHi, [&](V p) { return pal.Shade(concrete, (p.z / 2) % 2 ? 1 : 2); });
+        }
         c.Fill(t.lo, t.hi, [&](V p) -> std::uint8_t {
             V lo = t.lo, hi = t.hi;
-            if (p.z >= setback) lo += V{2, 2, 0}, hi -= V{2, 2, 0};
+            if (onCore && p.z < pierTop) return 0;
+            // Full floors under the core's tower, the crown's terrace and the roof, so that the
+            // floors above rest on the ones below and the tower falls whole.
+            const bool solid = (onCore && p.z == pierTop) || p.z == setback || p.z == t.hi.z - 1;
+            if (p.z > setback) lo += V{2, 2, 0}, hi -= V{2, 2, 0};
             if (p.x < lo.x || p.y < lo.y || p.x >= hi.x || p.y >= hi.y) return 0;
             bool face = InWall(p, lo, hi, 1);
-            bool slab = p.z % 4 == 0;
+            bool slab = p.z % 4 == 0 || solid;
             if (!face) return slab && p.z > 0 ? pal.Shade(concrete, 1) : 0; // floors inside
             bool corner = (p.x == lo.x || p.x == hi.x - 1) && (p.y == lo.y || p.y == hi.y - 1);
             if (corner || p.z == hi.z - 1) return pal.Shade(concrete, 2);
@@ -284,21 +311,21 @@ void TwinTowers(VoxelCanvas& c, LevelPalette& pal) {
         c.Fill({a.x, a.y, t.hi.z}, {b.x, b.y, t.hi.z + 3},
                [&](V p) { return pal.Shade(steel, p.z == t.hi.z + 2 ? 1 : 2); });
     };
-    c.BeginPart("West Tower", true);
-    drawTower(towers[0]);
+    c.BeginPart("West Tower", false);
+    drawTower(towers[0], true);
     // The taller tower carries a spire with a red light; the lower one a beacon.
     const V spire{11, 15, top - 3};
     c.Box({spire.x, spire.y, top - 6}, {spire.x + 2, spire.y + 2, top - 1}, pal.Shade(steel, 3));
     c.Box({spire.x, spire.y, top - 1}, {spire.x + 2, spire.y + 2, top}, pal.Shade(beacon, 3));
     // Sky bridge, hung from the west tower with a cell of air before the east one.
-    const V lo{22, 12, 50}, hi{33, 20, 56};
+    const V lo{22, 12, 44}, hi{33, 20, 52};
     c.Fill(lo, hi, [&](V p) -> std::uint8_t {
         if (!InWall(p, lo, hi, 1) && p.z != lo.z && p.z != hi.z - 1) return 0;
         if (p.z == lo.z || p.z == hi.z - 1 || p.x % 3 == 0) return pal.Shade(steel, 2);
         return pal.Shade(glassA, 3);
     });
     c.BeginPart("East Tower", true);
-    drawTower(towers[1]);
+    drawTower(towers[1], false);
     c.Box({43, 15, top - 13}, {45, 17, top - 12}, pal.Shade(beacon, 3));
 }
 

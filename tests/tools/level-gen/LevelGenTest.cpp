@@ -119,8 +119,9 @@ TEST_P(LevelModelTest, IsDeterministicAndReadsBackAsBuilt) {
     EXPECT_TRUE(std::includes(ownColours.begin(), ownColours.end(), usedColours.begin(), usedColours.end()))
         << "every cell takes a colour of the level's palette";
     EXPECT_GE(usedColours.size(), 8u) << "shaded materials, not flat blocks";
-    // Styles 0 and 1 leave no tagged pieces: the level needs a loose part to push into the zone.
-    if (level.destructionType <= 1) {
+    // Styles 0 and 1 leave no tagged pieces: the level needs a loose part to push into the zone,
+    // unless what a blast cuts off falls as a body of its own.
+    if (level.destructionType <= 1 && !level.detachIslands) {
         EXPECT_TRUE(std::any_of(model.parts.begin(), model.parts.end(), [](const auto& p) { return p.loose; }));
     }
 }
