@@ -47,12 +47,19 @@ std::string_view ChunkTypeName(ChunkType chunkType) {
     return index < entries.size() ? entries[index].name : std::string_view("Unknown");
 }
 
+std::optional<ChunkType> ChunkTypeMapping::Find(std::span<const std::uint8_t> idBytes) {
+    if (idBytes.size() < 4) return std::nullopt;
+    std::uint32_t number = 0;
+    std::memcpy(&number, idBytes.data(), 4);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (IdNumber(entries[i].id) == number) return static_cast<ChunkType>(i);
+    return std::nullopt;
+}
+
 ChunkType ChunkTypeMapping::GetChunkId(std::string_view chunkId) {
-    if (chunkId.size() == 4) {
-        const std::uint32_t number = IdNumber(chunkId);
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            if (IdNumber(entries[i].id) == number) return static_cast<ChunkType>(i);
-    }
+    if (chunkId.size() == 4)
+        if (auto known = Find(std::span(reinterpret_cast<const std::uint8_t*>(chunkId.data()), 4)))
+            return *known;
     throw Exceptions::ArgumentOutOfRangeException("Could not resolve '" + std::string(chunkId) +
                                                       "' to an internal chunk type. Has the format "
                                                       "specification changed?",

@@ -1,6 +1,7 @@
 #include "vox_format/FormatParser.h"
 
 #include "vox_format/ChunkFactory.h"
+#include "vox_format/ChunkTypeMapping.h"
 #include "vox_format/Exceptions/VoxException.h"
 #include "vox_format/Interfaces/IChunk.h"
 #include "vox_format/detail/LargeBlocks.h"
@@ -20,27 +21,23 @@ std::int32_t LoadInt32(const std::uint8_t* bytes) {
 }
 } // namespace
 
-void FormatParser::CheckCount(std::int64_t count, std::int64_t itemBytes, const char* paramName) const {
+void FormatParser::ThrowBadCount(std::int64_t count, std::int64_t itemBytes, const char* paramName) const {
     if (count < 0)
         throw ArgumentOutOfRangeException("Can not read " + std::to_string(count) + " items at offset " +
                                               std::to_string(currentOffset) +
                                               ", because a count can not be "
                                               "negative!",
                                           paramName);
-    auto remaining = static_cast<std::int64_t>(Remaining());
-    // count < 2^31 and itemBytes is a small record size, so the product fits; a division here
-    // would cost more than the rest of a small read.
-    if (count * itemBytes > remaining)
-        throw OutOfRangeException("Can not read " + std::to_string(count * itemBytes) + " bytes at offset " +
-                                  std::to_string(currentOffset) + ", because only " +
-                                  std::to_string(remaining) + " bytes remain!");
+    throw OutOfRangeException("Can not read " + std::to_string(count * itemBytes) + " bytes at offset " +
+                              std::to_string(currentOffset) + ", because only " +
+                              std::to_string(Remaining()) + " bytes remain!");
 }
 
-std::span<const std::uint8_t> FormatParser::Take(std::int64_t count, const char* paramName) {
-    CheckCount(count, 1, paramName);
-    auto taken = data.subspan(currentOffset, static_cast<std::size_t>(count));
-    currentOffset += static_cast<std::size_t>(count);
-    return taken;
+ChunkType FormatParser::ParseChunkId() {
+    auto id = Take(4, "length");
+    if (auto known = ChunkTypeMapping::Find(id)) return *known;
+    // Only an unknown id becomes text, for the message.
+    return ChunkTypeMapping::GetChunkId(detail::Latin1ToUtf8(id));
 }
 
 std::uint8_t FormatParser::ParseByte() {
@@ -57,10 +54,6 @@ std::vector<std::uint8_t> FormatParser::ParseBytes(std::int32_t count) {
 
 std::int32_t FormatParser::ParseInt8() {
     return ParseByte();
-}
-
-std::int32_t FormatParser::ParseInt32() {
-    return LoadInt32(Take(4, "count").data());
 }
 
 std::string FormatParser::ParseString(std::int32_t length) {

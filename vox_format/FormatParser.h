@@ -6,6 +6,7 @@
 //   Pelmaro::FormatParser parser(content);
 //   std::int32_t nodeId = parser.ParseInt32();
 //   Pelmaro::Dictionary attributes = parser.ParseDictionary();
+#include "vox_format/ChunkType.h"
 #include "vox_format/Dictionary.h"
 #include "vox_format/RawVoxel.h"
 
@@ -43,7 +44,15 @@ public:
     /// One byte as an int 0..255.
     std::int32_t ParseInt8();
     /// A little-endian int32.
-    std::int32_t ParseInt32();
+    std::int32_t ParseInt32() {
+        const std::uint8_t* bytes = Take(4, "count").data();
+        return static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24);
+    }
+    /// A chunk id: four bytes mapped to their kind without making a string of them; fails as
+    /// ChunkTypeMapping::GetChunkId does for an id it does not know.
+    ChunkType ParseChunkId();
     /// `length` bytes as ISO 8859-1 characters (each byte one character), held as UTF-8.
     std::string ParseString(std::int32_t length);
     /// An int32 length, then that many bytes as a string.
@@ -68,11 +77,22 @@ public:
 
     /// Throws ArgumentOutOfRangeException when `count` is negative and OutOfRangeException when
     /// `count` items of `itemBytes` bytes each cannot fit in the remaining bytes.
-    void CheckCount(std::int64_t count, std::int64_t itemBytes, const char* paramName) const;
+    void CheckCount(std::int64_t count, std::int64_t itemBytes, const char* paramName) const {
+        // count < 2^31 and itemBytes is a small record size, so the product fits.
+        if (count < 0 || count * itemBytes > static_cast<std::int64_t>(Remaining())) [[unlikely]]
+            ThrowBadCount(count, itemBytes, paramName);
+    }
 
 private:
     /// The next `count` bytes as a view; advances past them.
-    std::span<const std::uint8_t> Take(std::int64_t count, const char* paramName);
+    std::span<const std::uint8_t> Take(std::int64_t count, const char* paramName) {
+        CheckCount(count, 1, paramName);
+        auto taken = data.subspan(currentOffset, static_cast<std::size_t>(count));
+        currentOffset += static_cast<std::size_t>(count);
+        return taken;
+    }
+    /// The error CheckCount raises, kept out of line so that the checks stay small.
+    [[noreturn]] void ThrowBadCount(std::int64_t count, std::int64_t itemBytes, const char* paramName) const;
 
     std::span<const std::uint8_t> data;
     std::size_t currentOffset = 0;
