@@ -15,9 +15,10 @@ namespace {
                                           std::to_string(colorIndex - 1) + "!");
 }
 
-// The records of one placement, laid out from the XYZI bytes (x, y, z, colour index).
-std::vector<Voxel> LayOut(std::span<const std::uint8_t> bytes, glm::vec3 position, glm::vec3 size,
-                          std::span<const glm::vec4> colors) {
+// The records of one placement, laid out from the XYZI bytes (x, y, z, colour index). Kept out of
+// line: inlined into its caller the loop runs short of registers and spills every value.
+[[gnu::noinline]] std::vector<Voxel> LayOut(std::span<const std::uint8_t> bytes, glm::vec3 position,
+                                            glm::vec3 size, std::span<const glm::vec4> colors) {
     // Scalars, not vectors, in the loop: the record stores then come straight from registers.
     const float px = position.x, py = position.y, pz = position.z;
     const float ox = size.x * -0.5f, oy = size.y * -0.5f, oz = size.z * -0.5f;
@@ -30,8 +31,11 @@ std::vector<Voxel> LayOut(std::span<const std::uint8_t> bytes, glm::vec3 positio
         const std::size_t entry = static_cast<std::size_t>(in[3]) - 1;
         if (entry >= colors.size()) ThrowBadColorIndex(in[3]); // index 0 wraps to a huge entry
         const float x = in[0], y = in[1], z = in[2];
-        voxels.emplace_back(glm::vec3(x, y, z), glm::vec3((px + x) + ox, (py + y) + oy, (pz + z) + oz),
-                            colors[entry]);
+        // Filled in place: built from vector temporaries, the record would go through the stack.
+        Voxel& voxel = voxels.emplace_back();
+        voxel.Position = glm::vec3(x, y, z);
+        voxel.GlobalPosition = glm::vec3((px + x) + ox, (py + y) + oy, (pz + z) + oz);
+        voxel.Color = colors[entry];
     }
     return voxels;
 }
@@ -39,7 +43,7 @@ std::vector<Voxel> LayOut(std::span<const std::uint8_t> bytes, glm::vec3 positio
 } // namespace
 
 ModelVoxels::ModelVoxels(std::shared_ptr<const std::vector<Voxel>> records)
-    : records(records ? std::move(records) : std::make_shared<const std::vector<Voxel>>()) {}
+    : given(records ? std::move(records) : std::make_shared<const std::vector<Voxel>>()) {}
 
 ModelVoxels::ModelVoxels(std::shared_ptr<const Interfaces::IVoxelChunk> stored,
                          std::shared_ptr<const Interfaces::IPalette> palette, glm::vec3 position,
@@ -50,16 +54,19 @@ ModelVoxels::ModelVoxels(std::shared_ptr<const Interfaces::IVoxelChunk> stored,
 }
 
 std::size_t ModelVoxels::Count() const {
-    return stored ? static_cast<std::size_t>(stored->VoxelCount()) : records->size();
+    return stored ? static_cast<std::size_t>(stored->VoxelCount()) : given->size();
 }
 
 const std::vector<Voxel>& ModelVoxels::Records() const {
-    if (!stored) return *records;
-    std::call_once(laidOut, [this] {
-        records = std::make_shared<const std::vector<Voxel>>(
-            LayOut(stored->VoxelBytes(), position, size, palette->Colors()));
-    });
-    return *records;
+    if (given) return *given;
+    if (!laidOut.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> lock(layingOut);
+        if (!laidOut.load(std::memory_order_relaxed)) {
+            laidOutRecords = LayOut(stored->VoxelBytes(), position, size, palette->Colors());
+            laidOut.store(true, std::memory_order_release);
+        }
+    }
+    return laidOutRecords;
 }
 
 std::optional<PackedVoxels> ModelVoxels::Packed() const {

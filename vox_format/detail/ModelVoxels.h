@@ -14,6 +14,7 @@
 
 #include <glm/vec3.hpp>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -45,8 +46,13 @@ private:
     std::shared_ptr<const Interfaces::IPalette> palette;
     glm::vec3 position{0.0f};
     glm::vec3 size{0.0f};
-    mutable std::once_flag laidOut;
-    mutable std::shared_ptr<const std::vector<Voxel>> records;
+    /// Records given to the store; null for a store over a chunk.
+    std::shared_ptr<const std::vector<Voxel>> given;
+    // Made once under the lock, then read without it (std::call_once costs a system call each time
+    // here, more than laying out a small model's records).
+    mutable std::atomic<bool> laidOut{false};
+    mutable std::mutex layingOut;
+    mutable std::vector<Voxel> laidOutRecords;
 };
 
 } // namespace Pelmaro::detail
