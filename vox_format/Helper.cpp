@@ -196,13 +196,37 @@ std::vector<std::shared_ptr<IModel>> Helper::ExtractModels(const IChunk& mainChu
                                                            std::shared_ptr<const IPalette> palette,
                                                            std::uint64_t maxPlacedVoxels) {
     if (!palette) throw Exceptions::ArgumentNullException("palette is null!", "palette");
-    auto sizes = mainChunk.GetChildren<ISizeChunk>();
-    auto voxelChunks = mainChunk.GetChildren<IVoxelChunk>();
+    // The main chunk's children of the five kinds extraction reads, each in file order, sorted out
+    // in one pass (a real file holds hundreds of material and layer chunks besides).
+    std::vector<std::shared_ptr<ISizeChunk>> sizes;
+    std::vector<std::shared_ptr<IVoxelChunk>> voxelChunks;
+    std::vector<std::shared_ptr<IShapeNodeChunk>> shapes;
+    std::vector<std::shared_ptr<ITransformNodeChunk>> transforms;
+    std::vector<std::shared_ptr<IGroupNodeChunk>> groups;
+    auto keep = [](auto& into, auto typed) {
+        if (typed) into.push_back(std::move(typed));
+    };
+    for (const auto& child : mainChunk.Children()) switch (child->Type()) {
+        case ChunkType::Size:
+            keep(sizes, IChunk::As<ISizeChunk>(child));
+            break;
+        case ChunkType::Voxel:
+            keep(voxelChunks, IChunk::As<IVoxelChunk>(child));
+            break;
+        case ChunkType::ShapeNode:
+            keep(shapes, IChunk::As<IShapeNodeChunk>(child));
+            break;
+        case ChunkType::TransformNode:
+            keep(transforms, IChunk::As<ITransformNodeChunk>(child));
+            break;
+        case ChunkType::GroupNode:
+            keep(groups, IChunk::As<IGroupNodeChunk>(child));
+            break;
+        default:
+            break;
+        }
     if (sizes.size() != voxelChunks.size()) throw InvalidDataException(std::string(SizeMismatchMessage));
 
-    auto shapes = mainChunk.GetChildren<IShapeNodeChunk>();
-    auto transforms = mainChunk.GetChildren<ITransformNodeChunk>();
-    auto groups = mainChunk.GetChildren<IGroupNodeChunk>();
     CheckUniqueNodeIds(transforms, groups, shapes);
 
     // Node ids are unique now, so "the first shape with that id" is the only one.

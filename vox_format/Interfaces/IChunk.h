@@ -57,18 +57,8 @@ public:
         return result;
     }
 
-protected:
-    /// This chunk as the interface that chunks of `kind` are read through (`ISizeChunk` for
-    /// `ChunkType::Size`, ...), or null when it is not one: a plain chunk, or another kind. Each
-    /// typed chunk class answers for its own kind, so child queries hand out typed children without
-    /// a dynamic_cast through the virtual bases (which costs more than the rest of a small read).
-    virtual void* KindInterface(ChunkType kind) {
-        (void)kind;
-        return nullptr;
-    }
-
-private:
-    /// `child` as a T, or null. Interfaces built for one kind name it as `Kind` and are found
+    /// `child` as a T, or null: the child queries' own test, for code that sorts children of
+    /// several kinds in one pass. Interfaces built for one kind name it as `Kind` and are found
     /// through KindInterface; any other (INodeChunk) is looked for with a cast.
     template <class T> static std::shared_ptr<T> As(const std::shared_ptr<IChunk>& child) {
         if constexpr (requires { T::Kind; }) {
@@ -78,6 +68,16 @@ private:
         } else {
             return std::dynamic_pointer_cast<T>(child);
         }
+    }
+
+protected:
+    /// This chunk as the interface that chunks of `kind` are read through (`ISizeChunk` for
+    /// `ChunkType::Size`, ...), or null when it is not one: a plain chunk, or another kind. Each
+    /// typed chunk class answers for its own kind, so child queries hand out typed children without
+    /// a dynamic_cast through the virtual bases (which costs more than the rest of a small read).
+    virtual void* KindInterface(ChunkType kind) {
+        (void)kind;
+        return nullptr;
     }
 };
 
