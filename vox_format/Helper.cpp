@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <unordered_set>
@@ -138,6 +139,13 @@ void CheckUniqueNodeIds(const std::vector<std::shared_ptr<ITransformNodeChunk>>&
         if (!seen.insert(id).second)
             throw Exceptions::DuplicateKeyException(
                 "An item with the same key has already been added. Key: " + std::to_string(id), "key");
+}
+
+// A whole number held in a double, as text: a count of cells may pass what any integer type holds.
+std::string WholeNumberText(double value) {
+    char text[400];
+    std::snprintf(text, sizeof(text), "%.0f", value);
+    return text;
 }
 
 [[noreturn]] void ThrowBadColorIndex(int colorIndex) {
@@ -268,10 +276,9 @@ std::vector<std::shared_ptr<IModel>> Helper::ExtractModels(const IChunk& mainChu
                                    " voxels for a file that stores " + std::to_string(storedVoxels) + "!");
     if (placedCells > static_cast<double>(MaxPlacedCells))
         throw InvalidDataException("Can not extract models, because the scene places models of " +
-                                   std::to_string(static_cast<std::uint64_t>(placedCells)) +
-                                   " grid cells in " + std::to_string(placements) +
-                                   " placements, more than the limit of " + std::to_string(MaxPlacedCells) +
-                                   " cells!");
+                                   WholeNumberText(placedCells) + " grid cells in " +
+                                   std::to_string(placements) + " placements, more than the limit of " +
+                                   std::to_string(MaxPlacedCells) + " cells!");
     if (placements > MaxPlacements)
         throw InvalidDataException("Can not extract models, because the scene places " +
                                    std::to_string(placements) + " models, more than the limit of " +

@@ -257,6 +257,12 @@ TEST(VoxExtraction, MoreGridCellsThanOneFull256CubeOrMorePlacementsThanTheLimitA
     ExpectError(
         [&] { Read(models(2)); }, "invalid-data",
         "places models of 33554432 grid cells in 2 placements, more than the limit of 16777216 cells!");
+    // Far past any integer type: the figure is still named as it is.
+    ExpectError(
+        [&] {
+            Read(File({Size(INT32_MAX, INT32_MAX, -INT32_MAX), Xyzi({}), Trn(0, 1), Shp(1, {0}), Rgba()}));
+        },
+        "invalid-data", "places models of 9903520314283042");
 }
 
 } // namespace
