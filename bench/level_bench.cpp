@@ -6,7 +6,8 @@
 // whole road once in a fresh process, phase by phase (medians of 7), which is what a player waits
 // for. Main thread and workers: read, grid and collider run on the main thread; the first mesh runs
 // on the workers (its `mainMs` is what the main thread spends in the builder); BM_Grid and the cold
-// runs count the page faults of the conversion. The goals printed last: the cold load of level12
+// runs count the page faults of the conversion. The read makes no voxel records (the conversion
+// works from the file's own bytes), as in the game's load. The goals printed last: the cold load of level12
 // within 40 ms, and model to grid within 8 ms cold (6 ms warm, BM_Grid) for both models.
 //
 //   taskset -c 3-6 build-rel/bin/level_bench
