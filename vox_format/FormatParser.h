@@ -16,8 +16,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Pelmaro {
@@ -70,6 +72,19 @@ public:
     /// An int32 pair count, then that many key and value strings; throws DuplicateKeyException on a
     /// repeated key.
     Dictionary ParseDictionary();
+    /// One key and value of a dictionary as they lie in the bytes (ISO 8859-1).
+    struct PairBytes {
+        std::span<const std::uint8_t> key;
+        std::span<const std::uint8_t> value;
+    };
+    /// Reads a dictionary as ParseDictionary does (the same checks, the same errors) into `pairs`,
+    /// which it clears first, without making a string of any key or value: for the dictionaries of
+    /// frames and shape entries, whose few keys are looked at and then dropped. The spans point into
+    /// this parser's bytes.
+    void ParseDictionaryBytes(std::vector<PairBytes>& pairs);
+    /// The value of `key` among `pairs`, or none.
+    static std::optional<std::span<const std::uint8_t>> FindValue(const std::vector<PairBytes>& pairs,
+                                                                  std::string_view key);
     /// The chunks of the next `count` bytes (a children block); moves past the bytes they span.
     std::vector<std::shared_ptr<Interfaces::IChunk>> ParseChunks(std::int32_t count);
     /// Splits a whole children block into its chunks, in order.
