@@ -7,9 +7,10 @@
 // for. Main thread and workers: read and grid run on the main thread; the first mesh runs on the
 // workers (its `mainMs` is what the main thread spends in the builder); the collider's parts are
 // built on the workers while the main thread waits in the physics step (BM_Collider's CPU figure is
-// the main thread's); BM_Grid and the cold runs count the page faults of the conversion. The goals
-// printed last: the cold load of level12 within 40 ms, its first collider within 10 ms cold, and
-// model to grid within 8 ms cold (6 ms warm, BM_Grid) for both models.
+// the main thread's); BM_Grid and the cold runs count the page faults of the conversion. The read
+// makes no voxel records (the conversion works from the file's own bytes), as in the game's load.
+// The goals printed last: the cold load of level12 within 40 ms, its first collider within 10 ms
+// cold, and model to grid within 8 ms cold (6 ms warm, BM_Grid) for both models.
 //
 //   taskset -c 3-6 build-rel/bin/level_bench
 #include "bench/ColdRuns.h"

@@ -23,7 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& chunk : file->Chunks()) Touch(*chunk, sink);
         for (const auto& model : file->Models()) {
             sink += model->ToString().size();
+            // The file's own bytes, as the grid conversion reads them, must say what the records say.
+            const auto packed = model->Packed();
+            if (!packed || packed->Count() != model->VoxelCount()) __builtin_trap();
+            for (std::size_t i = 3; i < packed->bytes.size(); i += 4)
+                if (packed->bytes[i] == 0 || packed->bytes[i] > packed->palette.size()) __builtin_trap();
             for (const auto& voxel : model->Voxels()) sink += static_cast<std::size_t>(voxel.Color.a);
+            if (model->Voxels().size() != packed->Count()) __builtin_trap();
         }
         volatile std::size_t keep = sink;
         (void)keep;

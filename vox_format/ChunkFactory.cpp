@@ -15,7 +15,7 @@ namespace Pelmaro {
 
 ChunkType ChunkFactory::GetChunkId(std::span<const std::uint8_t> chunkData) {
     FormatParser parser(chunkData);
-    return ChunkTypeMapping::GetChunkId(parser.ParseString(4));
+    return parser.ParseChunkId();
 }
 
 std::shared_ptr<Interfaces::IChunk> ChunkFactory::Parse(std::span<const std::uint8_t> data, int depth) {

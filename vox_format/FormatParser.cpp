@@ -1,11 +1,13 @@
 #include "vox_format/FormatParser.h"
 
 #include "vox_format/ChunkFactory.h"
+#include "vox_format/ChunkTypeMapping.h"
 #include "vox_format/Exceptions/VoxException.h"
 #include "vox_format/Interfaces/IChunk.h"
 #include "vox_format/detail/LargeBlocks.h"
 #include "vox_format/detail/Text.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Pelmaro {
@@ -20,27 +22,23 @@ std::int32_t LoadInt32(const std::uint8_t* bytes) {
 }
 } // namespace
 
-void FormatParser::CheckCount(std::int64_t count, std::int64_t itemBytes, const char* paramName) const {
+void FormatParser::ThrowBadCount(std::int64_t count, std::int64_t itemBytes, const char* paramName) const {
     if (count < 0)
         throw ArgumentOutOfRangeException("Can not read " + std::to_string(count) + " items at offset " +
                                               std::to_string(currentOffset) +
                                               ", because a count can not be "
                                               "negative!",
                                           paramName);
-    auto remaining = static_cast<std::int64_t>(Remaining());
-    // count < 2^31 and itemBytes is a small record size, so the product fits; a division here
-    // would cost more than the rest of a small read.
-    if (count * itemBytes > remaining)
-        throw OutOfRangeException("Can not read " + std::to_string(count * itemBytes) + " bytes at offset " +
-                                  std::to_string(currentOffset) + ", because only " +
-                                  std::to_string(remaining) + " bytes remain!");
+    throw OutOfRangeException("Can not read " + std::to_string(count * itemBytes) + " bytes at offset " +
+                              std::to_string(currentOffset) + ", because only " +
+                              std::to_string(Remaining()) + " bytes remain!");
 }
 
-std::span<const std::uint8_t> FormatParser::Take(std::int64_t count, const char* paramName) {
-    CheckCount(count, 1, paramName);
-    auto taken = data.subspan(currentOffset, static_cast<std::size_t>(count));
-    currentOffset += static_cast<std::size_t>(count);
-    return taken;
+ChunkType FormatParser::ParseChunkId() {
+    auto id = Take(4, "length");
+    if (auto known = ChunkTypeMapping::Find(id)) return *known;
+    // Only an unknown id becomes text, for the message.
+    return ChunkTypeMapping::GetChunkId(detail::Latin1ToUtf8(id));
 }
 
 std::uint8_t FormatParser::ParseByte() {
@@ -57,10 +55,6 @@ std::vector<std::uint8_t> FormatParser::ParseBytes(std::int32_t count) {
 
 std::int32_t FormatParser::ParseInt8() {
     return ParseByte();
-}
-
-std::int32_t FormatParser::ParseInt32() {
-    return LoadInt32(Take(4, "count").data());
 }
 
 std::string FormatParser::ParseString(std::int32_t length) {
@@ -120,6 +114,65 @@ Dictionary FormatParser::ParseDictionary() {
                 "An item with the same key has already been added. Key: " + where->first, "key");
     }
     return dictionary;
+}
+
+namespace {
+bool SameBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
+// The first pair (in file order) whose key an earlier pair already has, or -1: the pair a map
+// filled in order refuses. Few keys are compared with each other; many are sorted first.
+std::ptrdiff_t FirstRepeatedKey(const std::vector<FormatParser::PairBytes>& pairs) {
+    constexpr std::size_t FewKeys = 16;
+    if (pairs.size() <= FewKeys) {
+        for (std::size_t i = 1; i < pairs.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                if (SameBytes(pairs[i].key, pairs[j].key)) return static_cast<std::ptrdiff_t>(i);
+        return -1;
+    }
+    std::vector<std::size_t> order(pairs.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const auto keyLess = [&pairs](std::size_t a, std::size_t b) {
+        const auto& x = pairs[a].key;
+        const auto& y = pairs[b].key;
+        const bool less = std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+        return less || (!std::lexicographical_compare(y.begin(), y.end(), x.begin(), x.end()) && a < b);
+    };
+    std::sort(order.begin(), order.end(), keyLess);
+    std::ptrdiff_t first = -1;
+    for (std::size_t k = 1; k < order.size(); ++k)
+        // Within a run of equal keys the indices rise: the run's second one is its first repeat.
+        if (SameBytes(pairs[order[k]].key, pairs[order[k - 1]].key) &&
+            (k < 2 || !SameBytes(pairs[order[k - 1]].key, pairs[order[k - 2]].key)))
+            if (first < 0 || static_cast<std::ptrdiff_t>(order[k]) < first)
+                first = static_cast<std::ptrdiff_t>(order[k]);
+    return first;
+}
+} // namespace
+
+void FormatParser::ParseDictionaryBytes(std::vector<PairBytes>& pairs) {
+    pairs.clear();
+    std::int32_t count = ParseInt32();
+    // Each pair holds at least its two length fields.
+    CheckCount(count, 8, "count");
+    for (std::int32_t i = 0; i < count; ++i) {
+        const auto key = Take(ParseInt32(), "length");
+        const auto value = Take(ParseInt32(), "length");
+        pairs.push_back({key, value});
+    }
+    if (const std::ptrdiff_t repeated = FirstRepeatedKey(pairs); repeated >= 0)
+        throw DuplicateKeyException("An item with the same key has already been added. Key: " +
+                                        detail::Latin1ToUtf8(pairs[static_cast<std::size_t>(repeated)].key),
+                                    "key");
+}
+
+std::optional<std::span<const std::uint8_t>> FormatParser::FindValue(const std::vector<PairBytes>& pairs,
+                                                                     std::string_view key) {
+    const std::span<const std::uint8_t> wanted(reinterpret_cast<const std::uint8_t*>(key.data()), key.size());
+    for (const PairBytes& pair : pairs)
+        if (SameBytes(pair.key, wanted)) return pair.value;
+    return std::nullopt;
 }
 
 std::vector<std::shared_ptr<Interfaces::IChunk>> FormatParser::ParseChunks(std::int32_t count) {

@@ -9,13 +9,15 @@
 #include "vox_format/Interfaces/ITransformNodeChunk.h"
 #include "vox_format/Interfaces/IVoxelChunk.h"
 #include "vox_format/Model.h"
-#include "vox_format/Chunks/VoxelChunk.h"
-#include "vox_format/detail/LargeBlocks.h"
+#include "vox_format/Palette.h"
 
 #include <glm/common.hpp>
 #include <glm/vec3.hpp>
 
 #include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <unordered_set>
 
@@ -139,55 +141,47 @@ void CheckUniqueNodeIds(const std::vector<std::shared_ptr<ITransformNodeChunk>>&
                 "An item with the same key has already been added. Key: " + std::to_string(id), "key");
 }
 
+// A whole number held in a double, as text: a count of cells may pass what any integer type holds.
+std::string WholeNumberText(double value) {
+    char text[400];
+    std::snprintf(text, sizeof(text), "%.0f", value);
+    return text;
+}
+
 [[noreturn]] void ThrowBadColorIndex(int colorIndex) {
     throw OutOfRangeException("Can not colour a voxel with colour index " + std::to_string(colorIndex) +
                               ", because the palette has no entry " + std::to_string(colorIndex - 1) + "!");
 }
 
-// One placement's voxel records, laid out once from the XYZI bytes (x, y, z, colour index). Kept
-// out of line: inside the extraction its loop runs short of registers and spills every value.
-[[gnu::noinline]] std::vector<Voxel> PlaceVoxels(std::span<const std::uint8_t> bytes, glm::vec3 position,
-                                                 glm::vec3 size, const IPalette& palette) {
-    const glm::vec4* colors = palette.Colors().data();
-    const std::size_t colorCount = palette.Colors().size();
-    // Scalars, not vectors, in the loop: the record stores then come straight from registers.
-    const float px = position.x, py = position.y, pz = position.z;
-    const float ox = size.x * -0.5f, oy = size.y * -0.5f, oz = size.z * -0.5f;
-    const std::size_t count = bytes.size() / 4;
-    std::vector<Voxel> voxels;
-    detail::ReserveLarge(voxels, count);
-    const std::uint8_t* in = bytes.data();
-    for (std::size_t i = 0; i < count; ++i, in += 4) {
-        // Colour index i names palette entry i - 1; index 0 names no entry.
-        const std::size_t entry = static_cast<std::size_t>(in[3]) - 1;
-        if (entry >= colorCount) ThrowBadColorIndex(in[3]); // index 0 wraps to a huge entry
-        const float x = in[0], y = in[1], z = in[2];
-        voxels.emplace_back(glm::vec3(x, y, z), glm::vec3((px + x) + ox, (py + y) + oy, (pz + z) + oz),
-                            colors[entry]);
+// True when some voxel of `bytes` (x, y, z, colour index) has colour index 0. Eight bytes, two
+// voxels, at a time: every byte but the two indices is forced non-zero and the word tested for a
+// zero byte, so a 3 MB model is checked in a fraction of a millisecond.
+bool AnyZeroColorIndex(std::span<const std::uint8_t> bytes) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t NotIndex = 0x00FFFFFF00FFFFFFull, Ones = 0x0101010101010101ull,
+                                Highs = 0x8080808080808080ull;
+        const std::size_t words = bytes.size() / 8;
+        std::uint64_t zero = 0;
+        for (std::size_t i = 0; i < words; ++i) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + 8 * i, 8);
+            const std::uint64_t t = word | NotIndex;
+            zero |= (t - Ones) & ~t & Highs;
+        }
+        return zero != 0 || (bytes.size() % 8 != 0 && bytes.back() == 0);
+    } else {
+        for (std::size_t i = 3; i < bytes.size(); i += 4)
+            if (bytes[i] == 0) return true;
+        return false;
     }
-    return voxels;
 }
 
-// The same for an XYZI chunk that is not ours (it only offers its raw records).
-std::vector<Voxel> PlaceVoxels(const IVoxelChunk& chunk, const Chunks::VoxelChunk* ours, glm::vec3 position,
-                               glm::vec3 size, const IPalette& palette) {
-    if (ours) return PlaceVoxels(ours->VoxelBytes(), position, size, palette);
-    const auto& raw = chunk.Voxels();
-    const auto& colors = palette.Colors();
-    const glm::vec3 offset = size * -0.5f;
-    std::vector<Voxel> voxels;
-    detail::ReserveLarge(voxels, raw.size());
-    for (const RawVoxel& voxel : raw) {
-        auto entry = static_cast<std::size_t>(voxel.ColorIndex - 1);
-        if (voxel.ColorIndex < 1 || entry >= colors.size()) ThrowBadColorIndex(voxel.ColorIndex);
-        voxels.emplace_back(voxel.Position, (position + voxel.Position) + offset, colors[entry]);
-    }
-    return voxels;
-}
-
-std::uint64_t StoredVoxels(const IVoxelChunk& chunk, const Chunks::VoxelChunk* ours) {
-    if (ours) return static_cast<std::uint64_t>(ours->VoxelCount());
-    return chunk.Voxels().size();
+// Throws the error of the first voxel of `bytes` whose colour index names no entry of a palette of
+// `colorCount` colours (index i names entry i - 1).
+void CheckColorIndices(std::span<const std::uint8_t> bytes, std::size_t colorCount) {
+    if (colorCount >= 255 && !AnyZeroColorIndex(bytes)) return; // every index 1..255 has its entry
+    for (std::size_t i = 3; i < bytes.size(); i += 4)
+        if (static_cast<std::size_t>(bytes[i]) - 1 >= colorCount) ThrowBadColorIndex(bytes[i]); // 0 wraps
 }
 
 } // namespace
@@ -202,18 +196,45 @@ std::vector<std::shared_ptr<IModel>> Helper::ExtractModels(const IChunk& mainChu
 
 std::vector<std::shared_ptr<IModel>> Helper::ExtractModels(const IChunk& mainChunk, const IPalette& palette,
                                                            std::uint64_t maxPlacedVoxels) {
-    auto sizes = mainChunk.GetChildren<ISizeChunk>();
-    auto voxelChunks = mainChunk.GetChildren<IVoxelChunk>();
+    // The models colour their voxels when asked, long after this call: they share one copy.
+    return ExtractModels(mainChunk, std::make_shared<const Palette>(palette.Colors()), maxPlacedVoxels);
+}
+
+std::vector<std::shared_ptr<IModel>> Helper::ExtractModels(const IChunk& mainChunk,
+                                                           std::shared_ptr<const IPalette> palette,
+                                                           std::uint64_t maxPlacedVoxels) {
+    if (!palette) throw Exceptions::ArgumentNullException("palette is null!", "palette");
+    // The main chunk's children of the five kinds extraction reads, each in file order, sorted out
+    // in one pass (a real file holds hundreds of material and layer chunks besides).
+    std::vector<std::shared_ptr<ISizeChunk>> sizes;
+    std::vector<std::shared_ptr<IVoxelChunk>> voxelChunks;
+    std::vector<std::shared_ptr<IShapeNodeChunk>> shapes;
+    std::vector<std::shared_ptr<ITransformNodeChunk>> transforms;
+    std::vector<std::shared_ptr<IGroupNodeChunk>> groups;
+    auto keep = [](auto& into, auto typed) {
+        if (typed) into.push_back(std::move(typed));
+    };
+    for (const auto& child : mainChunk.Children()) switch (child->Type()) {
+        case ChunkType::Size:
+            keep(sizes, IChunk::As<ISizeChunk>(child));
+            break;
+        case ChunkType::Voxel:
+            keep(voxelChunks, IChunk::As<IVoxelChunk>(child));
+            break;
+        case ChunkType::ShapeNode:
+            keep(shapes, IChunk::As<IShapeNodeChunk>(child));
+            break;
+        case ChunkType::TransformNode:
+            keep(transforms, IChunk::As<ITransformNodeChunk>(child));
+            break;
+        case ChunkType::GroupNode:
+            keep(groups, IChunk::As<IGroupNodeChunk>(child));
+            break;
+        default:
+            break;
+        }
     if (sizes.size() != voxelChunks.size()) throw InvalidDataException(std::string(SizeMismatchMessage));
 
-    // Our own XYZI chunks hand their bytes over directly (looked up once per chunk).
-    std::vector<const Chunks::VoxelChunk*> ours(voxelChunks.size());
-    for (std::size_t k = 0; k < voxelChunks.size(); ++k)
-        ours[k] = dynamic_cast<const Chunks::VoxelChunk*>(voxelChunks[k].get());
-
-    auto shapes = mainChunk.GetChildren<IShapeNodeChunk>();
-    auto transforms = mainChunk.GetChildren<ITransformNodeChunk>();
-    auto groups = mainChunk.GetChildren<IGroupNodeChunk>();
     CheckUniqueNodeIds(transforms, groups, shapes);
 
     // Node ids are unique now, so "the first shape with that id" is the only one.
@@ -222,9 +243,9 @@ std::vector<std::shared_ptr<IModel>> Helper::ExtractModels(const IChunk& mainChu
     for (std::size_t i = 0; i < shapes.size(); ++i) shapeById.Add(shapes[i]->NodeId(), static_cast<int>(i));
     shapeById.Seal();
 
-    // Every placement carries its own copy of its model's voxels (their global positions differ),
-    // so a small file that places one model many times can ask for more memory than the machine
-    // has. The placements are counted first and refused as a whole before any record is made.
+    // Every placement lays out its own records of its model's voxels when they are asked for (their
+    // global positions differ), so a small file that places one model many times can ask for more
+    // memory than the machine has. The placements are counted first and refused as a whole.
     std::vector<std::pair<std::size_t, const IShapeNodeChunk*>> pairs;
     std::uint64_t placedVoxels = 0;
     double placedCells = 0; // SIZE axes are any int32: a double holds their product's magnitude
@@ -238,7 +259,7 @@ std::vector<std::shared_ptr<IModel>> Helper::ExtractModels(const IChunk& mainChu
             ++placements;
             // A bad id fails below, in placement order, like every other fault of a placement.
             if (id >= 0 && static_cast<std::size_t>(id) < sizes.size()) {
-                placedVoxels += StoredVoxels(*voxelChunks[id], ours[id]);
+                placedVoxels += static_cast<std::uint64_t>(voxelChunks[id]->VoxelCount());
                 const glm::dvec3 size = glm::abs(glm::dvec3(sizes[id]->Size()));
                 placedCells += size.x * size.y * size.z;
             }
@@ -246,7 +267,7 @@ std::vector<std::shared_ptr<IModel>> Helper::ExtractModels(const IChunk& mainChu
     }
     std::uint64_t storedVoxels = 0;
     for (std::size_t k = 0; k < voxelChunks.size(); ++k)
-        storedVoxels += StoredVoxels(*voxelChunks[k], ours[k]);
+        storedVoxels += static_cast<std::uint64_t>(voxelChunks[k]->VoxelCount());
     const std::uint64_t voxelBudget = PlacedVoxelBudget(storedVoxels, maxPlacedVoxels);
     if (placedVoxels > voxelBudget)
         throw InvalidDataException("Can not extract models, because the scene places " +
@@ -255,10 +276,9 @@ std::vector<std::shared_ptr<IModel>> Helper::ExtractModels(const IChunk& mainChu
                                    " voxels for a file that stores " + std::to_string(storedVoxels) + "!");
     if (placedCells > static_cast<double>(MaxPlacedCells))
         throw InvalidDataException("Can not extract models, because the scene places models of " +
-                                   std::to_string(static_cast<std::uint64_t>(placedCells)) +
-                                   " grid cells in " + std::to_string(placements) +
-                                   " placements, more than the limit of " + std::to_string(MaxPlacedCells) +
-                                   " cells!");
+                                   WholeNumberText(placedCells) + " grid cells in " +
+                                   std::to_string(placements) + " placements, more than the limit of " +
+                                   std::to_string(MaxPlacedCells) + " cells!");
     if (placements > MaxPlacements)
         throw InvalidDataException("Can not extract models, because the scene places " +
                                    std::to_string(placements) + " models, more than the limit of " +
@@ -266,6 +286,8 @@ std::vector<std::shared_ptr<IModel>> Helper::ExtractModels(const IChunk& mainChu
 
     SceneGraph graph(transforms, groups);
     std::vector<bool> seen(sizes.size(), false);
+    // Each model's colour indices are checked once, at its first placement, whatever its copies.
+    std::vector<bool> colorsChecked(sizes.size(), false);
     std::vector<std::shared_ptr<IModel>> models;
     models.reserve(placements);
     for (const auto& [t, shape] : pairs) {
@@ -277,11 +299,14 @@ std::vector<std::shared_ptr<IModel>> Helper::ExtractModels(const IChunk& mainChu
                                           " models!");
             glm::vec3 size = sizes[id]->Size();
             if (!position) position = graph.GlobalTranslation(static_cast<int>(t));
-            auto voxels = PlaceVoxels(*voxelChunks[id], ours[id], *position, size, palette);
+            if (!colorsChecked[id]) {
+                CheckColorIndices(voxelChunks[id]->VoxelBytes(), palette->Colors().size());
+                colorsChecked[id] = true;
+            }
             bool isCopy = seen[id];
             seen[id] = true;
             models.push_back(std::make_shared<Model>(id, transforms[t]->Name(), *position, size,
-                                                     std::move(voxels), isCopy));
+                                                     voxelChunks[id], palette, isCopy));
         }
     }
     return models;

@@ -52,8 +52,13 @@ public:
     /// models of more than MaxPlacedCells grid cells, or more than MaxPlacements models, throws
     /// InvalidDataException (naming the figures) before any record is made. The limit without this argument
     /// is DefaultMaxPlacedVoxels.
+    static std::vector<std::shared_ptr<Interfaces::IModel>> ExtractModels(const Interfaces::IChunk& mainChunk,
+                                                                          const Interfaces::IPalette& palette,
+                                                                          std::uint64_t maxPlacedVoxels);
+    /// The same with the palette shared: the models keep it to colour their voxels when asked (the
+    /// forms above give them a copy of theirs). The models also keep their XYZI chunks.
     static std::vector<std::shared_ptr<Interfaces::IModel>>
-    ExtractModels(const Interfaces::IChunk& mainChunk, const Interfaces::IPalette& palette,
+    ExtractModels(const Interfaces::IChunk& mainChunk, std::shared_ptr<const Interfaces::IPalette> palette,
                   std::uint64_t maxPlacedVoxels);
 
     /// `length` characters, character i having the code of byte `startIndex + i`.

@@ -26,7 +26,7 @@ std::shared_ptr<Interfaces::IVoxFile> Pelmaro::Read(std::span<const std::uint8_t
     auto paletteChunk = mainChunk->GetChild<Interfaces::IPaletteChunk>();
     if (!paletteChunk) throw Exceptions::InvalidDataException(std::string(NoPaletteMessage));
     auto palette = std::make_shared<const ::Pelmaro::Palette>(paletteChunk->Colors());
-    auto models = Helper::ExtractModels(*mainChunk, *palette, maxPlacedVoxels);
+    auto models = Helper::ExtractModels(*mainChunk, palette, maxPlacedVoxels);
     return std::make_shared<VoxFile>(versionNumber, std::move(models), std::move(palette),
                                      mainChunk->Children());
 }

@@ -39,7 +39,7 @@ public:
         "Can not read the palette, because the file has no RGBA chunk!";
 
     /// The same two reads with a limit on the voxel records the scene may place (every placement
-    /// holds its own copy of its model's voxels). A file whose placements hold more than
+    /// lays out its own records of its model's voxels when asked). A file whose placements hold more than
     /// `maxPlacedVoxels` voxels together fails with InvalidDataException before they are made.
     /// The reads above use Helper::DefaultMaxPlacedVoxels (2^26).
     static std::shared_ptr<Interfaces::IVoxFile> Read(const std::string& filePath, bool usePackedAssets,

@@ -229,6 +229,37 @@ TEST(VoxChunkStream, GroupAndShapeNodes) {
 TEST(VoxChunkStream, RepeatedDictionaryKeyFails) {
     ExpectError([] { Parse(Trn(1, 2, {{"_name", "a"}, {"_name", "b"}})); }, "duplicate-key", "_name");
     ExpectError([] { Parse(Trn(1, 2, {}, {{{"_t", "1 2 3"}, {"_t", "1 2 3"}}})); }, "duplicate-key");
+
+    // Frame dictionaries, few keys and many: the key named is that of the first pair, in file order,
+    // whose key an earlier pair has; many distinct keys read.
+    auto keys = [](int count, std::vector<std::string> then) {
+        Pairs pairs;
+        for (int i = 0; i < count; ++i) pairs.push_back({"k" + std::to_string(i), "v"});
+        for (auto& key : then) pairs.push_back({key, "v"});
+        return pairs;
+    };
+    struct Case {
+        Pairs frame;
+        const char* key;
+    };
+    const Case cases[] = {{keys(2, {"k1", "k0"}), "Key: k1"},
+                          {{{"a", "1"}, {"b", "2"}, {"b", "3"}, {"a", "4"}}, "Key: b"},
+                          {keys(40, {"k39", "k0"}), "Key: k39"},
+                          {keys(40, {"k30", "k5", "k30"}), "Key: k30"},
+                          {keys(40, {"x", "k5", "x"}), "Key: k5"}};
+    for (const Case& c : cases) {
+        ExpectError([&] { Parse(Trn(1, 2, {}, {c.frame})); }, "duplicate-key", c.key);
+        // A shape's model entries are checked the same way, though they are dropped.
+        ExpectError(
+            [&] {
+                Parse(Chunk("nSHP", ByteWriter().Int32(3).Pairs({}).Int32(1).Int32(0).Pairs(c.frame).Take()));
+            },
+            "duplicate-key", c.key);
+    }
+    Pairs many = keys(300, {});
+    many.push_back({"_t", "4 5 6"});
+    EXPECT_EQ(ParseAs<ITransformNodeChunk>(Trn(1, 2, {}, {many}))->Frames()[0].Translation,
+              glm::vec3(4, 5, 6));
 }
 
 TEST(VoxChunkStream, StringsAreReadAsIso88591) {

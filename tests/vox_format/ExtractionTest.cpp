@@ -257,6 +257,79 @@ TEST(VoxExtraction, MoreGridCellsThanOneFull256CubeOrMorePlacementsThanTheLimitA
     ExpectError(
         [&] { Read(models(2)); }, "invalid-data",
         "places models of 33554432 grid cells in 2 placements, more than the limit of 16777216 cells!");
+    // Far past any integer type: the figure is still named as it is.
+    ExpectError(
+        [&] {
+            Read(File({Size(INT32_MAX, INT32_MAX, -INT32_MAX), Xyzi({}), Trn(0, 1), Shp(1, {0}), Rgba()}));
+        },
+        "invalid-data", "places models of 9903520314283042");
+}
+
+} // namespace
+
+#include "vox_format/ChunkFactory.h"
+#include "vox_format/Helper.h"
+
+namespace {
+
+TEST(VoxExtraction, ReadModelsKeepTheFileBytesAndLayOutRecordsOnlyWhenAsked) {
+    std::shared_ptr<const Pelmaro::Interfaces::IModel> first, second;
+    {
+        auto file = Read(TwoPlacementsOfOneModel());
+        first = file->Models()[0];
+        second = file->Models()[1];
+    } // the models outlive the file and its chunks
+    const auto packed = first->Packed();
+    ASSERT_TRUE(packed.has_value());
+    EXPECT_EQ(std::vector<std::uint8_t>(packed->bytes.begin(), packed->bytes.end()),
+              (std::vector<std::uint8_t>{0, 0, 0, 1, 1, 3, 5, 2}));
+    EXPECT_EQ(packed->Count(), 2u);
+    EXPECT_EQ(packed->palette.size(), 256u);
+    // Both placements read the one XYZI chunk; neither holds a copy of it.
+    EXPECT_EQ(second->Packed()->bytes.data(), packed->bytes.data());
+    EXPECT_EQ(first->VoxelCount(), 2u);
+
+    // Records laid out on demand hold what the model's placement gives them.
+    const auto& voxels = second->Voxels();
+    ASSERT_EQ(voxels.size(), 2u);
+    EXPECT_EQ(voxels[1].Position, glm::vec3(1, 3, 5));
+    EXPECT_EQ(voxels[1].GlobalPosition, glm::vec3(5, 1, 0)); // (5 + 1, 3, -2 + 5) - 0.5 * (2, 4, 6)
+    EXPECT_EQ(voxels[1].Color, glm::vec4(1, 254, 7, 255));   // colour index 2: entry 1
+    EXPECT_EQ(&second->Voxels(), &voxels);                   // made once
+
+    // A copy shares them; a model made from records has no file bytes.
+    const Pelmaro::Model copy = dynamic_cast<const Pelmaro::Model&>(*second).GetCopy();
+    EXPECT_EQ(&copy.Voxels(), &voxels);
+    EXPECT_EQ(copy.Packed()->bytes.data(), packed->bytes.data());
+    EXPECT_FALSE(
+        Pelmaro::Model(0, std::nullopt, {}, {1, 1, 1}, std::vector<Pelmaro::Voxel>{}, false).Packed());
+}
+
+TEST(VoxExtraction, AColourIndexZeroIsFoundWhereverItLies) {
+    // Indices are checked two voxels at a time: every count and position, odd and even, and the
+    // voxel after the last whole pair.
+    for (int count = 1; count <= 9; ++count) {
+        std::vector<std::array<std::uint8_t, 4>> voxels(static_cast<std::size_t>(count), {0, 0, 0, 255});
+        for (std::size_t i = 0; i < voxels.size(); ++i) voxels[i][0] = static_cast<std::uint8_t>(i);
+        EXPECT_EQ(Read(File({Size(9, 1, 1), Xyzi(voxels), Trn(0, 1), Shp(1, {0}), Rgba()}))->Models().size(),
+                  1u);
+        for (int bad = 0; bad < count; ++bad) {
+            SCOPED_TRACE(std::to_string(count) + " voxels, index 0 at " + std::to_string(bad));
+            auto withZero = voxels;
+            withZero[static_cast<std::size_t>(bad)][3] = 0;
+            ExpectError(
+                [&] {
+                    Read(File({Size(9, 1, 1), Xyzi(withZero), Trn(0, 1), Shp(1, {0}), Rgba()}));
+                },
+                "range", "colour index 0, because the palette has no entry -1!");
+        }
+    }
+    // A palette given by the caller may be shorter: an index past its end names no entry either.
+    const auto main = Pelmaro::ChunkFactory::Parse(Join({Chunk(
+        "MAIN", {}, Join({Size(2, 1, 1), Xyzi({{0, 0, 0, 2}, {1, 0, 0, 3}}), Trn(0, 1), Shp(1, {0})}))}));
+    const Pelmaro::Palette two({{1, 2, 3, 255}, {4, 5, 6, 255}});
+    ExpectError([&] { Pelmaro::Helper::ExtractModels(*main, two); }, "range",
+                "colour index 3, because the palette has no entry 2!");
 }
 
 } // namespace

@@ -19,7 +19,7 @@ Chunk::Chunk(std::span<const std::uint8_t> data, int depth) {
                                                std::to_string(MaxDepth) + " levels!");
 
     FormatParser parser(data, depth);
-    type = ChunkTypeMapping::GetChunkId(parser.ParseString(4));
+    type = parser.ParseChunkId();
     std::int32_t contentLength = parser.ParseInt32();
     std::int32_t childrenLength = parser.ParseInt32();
     content = parser.ParseBytes(contentLength);

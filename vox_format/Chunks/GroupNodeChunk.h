@@ -14,6 +14,11 @@ public:
     std::int32_t ChildrenCount() const override { return static_cast<std::int32_t>(childrenNodes.size()); }
     const std::vector<std::int32_t>& ChildrenNodes() const override { return childrenNodes; }
 
+protected:
+    void* KindInterface(ChunkType kind) override {
+        return kind == Kind ? static_cast<Interfaces::IGroupNodeChunk*>(this) : nullptr;
+    }
+
 private:
     std::vector<std::int32_t> childrenNodes;
 };

@@ -12,6 +12,11 @@ public:
     explicit PackChunk(std::span<const std::uint8_t> data, int depth = 0);
     std::int32_t ModelCount() const override { return modelCount; }
 
+protected:
+    void* KindInterface(ChunkType kind) override {
+        return kind == Kind ? static_cast<Interfaces::IPackChunk*>(this) : nullptr;
+    }
+
 private:
     std::int32_t modelCount = 0;
 };

@@ -15,6 +15,11 @@ public:
     explicit PaletteChunk(std::span<const std::uint8_t> data, int depth = 0);
     const std::vector<glm::vec4>& Colors() const override { return colors; }
 
+protected:
+    void* KindInterface(ChunkType kind) override {
+        return kind == Kind ? static_cast<Interfaces::IPaletteChunk*>(this) : nullptr;
+    }
+
 private:
     std::vector<glm::vec4> colors;
 };

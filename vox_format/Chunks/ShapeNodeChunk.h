@@ -15,6 +15,11 @@ public:
     std::int32_t ModelCount() const override { return static_cast<std::int32_t>(models.size()); }
     const std::vector<std::int32_t>& Models() const override { return models; }
 
+protected:
+    void* KindInterface(ChunkType kind) override {
+        return kind == Kind ? static_cast<Interfaces::IShapeNodeChunk*>(this) : nullptr;
+    }
+
 private:
     std::vector<std::int32_t> models;
 };

@@ -14,6 +14,11 @@ public:
     glm::vec3 Size() const override { return size; }
     std::string ToString() const override;
 
+protected:
+    void* KindInterface(ChunkType kind) override {
+        return kind == Kind ? static_cast<Interfaces::ISizeChunk*>(this) : nullptr;
+    }
+
 private:
     glm::vec3 size{0.0f};
 };

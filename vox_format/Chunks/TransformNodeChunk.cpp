@@ -42,13 +42,14 @@ TransformNodeChunk::TransformNodeChunk(std::span<const std::uint8_t> data, int d
     // Each frame is at least an empty dictionary's pair count.
     FormatParser.CheckCount(frameCount, 4, "count");
     frames.reserve(static_cast<std::size_t>(frameCount));
+    std::vector<::Pelmaro::FormatParser::PairBytes> frameAttributes; // read in place, one list for all frames
     for (std::int32_t i = 0; i < frameCount; ++i) {
-        Dictionary frameAttributes = FormatParser.ParseDictionary();
+        FormatParser.ParseDictionaryBytes(frameAttributes);
         Frame frame;
-        if (auto found = frameAttributes.find("_r"); found != frameAttributes.end())
-            frame.Rotation = detail::ParseDecimalByte(found->second);
-        if (auto found = frameAttributes.find("_t"); found != frameAttributes.end())
-            frame.Translation = ParseTranslation(found->second);
+        if (auto found = ::Pelmaro::FormatParser::FindValue(frameAttributes, "_r"))
+            frame.Rotation = detail::ParseDecimalByte(detail::Latin1ToUtf8(*found));
+        if (auto found = ::Pelmaro::FormatParser::FindValue(frameAttributes, "_t"))
+            frame.Translation = ParseTranslation(detail::Latin1ToUtf8(*found));
         frames.push_back(frame);
     }
 }

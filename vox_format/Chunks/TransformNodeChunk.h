@@ -20,6 +20,11 @@ public:
     std::int32_t FrameCount() const override { return static_cast<std::int32_t>(frames.size()); }
     const std::vector<Frame>& Frames() const override { return frames; }
 
+protected:
+    void* KindInterface(ChunkType kind) override {
+        return kind == Kind ? static_cast<Interfaces::ITransformNodeChunk*>(this) : nullptr;
+    }
+
 private:
     std::optional<std::string> name;
     bool isHidden = false;

@@ -5,9 +5,8 @@
 //   xyzi.ToString(); // "Id: Voxel, Content Length: 12, Children Length: 0, Voxel Count: 2"
 //
 // The count is checked against the content when the chunk is built; the RawVoxel records are laid
-// out from the content bytes the first time someone asks for them. Model extraction reads the bytes
-// directly (VoxelBytes), so a read lays every voxel out once, as the model's own records, instead of
-// once as raw records and again as model records.
+// out from the content bytes the first time someone asks for them. Models read from a file keep
+// pointing at these bytes (VoxelBytes), so a read makes no record per voxel at all.
 #include "vox_format/Chunks/Chunk.h"
 #include "vox_format/Interfaces/IVoxelChunk.h"
 
@@ -23,11 +22,14 @@ public:
     const std::vector<RawVoxel>& Voxels() const override;
     std::string ToString() const override;
 
-    /// Number of stored voxels.
-    std::int32_t VoxelCount() const { return voxelCount; }
-    /// The stored voxels as they lie in the content: x, y, z, colour index bytes, 4 per voxel.
-    std::span<const std::uint8_t> VoxelBytes() const {
+    std::int32_t VoxelCount() const override { return voxelCount; }
+    std::span<const std::uint8_t> VoxelBytes() const override {
         return std::span<const std::uint8_t>(content).subspan(4, 4 * static_cast<std::size_t>(voxelCount));
+    }
+
+protected:
+    void* KindInterface(ChunkType kind) override {
+        return kind == Kind ? static_cast<Interfaces::IVoxelChunk*>(this) : nullptr;
     }
 
 private:

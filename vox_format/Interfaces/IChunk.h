@@ -33,8 +33,7 @@ public:
     /// The first direct child of kind T, or null.
     template <class T> std::shared_ptr<T> GetChild() const {
         for (const auto& child : Children())
-            if (MayBe<T>(*child))
-                if (auto typed = std::dynamic_pointer_cast<T>(child)) return typed;
+            if (auto typed = As<T>(child)) return typed;
         return nullptr;
     }
 
@@ -42,11 +41,11 @@ public:
     template <class T> std::vector<std::shared_ptr<T>> GetChildren() const {
         std::vector<std::shared_ptr<T>> result;
         if constexpr (requires { T::Kind; })
-            result.reserve(static_cast<std::size_t>(std::count_if(
-                Children().begin(), Children().end(), [](const auto& child) { return MayBe<T>(*child); })));
+            result.reserve(static_cast<std::size_t>(
+                std::count_if(Children().begin(), Children().end(),
+                              [](const auto& child) { return child->Type() == T::Kind; })));
         for (const auto& child : Children())
-            if (MayBe<T>(*child))
-                if (auto typed = std::dynamic_pointer_cast<T>(child)) result.push_back(std::move(typed));
+            if (auto typed = As<T>(child)) result.push_back(std::move(typed));
         return result;
     }
 
@@ -58,15 +57,27 @@ public:
         return result;
     }
 
-private:
-    /// False when `chunk` can not be a T: interfaces built for one kind name it as `Kind`, so the
-    /// queries cast only the children of that kind (a cast that fails costs far more than one
-    /// that succeeds, and a main chunk holds hundreds of children of other kinds).
-    template <class T> static bool MayBe(const IChunk& chunk) {
-        if constexpr (requires { T::Kind; })
-            return chunk.Type() == T::Kind;
-        else
-            return true;
+    /// `child` as a T, or null: the child queries' own test, for code that sorts children of
+    /// several kinds in one pass. Interfaces built for one kind name it as `Kind` and are found
+    /// through KindInterface; any other (INodeChunk) is looked for with a cast.
+    template <class T> static std::shared_ptr<T> As(const std::shared_ptr<IChunk>& child) {
+        if constexpr (requires { T::Kind; }) {
+            if (child->Type() != T::Kind) return nullptr;
+            void* typed = child->KindInterface(T::Kind);
+            return typed ? std::shared_ptr<T>(child, static_cast<T*>(typed)) : nullptr;
+        } else {
+            return std::dynamic_pointer_cast<T>(child);
+        }
+    }
+
+protected:
+    /// This chunk as the interface that chunks of `kind` are read through (`ISizeChunk` for
+    /// `ChunkType::Size`, ...), or null when it is not one: a plain chunk, or another kind. Each
+    /// typed chunk class answers for its own kind, so child queries hand out typed children without
+    /// a dynamic_cast through the virtual bases (which costs more than the rest of a small read).
+    virtual void* KindInterface(ChunkType kind) {
+        (void)kind;
+        return nullptr;
     }
 };
 

@@ -5,6 +5,8 @@
 #include "vox_format/Interfaces/IChunk.h"
 #include "vox_format/RawVoxel.h"
 
+#include <span>
+
 namespace Pelmaro::Interfaces {
 
 class IVoxelChunk : public virtual IChunk {
@@ -13,6 +15,11 @@ public:
     static constexpr ChunkType Kind = ChunkType::Voxel;
     /// The stored voxels, in file order.
     virtual const std::vector<RawVoxel>& Voxels() const = 0;
+    /// Number of stored voxels.
+    virtual std::int32_t VoxelCount() const = 0;
+    /// The stored voxels as they lie in the content: x, y, z and colour index bytes, 4 per voxel
+    /// (what model extraction and the grid conversion read, without making records).
+    virtual std::span<const std::uint8_t> VoxelBytes() const = 0;
 };
 
 } // namespace Pelmaro::Interfaces

@@ -35,8 +35,12 @@ std::string Text(glm::vec4 value) {
 namespace Pelmaro::detail {
 
 std::string Latin1ToUtf8(std::span<const std::uint8_t> bytes) {
+    // Names and attribute texts are nearly always plain ASCII, which reads as it is stored.
+    std::uint8_t high = 0;
+    for (std::uint8_t byte : bytes) high |= byte;
+    if (high < 0x80) return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     std::string text;
-    text.reserve(bytes.size());
+    text.reserve(bytes.size() * 2);
     for (std::uint8_t byte : bytes) {
         if (byte < 0x80) {
             text.push_back(static_cast<char>(byte));

@@ -6,9 +6,13 @@
 #include "voxel/grid/GridIndex.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
-#include <exception>
+#include <compare>
+#include <cstring>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,35 +43,6 @@ int GridAxis(float value, const glm::vec3& size) {
     return static_cast<int>(floored);
 }
 
-/// A record placed in a row of the grid (the cells y + Y·z): its x and what it puts there, its
-/// colour as four bytes when every record's colour is whole numbers 0..255 (as a file's palette
-/// gives them), else its place in the records.
-struct RowCell {
-    std::uint32_t x;
-    std::uint32_t content;
-};
-
-/// A record as read, before it is put in its row's bucket.
-struct StagedCell {
-    std::uint32_t row;
-    RowCell cell;
-};
-
-bool IsColourByte(float value) {
-    return value >= 0.0f && value <= 255.0f && !std::signbit(value) &&
-           static_cast<float>(static_cast<int>(value)) == value;
-}
-
-std::uint32_t PackColour(const glm::vec4& c) {
-    return static_cast<std::uint32_t>(c.r) | static_cast<std::uint32_t>(c.g) << 8 |
-           static_cast<std::uint32_t>(c.b) << 16 | static_cast<std::uint32_t>(c.a) << 24;
-}
-
-glm::vec4 UnpackColour(std::uint32_t packed) {
-    return {static_cast<float>(packed & 0xffu), static_cast<float>((packed >> 8) & 0xffu),
-            static_cast<float>((packed >> 16) & 0xffu), static_cast<float>(packed >> 24)};
-}
-
 /// `count` elements' room, asked on large pages before the first touch (a big array is fresh
 /// memory from the system at every conversion).
 template <class T> std::vector<T> ReserveLarge(std::size_t count) {
@@ -75,6 +50,156 @@ template <class T> std::vector<T> ReserveLarge(std::size_t count) {
     values.reserve(count);
     engine::platform::PreferLargePages(values.data(), count * sizeof(T));
     return values;
+}
+
+/// The warning and error of voxel number `i`, whose cell (x, y, z) lies outside the grid.
+[[noreturn]] void RefuseOutside(std::size_t i, int x, int y, int z, const engine::Object* context) {
+    const Pelmaro::Exceptions::OutOfRangeException error("Index was outside the bounds of the array.");
+    engine::Log::Warning("Error sorting Voxel Array! \n Voxel: " + std::to_string(i) +
+                             ", Array Position: " + std::to_string(x) + "/" + std::to_string(y) + "/" +
+                             std::to_string(z) + error.what(),
+                         context);
+    throw error;
+}
+
+/// The cell an empty place of the grid holds: colour (0, 0, 0, 1) on the reader's scale, inactive.
+Voxel EmptyCell() {
+    return Voxel(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), false);
+}
+
+/// Walks an array of keys, one per grid cell, and reads key k as the cell `cells[k]` of a small
+/// table of the cells a key can stand for. Handed to the grid's vector as a range, it lets the
+/// vector copy every cell straight from the table into place: one pass over the 20-byte cells, in
+/// the grid's own order, with nothing built in between.
+template <class Key> class CellOfKey {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = Voxel;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Voxel*;
+    using reference = const Voxel&;
+
+    CellOfKey() = default;
+    CellOfKey(const Key* key, const Voxel* cells) : key(key), cells(cells) {}
+
+    reference operator*() const { return cells[*key]; }
+    reference operator[](difference_type n) const { return cells[key[n]]; }
+    CellOfKey& operator++() { return ++key, *this; }
+    CellOfKey operator++(int) { return {key++, cells}; }
+    CellOfKey& operator--() { return --key, *this; }
+    CellOfKey operator--(int) { return {key--, cells}; }
+    CellOfKey& operator+=(difference_type n) { return key += n, *this; }
+    CellOfKey& operator-=(difference_type n) { return key -= n, *this; }
+    friend CellOfKey operator+(CellOfKey at, difference_type n) { return at += n; }
+    friend CellOfKey operator+(difference_type n, CellOfKey at) { return at += n; }
+    friend CellOfKey operator-(CellOfKey at, difference_type n) { return at -= n; }
+    friend difference_type operator-(const CellOfKey& a, const CellOfKey& b) { return a.key - b.key; }
+    friend bool operator==(const CellOfKey& a, const CellOfKey& b) { return a.key == b.key; }
+    friend auto operator<=>(const CellOfKey& a, const CellOfKey& b) { return a.key <=> b.key; }
+
+private:
+    const Key* key = nullptr;
+    const Voxel* cells = nullptr;
+};
+
+/// The grid's cells: cell i is `cells[keys[i]]`, written front to back on fresh pages.
+template <class Key> VoxelArray CellsFromKeys(const std::vector<Key>& keys, const Voxel* cells) {
+    std::vector<Voxel> blocks = ReserveLarge<Voxel>(keys.size());
+    blocks.insert(blocks.end(), CellOfKey<Key>(keys.data(), cells),
+                  CellOfKey<Key>(keys.data() + keys.size(), cells));
+    return VoxelArray(std::move(blocks));
+}
+
+/// A model read from a file, straight from its XYZI bytes: the grid is laid out one layer (one z)
+/// at a time, each from one key byte per cell of that layer, the voxel's colour index (0: empty).
+/// A layer's keys stay in the first-level cache while its voxels are put in, whatever order the
+/// file lists them in (a converter's column order puts consecutive voxels a layer apart), and
+/// the 256 cells a key can make are made once.
+VoxelArray FromPacked(const Pelmaro::PackedVoxels& packed, const glm::ivec3& length,
+                      const engine::Object* context) {
+    const std::size_t X = static_cast<std::size_t>(length.x), Y = static_cast<std::size_t>(length.y),
+                      Z = static_cast<std::size_t>(length.z);
+    const std::size_t count = packed.Count();
+    const std::uint8_t* const voxels = packed.bytes.data();
+
+    // File order: every voxel's cell checked (the first outside is the one refused), and the
+    // voxels of each layer counted. A z is a byte, so only the first 256 layers can hold voxels.
+    std::array<std::uint32_t, 257> layerStart{};
+    std::uint8_t lowest = 255, highest = 0;
+    bool layerOrder = true; // listed layer by layer already, as a file written in grid order is
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* voxel = voxels + 4 * i;
+        if (voxel[0] >= X || voxel[1] >= Y || voxel[2] >= Z)
+            RefuseOutside(i, voxel[0], voxel[1], voxel[2], context);
+        layerOrder = layerOrder && (i == 0 || voxel[2] >= (voxel - 4)[2]);
+        ++layerStart[voxel[2] + 1u];
+        lowest = std::min(lowest, voxel[3]);
+        highest = std::max(highest, voxel[3]);
+    }
+    // The read refuses such a file; a key outside the palette would silently make an empty cell.
+    if (count > 0 && (lowest == 0 || highest > packed.palette.size())) {
+        const int bad = lowest == 0 ? 0 : highest;
+        throw Pelmaro::Exceptions::OutOfRangeException(
+            "Can not colour a voxel with colour index " + std::to_string(bad) +
+            ", because the palette has no entry " + std::to_string(bad - 1) + "!");
+    }
+    for (std::size_t z = 0; z < 256; ++z) layerStart[z + 1] += layerStart[z];
+
+    // The voxels grouped by layer, file order kept within a layer (a later voxel on a cell still
+    // wins); a file already in layer order is used as it is.
+    std::vector<std::uint8_t> grouped;
+    const std::uint8_t* byLayer = voxels;
+    if (!layerOrder) {
+        grouped.resize(4 * count);
+        std::array<std::uint32_t, 256> fill;
+        std::copy(layerStart.begin(), layerStart.end() - 1, fill.begin());
+        for (std::size_t i = 0; i < count; ++i)
+            std::memcpy(&grouped[4 * std::size_t(fill[voxels[4 * i + 2]]++)], voxels + 4 * i, 4);
+        byLayer = grouped.data();
+    }
+
+    std::array<Voxel, 256> cellOfIndex;
+    cellOfIndex[0] = EmptyCell();
+    for (std::size_t index = 1; index < cellOfIndex.size(); ++index)
+        cellOfIndex[index] =
+            index <= packed.palette.size() ? Voxel(packed.palette[index - 1], true) : EmptyCell();
+
+    const std::size_t layerCells = X * Y;
+    std::vector<std::uint8_t> keys(layerCells, 0);
+    std::vector<Voxel> blocks = ReserveLarge<Voxel>(layerCells * Z);
+    bool keysClear = true;
+    for (std::size_t z = 0; z < Z; ++z) {
+        const std::size_t first = z < 256 ? layerStart[z] : count, last = z < 256 ? layerStart[z + 1] : count;
+        if (!keysClear) std::fill(keys.begin(), keys.end(), std::uint8_t{0});
+        for (const std::uint8_t* voxel = byLayer + 4 * first; voxel != byLayer + 4 * last; voxel += 4)
+            keys[voxel[0] + X * voxel[1]] = voxel[3];
+        keysClear = first == last;
+        blocks.insert(blocks.end(), CellOfKey<std::uint8_t>(keys.data(), cellOfIndex.data()),
+                      CellOfKey<std::uint8_t>(keys.data() + layerCells, cellOfIndex.data()));
+    }
+    return VoxelArray(std::move(blocks));
+}
+
+/// A model made of records: the key of a cell is 1 + the number of the last record placed on it,
+/// and key k stands for the cell record k - 1 makes.
+VoxelArray FromRecords(const std::vector<Pelmaro::Voxel>& voxels, const glm::ivec3& length,
+                       const engine::Object* context) {
+    std::vector<std::uint32_t> keys(static_cast<std::size_t>(length.x) * length.y * length.z, 0);
+    for (std::size_t i = 0; i < voxels.size(); ++i) {
+        const Pelmaro::Voxel& v = voxels[i];
+        const int x = GridIndex::TruncateToInt(v.Position.x);
+        const int y = GridIndex::TruncateToInt(v.Position.y);
+        const int z = GridIndex::TruncateToInt(v.Position.z);
+        if (x < 0 || y < 0 || z < 0 || x >= length.x || y >= length.y || z >= length.z)
+            RefuseOutside(i, x, y, z, context);
+        keys[static_cast<std::size_t>(GridIndex::To1D(glm::ivec3(x, y, z), length))] =
+            static_cast<std::uint32_t>(i + 1);
+    }
+    std::vector<Voxel> cellOfKey;
+    cellOfKey.reserve(voxels.size() + 1);
+    cellOfKey.push_back(EmptyCell());
+    for (const Pelmaro::Voxel& v : voxels) cellOfKey.emplace_back(v.Color, true);
+    return CellsFromKeys(keys, cellOfKey.data());
 }
 
 } // namespace
@@ -97,66 +222,12 @@ VoxelData VoxToVoxelData::GenerateVoxelData(const Pelmaro::Interfaces::IModel& m
             "Size");
     }
 
-    // Every record's row first, in file order, so that the first record outside the grid is the one
-    // refused, with its number in the message. Within 2^24 cells the float index form and the integer
-    // one agree: the placement is that of filling a 3D grid and flattening it, x + X·(y + Y·z).
-    const std::vector<Pelmaro::Voxel>& voxels = model.Voxels();
-    const std::size_t rows = static_cast<std::size_t>(length.y) * static_cast<std::size_t>(length.z);
-    std::vector<StagedCell> staged = ReserveLarge<StagedCell>(voxels.size());
-    std::vector<std::uint32_t> rowStart(rows + 1, 0);
-    bool colourBytes = true;
-    for (std::size_t i = 0; i < voxels.size(); ++i) {
-        const Pelmaro::Voxel& v = voxels[i];
-        const int x = GridIndex::TruncateToInt(v.Position.x);
-        const int y = GridIndex::TruncateToInt(v.Position.y);
-        const int z = GridIndex::TruncateToInt(v.Position.z);
-        try {
-            if (x < 0 || y < 0 || z < 0 || x >= length.x || y >= length.y || z >= length.z)
-                throw Pelmaro::Exceptions::OutOfRangeException("Index was outside the bounds of the array.");
-        } catch (const std::exception& e) {
-            engine::Log::Warning("Error sorting Voxel Array! \n Voxel: " + std::to_string(i) +
-                                     ", Array Position: " + std::to_string(x) + "/" + std::to_string(y) +
-                                     "/" + std::to_string(z) + e.what(),
-                                 context);
-            throw;
-        }
-        const auto row = static_cast<std::uint32_t>(y + length.y * z);
-        const bool bytes = IsColourByte(v.Color.r) && IsColourByte(v.Color.g) && IsColourByte(v.Color.b) &&
-                           IsColourByte(v.Color.a);
-        colourBytes = colourBytes && bytes;
-        staged.push_back({row, {static_cast<std::uint32_t>(x), bytes ? PackColour(v.Color) : 0u}});
-        ++rowStart[row + 1];
-    }
-    // A colour that is not four bytes (a model made in code): every cell refers to its record instead.
-    if (!colourBytes)
-        for (std::size_t i = 0; i < staged.size(); ++i)
-            staged[i].cell.content = static_cast<std::uint32_t>(i);
-
-    // Bucketed by row, file order kept within a row (a later record on a cell wins, as it always has).
-    for (std::size_t r = 0; r < rows; ++r) rowStart[r + 1] += rowStart[r];
-    std::vector<RowCell> byRow = ReserveLarge<RowCell>(staged.size());
-    byRow.resize(staged.size());
-    {
-        std::vector<std::uint32_t> fill(rowStart.begin(), rowStart.end() - 1);
-        for (const StagedCell& s : staged) byRow[fill[s.row]++] = s.cell;
-    }
-    staged = {};
-
-    // The grid is written front to back, row by row, on fresh pages asked large: a row is laid empty
-    // and its records put in while it is still in the cache.
-    const Voxel empty(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), false);
-    std::vector<Voxel> blocks = ReserveLarge<Voxel>(static_cast<std::size_t>(cells));
-    const std::size_t rowLength = static_cast<std::size_t>(length.x);
-    for (std::size_t r = 0; r < rows; ++r) {
-        const std::size_t base = blocks.size();
-        for (std::size_t x = 0; x < rowLength; ++x) blocks.push_back(empty); // faster than a fill here
-        for (std::uint32_t k = rowStart[r]; k < rowStart[r + 1]; ++k) {
-            const RowCell& placed = byRow[k];
-            blocks[base + placed.x] =
-                Voxel(colourBytes ? UnpackColour(placed.content) : voxels[placed.content].Color, true);
-        }
-    }
-    return VoxelData(length, VoxelArray(std::move(blocks)));
+    // Each voxel's cell in file order, so that the first voxel outside the grid is the one refused,
+    // with its number in the message. Within 2^24 cells the float index form and the integer one
+    // agree: the placement is that of filling a 3D grid and flattening it, x + X·(y + Y·z).
+    if (const std::optional<Pelmaro::PackedVoxels> packed = model.Packed())
+        return VoxelData(length, FromPacked(*packed, length, context));
+    return VoxelData(length, FromRecords(model.Voxels(), length, context));
 }
 
 } // namespace Trelvik

@@ -1,7 +1,9 @@
 #pragma once
 // Turns one model from the VOX reader into a dense grid: every cell of the model's box becomes a Voxel,
 // solid where the file has a voxel (its palette colour scaled to 0..1, alpha 255) and empty elsewhere.
-// The grid keeps the file's axes.
+// The grid keeps the file's axes. A model read from a file is converted straight from the file's own
+// 4-byte voxels (IModel::Packed), so no Voxel record is made for it; a model made of records is
+// converted from those.
 //
 //   Trelvik::VoxelData grid = Trelvik::VoxToVoxelData::GenerateVoxelData(*file.Models[0]);
 //
@@ -20,8 +22,8 @@ namespace Trelvik {
 
 class VoxToVoxelData {
 public:
-    /// The grid of `model` (reads only its Size and each voxel's Position and Color). `context` is
-    /// named on the warning line.
+    /// The grid of `model` (reads only its Size and each voxel's position and colour, from the
+    /// file's bytes where the model has them). `context` is named on the warning line.
     static VoxelData GenerateVoxelData(const Pelmaro::Interfaces::IModel& model,
                                        const engine::Object* context = nullptr);
 
