@@ -208,6 +208,57 @@ void Mesh::RecalculateNormals() {
     Touch();
 }
 
+namespace {
+/// What RecalculateNormals makes of a vertex's summed face normals. A sum along one axis, which is
+/// every sum of an axis-aligned quad, needs no square root: its length is its one component's
+/// magnitude, so the division gives exactly +-1 there and keeps the other (signed) zeros.
+glm::vec3 NormalOfSum(const glm::vec3& sum) {
+    const int nonZero = (sum.x != 0.0f) + (sum.y != 0.0f) + (sum.z != 0.0f);
+    if (nonZero == 1) {
+        auto unit = [](float c) { return c == 0.0f ? c : (c > 0.0f ? 1.0f : -1.0f); };
+        return {unit(sum.x), unit(sum.y), unit(sum.z)};
+    }
+    const float len = glm::length(sum);
+    return len > 0.0f ? sum / len : glm::vec3(0.0f);
+}
+} // namespace
+
+namespace {
+/// The normals of one separate quad (vertices v[0..3], used by its six indices t, relative to its
+/// first vertex): its two triangles' face normals summed per vertex in triangle order, from zero,
+/// exactly the arithmetic of the whole-mesh pass.
+void QuadNormals(const glm::vec3* v, const std::uint32_t* t, glm::vec3* n) {
+    glm::vec3 sums[4] = {glm::vec3(0.0f), glm::vec3(0.0f), glm::vec3(0.0f), glm::vec3(0.0f)};
+    for (int tri = 0; tri < 2; ++tri) {
+        const std::uint32_t a = t[3 * tri], b = t[3 * tri + 1], c = t[3 * tri + 2];
+        const glm::vec3 face = glm::cross(v[b] - v[a], v[c] - v[a]);
+        sums[a] += face;
+        sums[b] += face;
+        sums[c] += face;
+    }
+    for (int k = 0; k < 4; ++k) n[k] = NormalOfSum(sums[k]);
+}
+
+/// QuadNormals for the voxel mesher's two index patterns, (0, 1, 3, 3, 2, 0) and (0, 3, 1, 3, 0, 2),
+/// written out so that nothing goes through the index values: the same sums in the same order.
+template <bool Up> void MesherQuadNormals(const glm::vec3* v, glm::vec3* n) {
+    const glm::vec3 zero(0.0f);
+    glm::vec3 first, second;
+    if constexpr (Up) {
+        first = glm::cross(v[1] - v[0], v[3] - v[0]);  // triangle 0, 1, 3
+        second = glm::cross(v[2] - v[3], v[0] - v[3]); // triangle 3, 2, 0
+    } else {
+        first = glm::cross(v[3] - v[0], v[1] - v[0]);  // triangle 0, 3, 1
+        second = glm::cross(v[0] - v[3], v[2] - v[3]); // triangle 3, 0, 2
+    }
+    const glm::vec3 both = (zero + first) + second; // vertices 0 and 3 are in both triangles
+    n[0] = NormalOfSum(both);
+    n[1] = NormalOfSum(zero + first);
+    n[2] = NormalOfSum(zero + second);
+    n[3] = NormalOfSum(both);
+}
+} // namespace
+
 bool Mesh::QuadNormalsOf(std::span<const glm::vec3> positions, std::span<const std::uint32_t> indices,
                          std::vector<glm::vec3>& result) {
     const std::size_t quads = positions.size() / 4;
@@ -219,28 +270,23 @@ bool Mesh::QuadNormalsOf(std::span<const glm::vec3> positions, std::span<const s
             if (t[k] - base > 3u) return false;
         }
     }
-    std::vector<glm::vec3> out(positions.size());
+    result.resize(positions.size());
+    glm::vec3* const out = result.data();
     for (std::size_t q = 0; q < quads; ++q) {
         const std::uint32_t* t = indices.data() + 6 * q;
         const glm::vec3* v = positions.data() + 4 * q;
+        glm::vec3* n = out + 4 * q;
         const std::uint32_t base = static_cast<std::uint32_t>(4 * q);
-        // Only this quad's two triangles touch its vertices, so summing them here in triangle order
-        // does exactly the arithmetic of the whole-mesh pass.
-        glm::vec3 sums[4] = {glm::vec3(0.0f), glm::vec3(0.0f), glm::vec3(0.0f), glm::vec3(0.0f)};
-        for (int tri = 0; tri < 2; ++tri) {
-            const std::uint32_t a = t[3 * tri] - base, b = t[3 * tri + 1] - base, c = t[3 * tri + 2] - base;
-            const glm::vec3 face = glm::cross(v[b] - v[a], v[c] - v[a]);
-            sums[a] += face;
-            sums[b] += face;
-            sums[c] += face;
-        }
-        glm::vec3* n = out.data() + 4 * q;
-        for (int k = 0; k < 4; ++k) {
-            const float len = glm::length(sums[k]);
-            n[k] = len > 0.0f ? sums[k] / len : glm::vec3(0.0f);
-        }
+        const std::uint32_t r[6] = {t[0] - base, t[1] - base, t[2] - base, t[3] - base, t[4] - base, t[5] - base};
+        // Only this quad's two triangles touch its vertices, so summing them quad by quad does
+        // exactly the arithmetic of the whole-mesh pass.
+        if (r[0] == 0 && r[1] == 1 && r[2] == 3 && r[3] == 3 && r[4] == 2 && r[5] == 0)
+            MesherQuadNormals<true>(v, n);
+        else if (r[0] == 0 && r[1] == 3 && r[2] == 1 && r[3] == 3 && r[4] == 0 && r[5] == 2)
+            MesherQuadNormals<false>(v, n);
+        else
+            QuadNormals(v, r, n);
     }
-    result = std::move(out);
     return true;
 }
 

@@ -86,7 +86,8 @@ public:
     /// and finished on a worker, then handed over whole.
     static Bounds BoundsOf(std::span<const glm::vec3> positions);
     /// What RecalculateQuadNormals sets for these arrays, bit for bit, when they are separate quads;
-    /// false (and `out` untouched) for any other layout.
+    /// false (and `out` untouched) for any other layout. `out` is resized to the vertex count and
+    /// every element written, so an array of that size already is used as it stands.
     static bool QuadNormalsOf(std::span<const glm::vec3> positions, std::span<const std::uint32_t> indices,
                               std::vector<glm::vec3>& out);
 
@@ -94,6 +95,8 @@ public:
     std::uint64_t Version() const { return version; }
 
 private:
+    friend class MeshArrayPool; // takes the arrays of a mesh it made back when the mesh goes
+
     bool AcceptIndices(std::span<const std::uint32_t> values, std::int64_t largest) const;
     bool AcceptPerVertex(std::size_t count, const char* what) const;
     void Touch() { ++version; }

@@ -3,6 +3,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/jobs/Jobs.h"
+#include "engine/render/MeshArrayPool.h"
 #include "voxel/grid/GridIndex.h"
 #include "voxel/mesh/GridConversion.h"
 
@@ -287,10 +288,7 @@ std::shared_ptr<const PreparedGrid> MeshAssembly::PrepareJobGrid(const VoxelData
 MeshAssembly::Arrays MeshAssembly::FromQuads(std::span<const MeshQuad> quads) {
     Arrays a;
     const std::size_t c = quads.size();
-    a.vertices.resize(4 * c);
-    a.triangles.resize(6 * c);
-    a.colors.resize(4 * c);
-    a.uvs.resize(4 * c);
+    a = TakeArrays(c);
     for (std::size_t i = 0; i < c; ++i) {
         const MeshQuad& q = quads[i];
         const std::uint32_t v = static_cast<std::uint32_t>(4 * i);
@@ -331,7 +329,7 @@ std::exception_ptr MeshAssembly::CompleteJob(engine::JobHandle& handle) {
 
 std::shared_ptr<engine::Mesh> MeshAssembly::CreateMesh(Arrays arrays, bool use32BitInt,
                                                        const engine::Object* context) {
-    auto mesh = std::make_shared<engine::Mesh>();
+    auto mesh = engine::MeshArrayPool::NewMesh(); // its arrays serve the next build when it goes
     engine::IndexFormat format = use32BitInt ? engine::IndexFormat::UInt32 : engine::IndexFormat::UInt16;
     if (!use32BitInt && arrays.vertices.size() > 65535) {
         // Wrapping the indices into 16 bits would scramble the mesh; a wider format draws it right.
@@ -358,8 +356,20 @@ std::shared_ptr<engine::Mesh> MeshAssembly::CreateMesh(Arrays arrays, bool use32
     return mesh;
 }
 
+MeshAssembly::Arrays MeshAssembly::TakeArrays(std::size_t quads) {
+    Arrays a;
+    a.vertices = engine::MeshArrayPool::Take<glm::vec3>(4 * quads);
+    a.triangles = engine::MeshArrayPool::Take<std::uint32_t>(6 * quads);
+    a.colors = engine::MeshArrayPool::Take<glm::vec4>(4 * quads);
+    a.uvs = engine::MeshArrayPool::Take<glm::vec2>(4 * quads);
+    return a;
+}
+
 void MeshAssembly::Finish(Arrays& arrays) {
+    if (arrays.normals.size() != arrays.vertices.size())
+        arrays.normals = engine::MeshArrayPool::Take<glm::vec3>(arrays.vertices.size());
     arrays.finished = engine::Mesh::QuadNormalsOf(arrays.vertices, arrays.triangles, arrays.normals);
+    if (!arrays.finished) arrays.normals = {}; // CreateMesh computes them for other layouts
     if (arrays.finished) arrays.bounds = engine::Mesh::BoundsOf(arrays.vertices);
 }
 

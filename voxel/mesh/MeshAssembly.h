@@ -73,6 +73,9 @@ public:
     /// later. A grid without cells leaves `prep` empty.
     static void ConvertKeys(const VoxelData& chunk, PreparedGrid& prep, PaletteSlots& slots,
                             GreedyMesher::ColorPalette& palette);
+    /// Vertex, index, colour and UV arrays sized for `quads` quads, from the mesh array pool: their
+    /// contents are unset (a reused array holds its last mesh), so the caller writes every element.
+    static Arrays TakeArrays(std::size_t quads);
     /// Four vertices, six indices, four colours and four UVs per quad, in the order of `quads`.
     static Arrays FromQuads(std::span<const MeshQuad> quads);
     /// Computes the normals and bounds the mesh will have (CreateMesh's last steps, the same values),

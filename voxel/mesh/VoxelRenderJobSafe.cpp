@@ -311,7 +311,7 @@ void MeshIntoArrays(VoxelRenderJobSafe& job, Colors& colors, const GridBits& bit
                     std::uint64_t* neg, std::uint64_t* pos) {
     // The mesh keeps these vectors, so they are sized exactly: a first run keeps compact records
     // (a fifth of the output's bytes) until the quad count is known, then the arrays are laid out
-    // from them in one pass, after a single zero-fill instead of a copy of everything.
+    // from them in one pass, into arrays of an earlier mesh where the pool has them.
     auto records = engine::JobScratch::AllocateForOverwrite<QuadRecord>(faces);
     const glm::ivec3 s = job.modelSize;
     const int planes[3] = {s.x + 1, s.y + 1, s.z + 1};
@@ -325,10 +325,7 @@ void MeshIntoArrays(VoxelRenderJobSafe& job, Colors& colors, const GridBits& bit
 
     const std::size_t quads = static_cast<std::size_t>(sink.End() - records.data());
     MeshAssembly::Arrays& a = *job.meshArrays;
-    a.vertices.resize(4 * quads);
-    a.triangles.resize(6 * quads);
-    a.colors.resize(4 * quads);
-    a.uvs.resize(4 * quads);
+    a = MeshAssembly::TakeArrays(quads); // every element is written below
     MeshCursor out;
     out.vertices = reinterpret_cast<float*>(a.vertices.data());
     out.triangles = reinterpret_cast<std::int32_t*>(a.triangles.data());

@@ -1,6 +1,7 @@
 // The three mesh builders: identical output on one worker, the same quads in parallel, the capacity
 // failure, index formats, and the buffer lifecycle (every test ends with no live job buffer).
 #include "engine/core/Log.h"
+#include "engine/render/MeshArrayPool.h"
 #include "tests/voxel/mesh/MesherFixtures.h"
 #include "tests/voxel/mesh/ReferenceMesher.h"
 #include "voxel/mesh/GridConversion.h"
@@ -346,6 +347,38 @@ TEST_F(VoxelBuilders, ReusedBuffersFromABiggerBuildLeaveNothingBehind) {
         for (std::size_t q = 0; q < expected.size(); q += 97)
             EXPECT_EQ(mesh->Vertices()[4 * q], expected[q].bottomLeft) << "quad " << q;
     }
+}
+
+TEST_F(VoxelBuilders, ARebuildIntoTheArraysOfTheMeshBeforeIsTheSameMesh) {
+    // A dropped mesh's arrays serve the next build, holding the old mesh's values: a rebuild with a
+    // few cells less must overwrite every element, normals included.
+    std::mt19937 rng(5);
+    const glm::ivec3 size(40, 40, 40); // arrays big enough for the pool to keep
+    auto cells = fixtures::RandomCells(rng, size, 0.5, 4);
+    const VoxelData before = fixtures::ToVoxelData(cells, size);
+    for (std::size_t i = 0; i < cells.size(); i += 7) cells[i].active = false;
+    const VoxelData after = fixtures::ToVoxelData(cells, size);
+    for (Kind kind : AllKinds) {
+        SCOPED_TRACE(Name(kind));
+        engine::MeshArrayPool::ReleaseAll();
+        const auto fresh = Build(kind, after);
+        ASSERT_TRUE(fresh);
+        const std::vector<glm::vec3> vertices = fresh->Vertices(), normals = fresh->Normals();
+        const std::vector<std::uint32_t> indices = fresh->Indices();
+        const std::vector<glm::vec4> colors = fresh->Colors();
+        const std::vector<glm::vec2> uvs = fresh->UVs();
+        ASSERT_TRUE(Build(kind, before)); // dropped at once: its arrays go to the pool
+        EXPECT_GT(engine::MeshArrayPool::HeldBytes(), 0u);
+        const auto rebuilt = Build(kind, after);
+        ASSERT_TRUE(rebuilt);
+        EXPECT_EQ(rebuilt->Vertices(), vertices);
+        EXPECT_EQ(rebuilt->Indices(), indices);
+        EXPECT_EQ(rebuilt->Colors(), colors);
+        EXPECT_EQ(rebuilt->UVs(), uvs);
+        EXPECT_TRUE(SameBits(rebuilt->Normals(), normals));
+    }
+    engine::MeshArrayPool::ReleaseAll();
+    EXPECT_EQ(engine::MeshArrayPool::HeldBytes(), 0u);
 }
 
 TEST_F(VoxelBuilders, ParallelSchedulingGivesTheSameQuads) {
