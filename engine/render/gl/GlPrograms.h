@@ -19,6 +19,7 @@ struct GlProgram {
     GlLocation lightDir = -1, lightColor = -1, ambient = -1, shadowMode = -1, shadowStrength = -1;
     GlLocation shadowTexel = -1, shadowMap = -1, texture = -1, screen = -1, camRight = -1, camUp = -1;
     GlLocation billboard = -1, round = -1;
+    GlLocation posOffset = -1, packedVertex = -1, alphaScale = -1; ///< the mesh's vertex layout (GlMeshCache)
 };
 
 struct GlPrograms {
