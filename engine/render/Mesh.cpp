@@ -34,6 +34,8 @@ void Mesh::Clear() {
     indices.clear();
     colors.clear();
     uvs.clear();
+    quadColors.clear();
+    quadCornerUVs = false;
     normals.clear();
     bounds = {};
     Touch();
@@ -122,6 +124,7 @@ bool Mesh::AcceptPerVertex(std::size_t count, const char* what) const {
 
 bool Mesh::SetColors(std::span<const glm::vec4> values) {
     if (!AcceptPerVertex(values.size(), "colours")) return false;
+    quadColors.clear();
     colors.assign(values.begin(), values.end());
     Touch();
     return true;
@@ -129,6 +132,7 @@ bool Mesh::SetColors(std::span<const glm::vec4> values) {
 
 bool Mesh::SetColors(std::vector<glm::vec4>&& values) {
     if (!AcceptPerVertex(values.size(), "colours")) return false;
+    quadColors.clear();
     colors = std::move(values);
     Touch();
     return true;
@@ -136,6 +140,7 @@ bool Mesh::SetColors(std::vector<glm::vec4>&& values) {
 
 bool Mesh::SetUVs(std::vector<glm::vec2>&& values) {
     if (!AcceptPerVertex(values.size(), "UVs")) return false;
+    quadCornerUVs = false;
     uvs = std::move(values);
     Touch();
     return true;
@@ -143,6 +148,7 @@ bool Mesh::SetUVs(std::vector<glm::vec2>&& values) {
 
 bool Mesh::SetUVs(std::span<const glm::vec2> values) {
     if (!AcceptPerVertex(values.size(), "UVs")) return false;
+    quadCornerUVs = false;
     uvs.assign(values.begin(), values.end());
     Touch();
     return true;
@@ -158,6 +164,53 @@ bool Mesh::SetNormals(std::span<const glm::vec3> values) {
 bool Mesh::SetNormals(std::vector<glm::vec3>&& values) {
     if (!AcceptPerVertex(values.size(), "normals")) return false;
     normals = std::move(values);
+    Touch();
+    return true;
+}
+
+const std::vector<glm::vec4>& Mesh::Colors() const {
+    if (!quadColors.empty() && colors.size() != 4 * quadColors.size()) {
+        colors.resize(4 * quadColors.size());
+        for (std::size_t q = 0; q < quadColors.size(); ++q)
+            colors[4 * q] = colors[4 * q + 1] = colors[4 * q + 2] = colors[4 * q + 3] = quadColors[q];
+    }
+    return colors;
+}
+
+const std::vector<glm::vec2>& Mesh::UVs() const {
+    if (quadCornerUVs && uvs.size() != vertices.size()) {
+        uvs.resize(vertices.size());
+        for (std::size_t v = 0; v + 3 < uvs.size(); v += 4) {
+            uvs[v] = {0.0f, 0.0f};
+            uvs[v + 1] = {0.0f, 1.0f};
+            uvs[v + 2] = {1.0f, 0.0f};
+            uvs[v + 3] = {1.0f, 1.0f};
+        }
+    }
+    return uvs;
+}
+
+bool Mesh::SetQuadColors(std::vector<glm::vec4>&& perQuad) {
+    if (vertices.size() % 4 != 0 || perQuad.size() * 4 != vertices.size()) {
+        Log::Error("Mesh quad colours refused: " + std::to_string(perQuad.size()) + " values for " +
+                       std::to_string(vertices.size()) + " vertices",
+                   this);
+        return false;
+    }
+    colors.clear();
+    quadColors = std::move(perQuad);
+    Touch();
+    return true;
+}
+
+bool Mesh::SetQuadCornerUVs() {
+    if (vertices.size() % 4 != 0) {
+        Log::Error("Mesh quad UVs refused: " + std::to_string(vertices.size()) + " vertices are not whole quads",
+                   this);
+        return false;
+    }
+    uvs.clear();
+    quadCornerUVs = true;
     Touch();
     return true;
 }
@@ -212,14 +265,17 @@ namespace {
 /// What RecalculateNormals makes of a vertex's summed face normals. A sum along one axis, which is
 /// every sum of an axis-aligned quad, needs no square root: its length is its one component's
 /// magnitude, so the division gives exactly +-1 there and keeps the other (signed) zeros.
-glm::vec3 NormalOfSum(const glm::vec3& sum) {
-    const int nonZero = (sum.x != 0.0f) + (sum.y != 0.0f) + (sum.z != 0.0f);
-    if (nonZero == 1) {
-        auto unit = [](float c) { return c == 0.0f ? c : (c > 0.0f ? 1.0f : -1.0f); };
-        return {unit(sum.x), unit(sum.y), unit(sum.z)};
-    }
+glm::vec3 NormalisedSum(const glm::vec3& sum) {
     const float len = glm::length(sum);
     return len > 0.0f ? sum / len : glm::vec3(0.0f);
+}
+
+inline glm::vec3 NormalOfSum(const glm::vec3& sum) {
+    const int nonZero = (sum.x != 0.0f) + (sum.y != 0.0f) + (sum.z != 0.0f);
+    if (nonZero != 1) [[unlikely]]
+        return NormalisedSum(sum);
+    auto unit = [](float c) { return c == 0.0f ? c : (c > 0.0f ? 1.0f : -1.0f); };
+    return {unit(sum.x), unit(sum.y), unit(sum.z)};
 }
 } // namespace
 
@@ -251,11 +307,11 @@ template <bool Up> void MesherQuadNormals(const glm::vec3* v, glm::vec3* n) {
         first = glm::cross(v[3] - v[0], v[1] - v[0]);  // triangle 0, 3, 1
         second = glm::cross(v[0] - v[3], v[2] - v[3]); // triangle 3, 0, 2
     }
-    const glm::vec3 both = (zero + first) + second; // vertices 0 and 3 are in both triangles
-    n[0] = NormalOfSum(both);
+    const glm::vec3 both = NormalOfSum((zero + first) + second); // vertices 0 and 3 are in both triangles
+    n[0] = both;
     n[1] = NormalOfSum(zero + first);
     n[2] = NormalOfSum(zero + second);
-    n[3] = NormalOfSum(both);
+    n[3] = both;
 }
 } // namespace
 

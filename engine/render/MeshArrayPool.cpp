@@ -130,6 +130,7 @@ std::shared_ptr<Mesh> MeshArrayPool::NewMesh() {
         Give(std::move(mesh->colors));
         Give(std::move(mesh->uvs));
         Give(std::move(mesh->normals));
+        Give(std::move(mesh->quadColors));
         delete mesh;
     });
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace engine {
 
@@ -26,9 +27,10 @@ bool ByteOf(float c, std::uint8_t& out) {
 /// `value` as a whole step count from `origin` (0..65535), when origin + steps gives it back exactly.
 bool StepsOf(float value, float origin, std::uint16_t& out) {
     const float steps = value - origin;
-    if (!(steps >= 0.0f && steps <= 65535.0f) || steps != std::floor(steps) || origin + steps != value)
-        return false;
-    out = static_cast<std::uint16_t>(steps);
+    if (!(steps >= 0.0f && steps <= 65535.0f)) return false;
+    const auto whole = static_cast<std::uint16_t>(steps);
+    if (static_cast<float>(whole) != steps || origin + steps != value) return false;
+    out = whole;
     return true;
 }
 
@@ -80,38 +82,68 @@ glm::vec3 PackedMesh::NormalOf(int code) {
 bool PackedMesh::Pack(const Mesh& mesh, PackedMesh& out) {
     const auto& positions = mesh.Vertices();
     const auto& normals = mesh.Normals();
-    const auto& colors = mesh.Colors();
-    const auto& uvs = mesh.UVs();
+    // Quad colours and corner UVs are read as they are kept, without spelling them out per vertex.
+    const auto& quadColors = mesh.QuadColors();
+    const bool perQuad = !quadColors.empty();
+    static const std::vector<glm::vec4> noColors;
+    static const std::vector<glm::vec2> noUVs;
+    const std::vector<glm::vec4>& colors = perQuad ? noColors : mesh.Colors();
+    const bool cornerUVs = mesh.HasQuadCornerUVs();
+    const std::vector<glm::vec2>& uvs = cornerUVs ? noUVs : mesh.UVs();
     const std::size_t n = positions.size();
     if (n == 0) return false;
+    auto colorOf = [&](std::size_t i) -> const glm::vec4& { return perQuad ? quadColors[i / 4] : colors[i]; };
 
     glm::vec3 lo = positions.front();
     for (const glm::vec3& p : positions) lo = glm::vec3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
     out.offset = lo;
-    out.alphaScale = !colors.empty() && colors.front().a == 255.0f ? 255.0f : 1.0f;
+    const bool colored = perQuad || !colors.empty();
+    out.alphaScale = colored && colorOf(0).a == 255.0f ? 255.0f : 1.0f;
     out.vertices.resize(n);
+    // A voxel quad's four vertices share normal and colour: each is checked once per change.
+    glm::vec3 lastNormal(2.0f);
+    int lastCode = -1;
+    glm::vec4 lastColor(-1.0f);
+    std::uint8_t lastBytes[4] = {};
     for (std::size_t i = 0; i < n; ++i) {
         Vertex& v = out.vertices[i];
         if (!StepsOf(positions[i].x, lo.x, v.x) || !StepsOf(positions[i].y, lo.y, v.y) ||
             !StepsOf(positions[i].z, lo.z, v.z))
             return false;
-        const int normal = normals.empty() ? NoNormal : NormalCode(normals[i]);
+        int normal = NoNormal;
+        if (!normals.empty()) {
+            if (normals[i] != lastNormal) {
+                lastNormal = normals[i];
+                lastCode = NormalCode(lastNormal);
+            }
+            normal = lastCode;
+        }
         if (normal < 0) return false;
         int u = 0, w = 0;
-        if (!uvs.empty() && (!CornerBit(uvs[i].x, u) || !CornerBit(uvs[i].y, w))) return false;
+        if (cornerUVs) {
+            u = (i & 2) ? 1 : 0; // (0, 0), (0, 1), (1, 0), (1, 1)
+            w = i & 1;
+        } else if (!uvs.empty() && (!CornerBit(uvs[i].x, u) || !CornerBit(uvs[i].y, w))) {
+            return false;
+        }
         v.code = static_cast<std::uint16_t>(normal | u << 3 | w << 4);
-        if (colors.empty()) {
+        if (!colored) {
             v.rgba[0] = v.rgba[1] = v.rgba[2] = v.rgba[3] = 255;
             continue;
         }
-        const glm::vec4& c = colors[i];
-        if (!ByteOf(c.r, v.rgba[0]) || !ByteOf(c.g, v.rgba[1]) || !ByteOf(c.b, v.rgba[2])) return false;
-        if (out.alphaScale == 255.0f) {
-            if (c.a != 255.0f) return false;
-            v.rgba[3] = 255; // 1.0 as the GPU reads it, times the scale: the 255.0 the mesh holds
-        } else if (!ByteOf(c.a, v.rgba[3])) {
-            return false;
+        const glm::vec4& c = colorOf(i);
+        if (c != lastColor) {
+            if (!ByteOf(c.r, lastBytes[0]) || !ByteOf(c.g, lastBytes[1]) || !ByteOf(c.b, lastBytes[2]))
+                return false;
+            if (out.alphaScale == 255.0f) {
+                if (c.a != 255.0f) return false;
+                lastBytes[3] = 255; // 1.0 as the GPU reads it, times the scale: the 255.0 the mesh holds
+            } else if (!ByteOf(c.a, lastBytes[3])) {
+                return false;
+            }
+            lastColor = c;
         }
+        std::memcpy(v.rgba, lastBytes, 4);
     }
     return PackIndices(mesh.Indices(), out);
 }
@@ -126,7 +158,8 @@ std::size_t PackedMesh::GpuBytes(const Mesh& mesh) {
 
 std::size_t PackedMesh::CpuBytes(const Mesh& mesh) {
     return mesh.Vertices().capacity() * sizeof(glm::vec3) + mesh.Indices().capacity() * sizeof(std::uint32_t) +
-           mesh.Colors().capacity() * sizeof(glm::vec4) + mesh.UVs().capacity() * sizeof(glm::vec2) +
+           (mesh.QuadColors().empty() ? mesh.Colors().capacity() : mesh.QuadColors().capacity()) * sizeof(glm::vec4) +
+           (mesh.HasQuadCornerUVs() ? 0 : mesh.UVs().capacity()) * sizeof(glm::vec2) +
            mesh.Normals().capacity() * sizeof(glm::vec3);
 }
 

@@ -305,13 +305,7 @@ MeshAssembly::Arrays MeshAssembly::FromQuads(std::span<const MeshQuad> quads) {
         p[1] = q.bottomRight;
         p[2] = q.topLeft;
         p[3] = q.topRight;
-        glm::vec4* col = a.colors.data() + 4 * i;
-        col[0] = col[1] = col[2] = col[3] = q.mask.color;
-        glm::vec2* uv = a.uvs.data() + 4 * i;
-        uv[0] = {0.0f, 0.0f};
-        uv[1] = {0.0f, 1.0f};
-        uv[2] = {1.0f, 0.0f};
-        uv[3] = {1.0f, 1.0f};
+        a.quadColors[i] = q.mask.color;
     }
     return a;
 }
@@ -343,8 +337,15 @@ std::shared_ptr<engine::Mesh> MeshAssembly::CreateMesh(Arrays arrays, bool use32
     mesh->SetVertices(std::move(arrays.vertices));
     if (!mesh->SetIndices(std::move(arrays.triangles)))
         throw std::runtime_error("the mesh refused its triangle indices");
-    if (!mesh->SetColors(std::move(arrays.colors))) throw std::runtime_error("the mesh refused its colours");
-    if (!mesh->SetUVs(std::move(arrays.uvs))) throw std::runtime_error("the mesh refused its UVs");
+    if (arrays.quadForm) {
+        // A quarter of the colour bytes and no UV bytes; read back they are the same arrays.
+        if (!mesh->SetQuadColors(std::move(arrays.quadColors)))
+            throw std::runtime_error("the mesh refused its colours");
+        if (!mesh->SetQuadCornerUVs()) throw std::runtime_error("the mesh refused its UVs");
+    } else {
+        if (!mesh->SetColors(std::move(arrays.colors))) throw std::runtime_error("the mesh refused its colours");
+        if (!mesh->SetUVs(std::move(arrays.uvs))) throw std::runtime_error("the mesh refused its UVs");
+    }
     if (arrays.finished) {
         mesh->SetBounds(arrays.bounds);
         if (!mesh->SetNormals(std::move(arrays.normals)))
@@ -360,8 +361,8 @@ MeshAssembly::Arrays MeshAssembly::TakeArrays(std::size_t quads) {
     Arrays a;
     a.vertices = engine::MeshArrayPool::Take<glm::vec3>(4 * quads);
     a.triangles = engine::MeshArrayPool::Take<std::uint32_t>(6 * quads);
-    a.colors = engine::MeshArrayPool::Take<glm::vec4>(4 * quads);
-    a.uvs = engine::MeshArrayPool::Take<glm::vec2>(4 * quads);
+    a.quadColors = engine::MeshArrayPool::Take<glm::vec4>(quads);
+    a.quadForm = true;
     return a;
 }
 

@@ -24,6 +24,7 @@ struct MeshCursor {
     std::int32_t* triangles = nullptr;
     glm::vec4* colors = nullptr;
     glm::vec2* uvs = nullptr;
+    glm::vec4* quadColors = nullptr; ///< when set: one colour per quad here, and no colours or UVs
     int nextVertex = 0;
 };
 
@@ -146,14 +147,18 @@ private:
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out.triangles), t0);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out.triangles + 4), t1);
         const __m128 rgba = _mm_loadu_ps(&color.r);
-        float* colors = &out.colors->r;
-        _mm_storeu_ps(colors, rgba);
-        _mm_storeu_ps(colors + 4, rgba);
-        _mm_storeu_ps(colors + 8, rgba);
-        _mm_storeu_ps(colors + 12, rgba);
-        float* uvs = &out.uvs->x;
-        _mm_storeu_ps(uvs, _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f));
-        _mm_storeu_ps(uvs + 4, _mm_setr_ps(1.0f, 0.0f, 1.0f, 1.0f));
+        if (out.quadColors) {
+            _mm_storeu_ps(&out.quadColors->r, rgba);
+        } else {
+            float* colors = &out.colors->r;
+            _mm_storeu_ps(colors, rgba);
+            _mm_storeu_ps(colors + 4, rgba);
+            _mm_storeu_ps(colors + 8, rgba);
+            _mm_storeu_ps(colors + 12, rgba);
+            float* uvs = &out.uvs->x;
+            _mm_storeu_ps(uvs, _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f));
+            _mm_storeu_ps(uvs + 4, _mm_setr_ps(1.0f, 0.0f, 1.0f, 1.0f));
+        }
         Advance();
     }
     __m128 base[3] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
@@ -163,11 +168,15 @@ private:
         const int n = out.nextVertex;
         const std::int32_t t[6] = {n, n - m + 2, n + m + 2, n + 3, n + m + 1, n - m + 1};
         std::memcpy(out.triangles, t, sizeof t);
-        out.colors[0] = out.colors[1] = out.colors[2] = out.colors[3] = color;
-        out.uvs[0] = {0.0f, 0.0f};
-        out.uvs[1] = {0.0f, 1.0f};
-        out.uvs[2] = {1.0f, 0.0f};
-        out.uvs[3] = {1.0f, 1.0f};
+        if (out.quadColors) {
+            *out.quadColors = color;
+        } else {
+            out.colors[0] = out.colors[1] = out.colors[2] = out.colors[3] = color;
+            out.uvs[0] = {0.0f, 0.0f};
+            out.uvs[1] = {0.0f, 1.0f};
+            out.uvs[2] = {1.0f, 0.0f};
+            out.uvs[3] = {1.0f, 1.0f};
+        }
         Advance();
     }
     float base[12];
@@ -175,8 +184,12 @@ private:
     void Advance() {
         out.vertices += 12;
         out.triangles += 6;
-        out.colors += 4;
-        out.uvs += 4;
+        if (out.quadColors) {
+            ++out.quadColors;
+        } else {
+            out.colors += 4;
+            out.uvs += 4;
+        }
         out.nextVertex += 4;
     }
 
@@ -329,8 +342,7 @@ void MeshIntoArrays(VoxelRenderJobSafe& job, Colors& colors, const GridBits& bit
     MeshCursor out;
     out.vertices = reinterpret_cast<float*>(a.vertices.data());
     out.triangles = reinterpret_cast<std::int32_t*>(a.triangles.data());
-    out.colors = a.colors.data();
-    out.uvs = a.uvs.data();
+    out.quadColors = a.quadColors.data();
     std::size_t begin = 0;
     plane = 0;
     for (int d = 0; d < 3; ++d) {

@@ -103,14 +103,20 @@ void GlMeshCache::UploadFull(GpuMesh& g, const Mesh& mesh) {
     // uses the face normal), white and (0, 0).
     const auto& pos = mesh.Vertices();
     const auto& nrm = mesh.Normals();
-    const auto& col = mesh.Colors();
-    const auto& uv = mesh.UVs();
+    // Read as the mesh keeps them: spelling quad colours and corner UVs out would keep a copy.
+    const auto& quadColors = mesh.QuadColors();
+    const std::vector<glm::vec4>& col = quadColors.empty() ? mesh.Colors() : quadColors;
+    const std::size_t colorStep = quadColors.empty() ? 1 : 4;
+    const bool cornerUVs = mesh.HasQuadCornerUVs();
+    static const std::vector<glm::vec2> noUVs;
+    const std::vector<glm::vec2>& uv = cornerUVs ? noUVs : mesh.UVs();
     staging.resize(pos.size() * 12);
     for (std::size_t i = 0; i < pos.size(); ++i) {
         float* v = &staging[i * 12];
         glm::vec3 n = nrm.empty() ? glm::vec3(0.0f) : nrm[i];
-        glm::vec4 c = col.empty() ? glm::vec4(1.0f) : col[i];
-        glm::vec2 t = uv.empty() ? glm::vec2(0.0f) : uv[i];
+        glm::vec4 c = col.empty() ? glm::vec4(1.0f) : col[i / colorStep];
+        glm::vec2 t = cornerUVs ? glm::vec2((i & 2) ? 1.0f : 0.0f, static_cast<float>(i & 1))
+                                : (uv.empty() ? glm::vec2(0.0f) : uv[i]);
         v[0] = pos[i].x, v[1] = pos[i].y, v[2] = pos[i].z;
         v[3] = n.x, v[4] = n.y, v[5] = n.z;
         v[6] = c.r, v[7] = c.g, v[8] = c.b, v[9] = c.a;
