@@ -145,9 +145,23 @@ void GlMeshCache::UploadFull(GpuMesh& g, const Mesh& mesh) {
 }
 
 void GlMeshCache::Draw(const GpuMesh& mesh, const GlProgram& program) {
-    if (program.posOffset >= 0) glUniform3f(program.posOffset, mesh.offset.x, mesh.offset.y, mesh.offset.z);
-    if (program.packedVertex >= 0) glUniform1i(program.packedVertex, mesh.packed ? 1 : 0);
-    if (program.alphaScale >= 0) glUniform1f(program.alphaScale, mesh.alphaScale);
+    const bool fresh = !program.layoutSet;
+    if (fresh || program.layoutOffset[0] != mesh.offset.x || program.layoutOffset[1] != mesh.offset.y ||
+        program.layoutOffset[2] != mesh.offset.z) {
+        if (program.posOffset >= 0) glUniform3f(program.posOffset, mesh.offset.x, mesh.offset.y, mesh.offset.z);
+        program.layoutOffset[0] = mesh.offset.x;
+        program.layoutOffset[1] = mesh.offset.y;
+        program.layoutOffset[2] = mesh.offset.z;
+    }
+    if (fresh || program.layoutPacked != mesh.packed) {
+        if (program.packedVertex >= 0) glUniform1i(program.packedVertex, mesh.packed ? 1 : 0);
+        program.layoutPacked = mesh.packed;
+    }
+    if (fresh || program.layoutAlphaScale != mesh.alphaScale) {
+        if (program.alphaScale >= 0) glUniform1f(program.alphaScale, mesh.alphaScale);
+        program.layoutAlphaScale = mesh.alphaScale;
+    }
+    program.layoutSet = true;
     for (const GpuMesh::Run& run : mesh.runs) {
         glBindVertexArray(run.vao);
         glDrawElements(GL_TRIANGLES, run.indexCount, mesh.indexType, ByteOffset(run.indexByteOffset));
