@@ -83,4 +83,31 @@ TEST(RenderMesh, RecalculatesBoundsAndAreaWeightedNormals) {
     EXPECT_EQ(mesh.Normals()[3], glm::vec3(0));
 }
 
+TEST(RenderMesh, QuadColoursAndCornerUVsReadAsTheirPerVertexArrays) {
+    Mesh mesh;
+    mesh.SetVertices(std::vector<glm::vec3>(8, glm::vec3(0)));
+    const std::uint64_t before = mesh.Version();
+    ASSERT_TRUE(mesh.SetQuadColors(std::vector<glm::vec4>{{1, 0, 0, 1}, {0, 0, 1, 255}}));
+    ASSERT_TRUE(mesh.SetQuadCornerUVs());
+    EXPECT_GT(mesh.Version(), before);
+    const std::vector<glm::vec4> colours = {{1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1},
+                                            {0, 0, 1, 255}, {0, 0, 1, 255}, {0, 0, 1, 255}, {0, 0, 1, 255}};
+    const std::vector<glm::vec2> uvs = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 0}, {0, 1}, {1, 0}, {1, 1}};
+    EXPECT_EQ(mesh.Colors(), colours);
+    EXPECT_EQ(mesh.UVs(), uvs);
+
+    // Per-vertex arrays set later take over; a quad form that does not fit is refused.
+    ASSERT_TRUE(mesh.SetColors(std::vector<glm::vec4>(8, glm::vec4(0.5f))));
+    EXPECT_TRUE(mesh.QuadColors().empty());
+    EXPECT_EQ(mesh.Colors()[4], glm::vec4(0.5f));
+    ASSERT_TRUE(mesh.SetUVs(std::vector<glm::vec2>(8, glm::vec2(0.25f))));
+    EXPECT_FALSE(mesh.HasQuadCornerUVs());
+    EXPECT_EQ(mesh.UVs()[3], glm::vec2(0.25f));
+    engine::LogCapture capture;
+    EXPECT_FALSE(mesh.SetQuadColors(std::vector<glm::vec4>(3, glm::vec4(1))));
+    mesh.SetVertices(std::vector<glm::vec3>(6, glm::vec3(0)));
+    EXPECT_FALSE(mesh.SetQuadCornerUVs());
+    EXPECT_EQ(capture.Count(LogLevel::Error), 2);
+}
+
 } // namespace
