@@ -22,6 +22,6 @@ void PrintMeshMemory(engine::World& world, std::FILE* out) {
         quads += mesh.Indices().size() / 6;
     }
     constexpr double MB = 1024.0 * 1024.0;
-    std::fprintf(out, "stats: mesh memory GPU %.1f MB, CPU %.1f MB (%zu quads)\n", gpuBytes / MB, cpuBytes / MB,
-                 quads);
+    std::fprintf(out, "stats: mesh memory GPU %.1f MB, CPU %.1f MB (%zu quads)\n", gpuBytes / MB,
+                 cpuBytes / MB, quads);
 }

@@ -106,9 +106,10 @@ std::shared_ptr<engine::Mesh> LevelWall(bool packable = true) {
             float depth = static_cast<float>((x * 7 + y * 13) % 5);
             auto base = static_cast<std::uint32_t>(positions.size());
             glm::vec3 p(x - 0.5f, y - 0.5f, depth - 0.5f);
-            const glm::vec4 colour(packable ? (128 + 25 * (x % 4)) / 255.0f : 0.5f + 0.1f * (x % 4), 128 / 255.0f,
-                                   (102 + 25 * (y % 3)) / 255.0f, 255.0f);
-            for (glm::vec3 c : {glm::vec3(0, 0, 0), glm::vec3(1, 0, 0), glm::vec3(1, 1, 0), glm::vec3(0, 1, 0)}) {
+            const glm::vec4 colour(packable ? (128 + 25 * (x % 4)) / 255.0f : 0.5f + 0.1f * (x % 4),
+                                   128 / 255.0f, (102 + 25 * (y % 3)) / 255.0f, 255.0f);
+            for (glm::vec3 c :
+                 {glm::vec3(0, 0, 0), glm::vec3(1, 0, 0), glm::vec3(1, 1, 0), glm::vec3(0, 1, 0)}) {
                 positions.push_back(p + c);
                 normals.push_back({0, 0, -1});
                 colours.push_back(colour);

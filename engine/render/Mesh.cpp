@@ -205,7 +205,8 @@ bool Mesh::SetQuadColors(std::vector<glm::vec4>&& perQuad) {
 
 bool Mesh::SetQuadCornerUVs() {
     if (vertices.size() % 4 != 0) {
-        Log::Error("Mesh quad UVs refused: " + std::to_string(vertices.size()) + " vertices are not whole quads",
+        Log::Error("Mesh quad UVs refused: " + std::to_string(vertices.size()) +
+                       " vertices are not whole quads",
                    this);
         return false;
     }
@@ -333,7 +334,8 @@ bool Mesh::QuadNormalsOf(std::span<const glm::vec3> positions, std::span<const s
         const glm::vec3* v = positions.data() + 4 * q;
         glm::vec3* n = out + 4 * q;
         const std::uint32_t base = static_cast<std::uint32_t>(4 * q);
-        const std::uint32_t r[6] = {t[0] - base, t[1] - base, t[2] - base, t[3] - base, t[4] - base, t[5] - base};
+        const std::uint32_t r[6] = {t[0] - base, t[1] - base, t[2] - base,
+                                    t[3] - base, t[4] - base, t[5] - base};
         // Only this quad's two triangles touch its vertices, so summing them quad by quad does
         // exactly the arithmetic of the whole-mesh pass.
         if (r[0] == 0 && r[1] == 1 && r[2] == 3 && r[3] == 3 && r[4] == 2 && r[5] == 0)

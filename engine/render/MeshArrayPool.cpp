@@ -54,8 +54,8 @@ template <class Evicted> bool EvictOldest(PoolState& s, Evicted& evicted) {
     if (shelfOf < 0) return false;
     auto take = [&](auto& shelf) {
         s.held -= BytesOf(shelf.arrays[at]);
-        evicted.emplace_back(std::make_shared<std::decay_t<decltype(shelf.arrays[at])>>(
-            std::move(shelf.arrays[at])));
+        evicted.emplace_back(
+            std::make_shared<std::decay_t<decltype(shelf.arrays[at])>>(std::move(shelf.arrays[at])));
         shelf.arrays.erase(shelf.arrays.begin() + static_cast<std::ptrdiff_t>(at));
         shelf.ticks.erase(shelf.ticks.begin() + static_cast<std::ptrdiff_t>(at));
     };

@@ -95,7 +95,8 @@ bool PackedMesh::Pack(const Mesh& mesh, PackedMesh& out) {
     auto colorOf = [&](std::size_t i) -> const glm::vec4& { return perQuad ? quadColors[i / 4] : colors[i]; };
 
     glm::vec3 lo = positions.front();
-    for (const glm::vec3& p : positions) lo = glm::vec3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+    for (const glm::vec3& p : positions)
+        lo = glm::vec3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
     out.offset = lo;
     const bool colored = perQuad || !colors.empty();
     out.alphaScale = colored && colorOf(0).a == 255.0f ? 255.0f : 1.0f;
@@ -157,8 +158,10 @@ std::size_t PackedMesh::GpuBytes(const Mesh& mesh) {
 }
 
 std::size_t PackedMesh::CpuBytes(const Mesh& mesh) {
-    return mesh.Vertices().capacity() * sizeof(glm::vec3) + mesh.Indices().capacity() * sizeof(std::uint32_t) +
-           (mesh.QuadColors().empty() ? mesh.Colors().capacity() : mesh.QuadColors().capacity()) * sizeof(glm::vec4) +
+    return mesh.Vertices().capacity() * sizeof(glm::vec3) +
+           mesh.Indices().capacity() * sizeof(std::uint32_t) +
+           (mesh.QuadColors().empty() ? mesh.Colors().capacity() : mesh.QuadColors().capacity()) *
+               sizeof(glm::vec4) +
            (mesh.HasQuadCornerUVs() ? 0 : mesh.UVs().capacity()) * sizeof(glm::vec2) +
            mesh.Normals().capacity() * sizeof(glm::vec3);
 }

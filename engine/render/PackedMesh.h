@@ -41,7 +41,7 @@ struct PackedMesh {
     /// Bytes per vertex and per index in the full layout (position, normal, colour, UV as floats).
     static constexpr std::size_t FullVertexBytes = 12 * sizeof(float);
 
-    glm::vec3 offset{0.0f}; ///< added to every position
+    glm::vec3 offset{0.0f};  ///< added to every position
     float alphaScale = 1.0f; ///< colour alpha is multiplied by it (255 for voxel colours)
     std::vector<Vertex> vertices;
     std::vector<std::uint16_t> indices; ///< relative to their run's first vertex

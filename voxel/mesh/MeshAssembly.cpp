@@ -343,7 +343,8 @@ std::shared_ptr<engine::Mesh> MeshAssembly::CreateMesh(Arrays arrays, bool use32
             throw std::runtime_error("the mesh refused its colours");
         if (!mesh->SetQuadCornerUVs()) throw std::runtime_error("the mesh refused its UVs");
     } else {
-        if (!mesh->SetColors(std::move(arrays.colors))) throw std::runtime_error("the mesh refused its colours");
+        if (!mesh->SetColors(std::move(arrays.colors)))
+            throw std::runtime_error("the mesh refused its colours");
         if (!mesh->SetUVs(std::move(arrays.uvs))) throw std::runtime_error("the mesh refused its UVs");
     }
     if (arrays.finished) {

@@ -50,7 +50,8 @@ void GlMeshCache::UploadPacked(GpuMesh& g) {
     g.bytes = vertexBytes + indexBytes;
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexBytes), packed.vertices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexBytes), packed.vertices.data(),
+                 GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexBytes), packed.indices.data(),
                  GL_STATIC_DRAW);
@@ -134,7 +135,8 @@ void GlMeshCache::UploadFull(GpuMesh& g, const Mesh& mesh) {
         g.indexType = GL_UNSIGNED_SHORT;
     } else {
         indexBytes = idx.size() * 4;
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexBytes), idx.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexBytes), idx.data(),
+                     GL_STATIC_DRAW);
         g.indexType = GL_UNSIGNED_INT;
     }
     g.indexCount = static_cast<GLsizei>(idx.size());
@@ -148,7 +150,8 @@ void GlMeshCache::Draw(const GpuMesh& mesh, const GlProgram& program) {
     const bool fresh = !program.layoutSet;
     if (fresh || program.layoutOffset[0] != mesh.offset.x || program.layoutOffset[1] != mesh.offset.y ||
         program.layoutOffset[2] != mesh.offset.z) {
-        if (program.posOffset >= 0) glUniform3f(program.posOffset, mesh.offset.x, mesh.offset.y, mesh.offset.z);
+        if (program.posOffset >= 0)
+            glUniform3f(program.posOffset, mesh.offset.x, mesh.offset.y, mesh.offset.z);
         program.layoutOffset[0] = mesh.offset.x;
         program.layoutOffset[1] = mesh.offset.y;
         program.layoutOffset[2] = mesh.offset.z;

@@ -90,7 +90,7 @@ TEST(RenderMesh, QuadColoursAndCornerUVsReadAsTheirPerVertexArrays) {
     ASSERT_TRUE(mesh.SetQuadColors(std::vector<glm::vec4>{{1, 0, 0, 1}, {0, 0, 1, 255}}));
     ASSERT_TRUE(mesh.SetQuadCornerUVs());
     EXPECT_GT(mesh.Version(), before);
-    const std::vector<glm::vec4> colours = {{1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1},
+    const std::vector<glm::vec4> colours = {{1, 0, 0, 1},   {1, 0, 0, 1},   {1, 0, 0, 1},   {1, 0, 0, 1},
                                             {0, 0, 1, 255}, {0, 0, 1, 255}, {0, 0, 1, 255}, {0, 0, 1, 255}};
     const std::vector<glm::vec2> uvs = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 0}, {0, 1}, {1, 0}, {1, 1}};
     EXPECT_EQ(mesh.Colors(), colours);

@@ -15,9 +15,14 @@ using engine::PackedMesh;
 /// Two quads as the voxel mesher lays them out: half-step corners, axis normals, byte colours with
 /// alpha 255, corner UVs.
 void MakeVoxelQuads(Mesh& mesh) {
-    mesh.SetVertices(std::vector<glm::vec3>{{-0.5f, -0.5f, 2.5f}, {-0.5f, 1.5f, 2.5f}, {3.5f, -0.5f, 2.5f},
-                                            {3.5f, 1.5f, 2.5f}, {-0.5f, -0.5f, -0.5f}, {-0.5f, -0.5f, 2.5f},
-                                            {-0.5f, 1.5f, -0.5f}, {-0.5f, 1.5f, 2.5f}});
+    mesh.SetVertices(std::vector<glm::vec3>{{-0.5f, -0.5f, 2.5f},
+                                            {-0.5f, 1.5f, 2.5f},
+                                            {3.5f, -0.5f, 2.5f},
+                                            {3.5f, 1.5f, 2.5f},
+                                            {-0.5f, -0.5f, -0.5f},
+                                            {-0.5f, -0.5f, 2.5f},
+                                            {-0.5f, 1.5f, -0.5f},
+                                            {-0.5f, 1.5f, 2.5f}});
     mesh.SetIndices(std::vector<std::uint32_t>{0, 1, 3, 3, 2, 0, 4, 7, 5, 7, 4, 6});
     const glm::vec4 a(51 / 255.0f, 1.0f, 0.0f, 255.0f), b(128 / 255.0f, 7 / 255.0f, 1.0f, 255.0f);
     mesh.SetColors(std::vector<glm::vec4>{a, a, a, a, b, b, b, b});
@@ -64,32 +69,38 @@ TEST(PackedMesh, AMeshThatWouldChangeGoesUpInTheFullLayout) {
         const char* what;
         std::function<void(Mesh&)> change;
     } cases[] = {
-        {"a position off the whole steps", [](Mesh& m) {
+        {"a position off the whole steps",
+         [](Mesh& m) {
              auto p = m.Vertices();
              p[3].x += 0.25f;
              m.SetVertices(std::move(p));
          }},
-        {"a position 65536 steps out", [](Mesh& m) {
+        {"a position 65536 steps out",
+         [](Mesh& m) {
              auto p = m.Vertices();
              p[3].y += 65536.0f;
              m.SetVertices(std::move(p));
          }},
-        {"a slanted normal", [](Mesh& m) {
+        {"a slanted normal",
+         [](Mesh& m) {
              auto n = m.Normals();
              n[2] = glm::normalize(glm::vec3(1, 1, 0));
              m.SetNormals(std::move(n));
          }},
-        {"a colour between bytes", [](Mesh& m) {
+        {"a colour between bytes",
+         [](Mesh& m) {
              auto c = m.Colors();
              c[5].g = 0.3f;
              m.SetColors(std::move(c));
          }},
-        {"alpha 255 beside another alpha", [](Mesh& m) {
+        {"alpha 255 beside another alpha",
+         [](Mesh& m) {
              auto c = m.Colors();
              c[6].a = 1.0f;
              m.SetColors(std::move(c));
          }},
-        {"a UV inside the square", [](Mesh& m) {
+        {"a UV inside the square",
+         [](Mesh& m) {
              auto uv = m.UVs();
              uv[1].y = 0.5f;
              m.SetUVs(std::move(uv));

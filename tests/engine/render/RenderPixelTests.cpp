@@ -354,7 +354,8 @@ TEST_F(RenderPixels, APackedMeshDrawsExactlyAsTheFullLayoutDoes) {
         const std::vector<std::uint8_t> full = render->ReadPixels();
         ASSERT_EQ(packed.size(), full.size());
         int drawn = 0;
-        for (std::size_t i = 0; i < full.size(); i += 4) drawn += !IsSky({full[i], full[i + 1], full[i + 2], full[i + 3]});
+        for (std::size_t i = 0; i < full.size(); i += 4)
+            drawn += !IsSky({full[i], full[i + 1], full[i + 2], full[i + 3]});
         EXPECT_GT(drawn, 20);
         EXPECT_TRUE(packed == full) << "the two layouts draw different pictures";
         h.world().DestroyNow(go);

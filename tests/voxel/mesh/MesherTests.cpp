@@ -94,8 +94,8 @@ SafeRun RunSafeJob(const std::vector<TempBlock>& cells, glm::ivec3 size, bool pr
         EXPECT_TRUE(run.vertices.empty() && run.triangles.empty() && run.uvs.empty() && run.colors.empty());
         // Read through the mesh they become: the quad colours and corner UVs spelt out per vertex.
         const auto mesh = Trelvik::MeshAssembly::CreateMesh(std::move(*job.meshArrays), true);
-        run = SafeRun{mesh->Vertices(), {mesh->Indices().begin(), mesh->Indices().end()}, mesh->UVs(),
-                      mesh->Colors()};
+        run = SafeRun{
+            mesh->Vertices(), {mesh->Indices().begin(), mesh->Indices().end()}, mesh->UVs(), mesh->Colors()};
     }
     job.vertices.Dispose();
     job.triangles.Dispose();
