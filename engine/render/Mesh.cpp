@@ -298,7 +298,7 @@ void QuadNormals(const glm::vec3* v, const std::uint32_t* t, glm::vec3* n) {
 
 /// QuadNormals for the voxel mesher's two index patterns, (0, 1, 3, 3, 2, 0) and (0, 3, 1, 3, 0, 2),
 /// written out so that nothing goes through the index values: the same sums in the same order.
-template <bool Up> void MesherQuadNormals(const glm::vec3* v, glm::vec3* n) {
+template <bool Up> void LayoutQuadNormals(const glm::vec3* v, glm::vec3* n) {
     const glm::vec3 zero(0.0f);
     glm::vec3 first, second;
     if constexpr (Up) {
@@ -339,13 +339,20 @@ bool Mesh::QuadNormalsOf(std::span<const glm::vec3> positions, std::span<const s
         // Only this quad's two triangles touch its vertices, so summing them quad by quad does
         // exactly the arithmetic of the whole-mesh pass.
         if (r[0] == 0 && r[1] == 1 && r[2] == 3 && r[3] == 3 && r[4] == 2 && r[5] == 0)
-            MesherQuadNormals<true>(v, n);
+            LayoutQuadNormals<true>(v, n);
         else if (r[0] == 0 && r[1] == 3 && r[2] == 1 && r[3] == 3 && r[4] == 0 && r[5] == 2)
-            MesherQuadNormals<false>(v, n);
+            LayoutQuadNormals<false>(v, n);
         else
             QuadNormals(v, r, n);
     }
     return true;
+}
+
+void Mesh::MesherQuadNormals(const glm::vec3* corners, bool up, glm::vec3* out) {
+    if (up)
+        LayoutQuadNormals<true>(corners, out);
+    else
+        LayoutQuadNormals<false>(corners, out);
 }
 
 void Mesh::RecalculateQuadNormals() {

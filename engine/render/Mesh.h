@@ -108,6 +108,11 @@ public:
     static bool QuadNormalsOf(std::span<const glm::vec3> positions, std::span<const std::uint32_t> indices,
                               std::vector<glm::vec3>& out);
 
+    /// What QuadNormalsOf gives the four vertices `corners` of one separate quad whose indices
+    /// (relative to its first vertex) are 0, 1, 3, 3, 2, 0 (`up`) or 0, 3, 1, 3, 0, 2: the voxel
+    /// mesher's two layouts, so that a mesher can write the normals as it lays the quads out.
+    static void MesherQuadNormals(const glm::vec3* corners, bool up, glm::vec3* out);
+
     /// Grows by at least one on every change; the renderer re-uploads when it differs from its copy.
     std::uint64_t Version() const { return version; }
 

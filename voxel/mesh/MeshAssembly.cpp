@@ -289,6 +289,8 @@ MeshAssembly::Arrays MeshAssembly::FromQuads(std::span<const MeshQuad> quads) {
     Arrays a;
     const std::size_t c = quads.size();
     a = TakeArrays(c);
+    a.normals = engine::MeshArrayPool::Take<glm::vec3>(4 * c);
+    bool mesherLayout = true; // every quad facing +1 or -1, as the mesher makes them
     for (std::size_t i = 0; i < c; ++i) {
         const MeshQuad& q = quads[i];
         const std::uint32_t v = static_cast<std::uint32_t>(4 * i);
@@ -306,7 +308,11 @@ MeshAssembly::Arrays MeshAssembly::FromQuads(std::span<const MeshQuad> quads) {
         p[2] = q.topLeft;
         p[3] = q.topRight;
         a.quadColors[i] = q.mask.color;
+        // Written with the corners, the same bits as the mesh's own quad pass (Finish skips it).
+        mesherLayout &= q.mask.normal == 1 || q.mask.normal == -1;
+        if (mesherLayout) engine::Mesh::MesherQuadNormals(p, q.mask.normal > 0, a.normals.data() + 4 * i);
     }
+    a.normalsWritten = mesherLayout;
     return a;
 }
 
@@ -368,6 +374,11 @@ MeshAssembly::Arrays MeshAssembly::TakeArrays(std::size_t quads) {
 }
 
 void MeshAssembly::Finish(Arrays& arrays) {
+    if (arrays.normalsWritten && arrays.normals.size() == arrays.vertices.size()) {
+        arrays.finished = true;
+        arrays.bounds = engine::Mesh::BoundsOf(arrays.vertices);
+        return;
+    }
     if (arrays.normals.size() != arrays.vertices.size())
         arrays.normals = engine::MeshArrayPool::Take<glm::vec3>(arrays.vertices.size());
     arrays.finished = engine::Mesh::QuadNormalsOf(arrays.vertices, arrays.triangles, arrays.normals);

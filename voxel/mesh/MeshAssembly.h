@@ -36,6 +36,8 @@ public:
         /// `uvs` (both left empty); the mesh keeps them so (Mesh::SetQuadColors, SetQuadCornerUVs).
         std::vector<glm::vec4> quadColors;
         bool quadForm = false;
+        /// Set by a layout that wrote `normals` as it went (the same values Finish would compute).
+        bool normalsWritten = false;
         /// Set by Finish: the mesh's normals and bounds, so that CreateMesh only hands them over.
         std::vector<glm::vec3> normals;
         engine::Bounds bounds;

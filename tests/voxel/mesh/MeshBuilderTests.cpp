@@ -314,14 +314,19 @@ TEST_F(VoxelBuilders, QuadNormalsAreThoseOfTheWholeMeshPass) {
     std::mt19937 rng(17);
     const glm::ivec3 size(23, 17, 30);
     const VoxelData grid = fixtures::ToVoxelData(fixtures::RandomCells(rng, size, 0.6, 2), size);
-    const auto mesh = Build(Kind::Safe, grid);
-    ASSERT_TRUE(mesh);
     engine::Mesh general;
     general.SetIndexFormat(engine::IndexFormat::UInt32);
-    general.SetVertices(std::span<const glm::vec3>(mesh->Vertices()));
-    ASSERT_TRUE(general.SetIndices(std::span<const std::uint32_t>(mesh->Indices())));
-    general.RecalculateNormals();
-    EXPECT_TRUE(SameBits(general.Normals(), mesh->Normals()));
+    for (Kind kind : AllKinds) { // each lays the quads and their normals out in its own code
+        SCOPED_TRACE(Name(kind));
+        const auto built = Build(kind, grid);
+        ASSERT_TRUE(built);
+        general.SetVertices(std::span<const glm::vec3>(built->Vertices()));
+        ASSERT_TRUE(general.SetIndices(std::span<const std::uint32_t>(built->Indices())));
+        general.RecalculateNormals();
+        EXPECT_TRUE(SameBits(general.Normals(), built->Normals()));
+    }
+    const auto mesh = Build(Kind::Safe, grid);
+    ASSERT_TRUE(mesh);
     // A layout that is not separate quads falls back to the general pass.
     general.SetIndices(std::span<const std::uint32_t>(mesh->Indices().data() + 6, 6));
     general.RecalculateQuadNormals();
