@@ -7,6 +7,10 @@
 
 #include <glm/geometric.hpp>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine {
 
 namespace {
@@ -265,19 +269,45 @@ void Mesh::RecalculateNormals() {
 namespace {
 /// What RecalculateNormals makes of a vertex's summed face normals. A sum along one axis, which is
 /// every sum of an axis-aligned quad, needs no square root: its length is its one component's
-/// magnitude, so the division gives exactly +-1 there and keeps the other (signed) zeros.
+/// magnitude (while that squares within float range), so the division gives exactly +-1 there and
+/// keeps the other (signed) zeros.
 glm::vec3 NormalisedSum(const glm::vec3& sum) {
     const float len = glm::length(sum);
     return len > 0.0f ? sum / len : glm::vec3(0.0f);
 }
 
+/// Magnitudes whose square is a normal float: sqrt(c * c) gives |c| back exactly.
+constexpr float SmallestAxisSum = 1e-18f, LargestAxisSum = 1e18f;
+
+#if defined(__SSE2__)
+inline glm::vec3 NormalOfSum(const glm::vec3& sum) {
+    const __m128 v = _mm_setr_ps(sum.x, sum.y, sum.z, 0.0f);
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+    const __m128 nonZero = _mm_cmpneq_ps(v, _mm_setzero_ps());
+    const __m128 inRange = _mm_and_ps(_mm_cmpge_ps(magnitude, _mm_set1_ps(SmallestAxisSum)),
+                                      _mm_cmple_ps(magnitude, _mm_set1_ps(LargestAxisSum)));
+    const int axes = _mm_movemask_ps(nonZero) & 7;
+    const int usable = _mm_movemask_ps(inRange) & 7;
+    if ((axes != 1 && axes != 2 && axes != 4) || (usable & axes) != axes) [[unlikely]]
+        return NormalisedSum(sum);
+    // The one axis becomes +-1 with its sign; the zeros (signed) stay as they are.
+    const __m128 unit = _mm_or_ps(_mm_and_ps(v, _mm_set1_ps(-0.0f)), _mm_set1_ps(1.0f));
+    const __m128 r = _mm_or_ps(_mm_and_ps(nonZero, unit), _mm_andnot_ps(nonZero, v));
+    alignas(16) float out[4];
+    _mm_store_ps(out, r);
+    return {out[0], out[1], out[2]};
+}
+#else
 inline glm::vec3 NormalOfSum(const glm::vec3& sum) {
     const int nonZero = (sum.x != 0.0f) + (sum.y != 0.0f) + (sum.z != 0.0f);
-    if (nonZero != 1) [[unlikely]]
+    const float axis = sum.x != 0.0f ? sum.x : (sum.y != 0.0f ? sum.y : sum.z);
+    const float magnitude = axis < 0.0f ? -axis : axis;
+    if (nonZero != 1 || !(magnitude >= SmallestAxisSum && magnitude <= LargestAxisSum)) [[unlikely]]
         return NormalisedSum(sum);
     auto unit = [](float c) { return c == 0.0f ? c : (c > 0.0f ? 1.0f : -1.0f); };
     return {unit(sum.x), unit(sum.y), unit(sum.z)};
 }
+#endif
 } // namespace
 
 namespace {

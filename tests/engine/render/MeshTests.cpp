@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+
 namespace {
 
 using engine::IndexFormat;
@@ -108,6 +111,24 @@ TEST(RenderMesh, QuadColoursAndCornerUVsReadAsTheirPerVertexArrays) {
     mesh.SetVertices(std::vector<glm::vec3>(6, glm::vec3(0)));
     EXPECT_FALSE(mesh.SetQuadCornerUVs());
     EXPECT_EQ(capture.Count(LogLevel::Error), 2);
+}
+
+TEST(RenderMesh, QuadNormalsAreThoseOfTheGeneralPassAtEveryScale) {
+    // Axis-aligned quads take a shortcut without the square root; at sizes whose area squares out
+    // of float range, or for corners that are not numbers, it must give way to the general pass.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (float size : {1.0f, 3.0f, 1e-12f, 1e-20f, 1e10f, 1e25f, nan, inf}) {
+        SCOPED_TRACE(size);
+        Mesh mesh;
+        mesh.SetVertices(std::vector<glm::vec3>{{0, 0, 0}, {0, size, 0}, {size, 0, 0}, {size, size, 0},
+                                                {0, 0, 0}, {0, 0, size}, {0, size, 0}, {0, size, size}});
+        ASSERT_TRUE(mesh.SetIndices(std::vector<std::uint32_t>{0, 1, 3, 3, 2, 0, 4, 7, 5, 7, 4, 6}));
+        mesh.RecalculateNormals();
+        const std::vector<glm::vec3> general = mesh.Normals();
+        mesh.RecalculateQuadNormals();
+        ASSERT_EQ(mesh.Normals().size(), general.size());
+        EXPECT_EQ(std::memcmp(mesh.Normals().data(), general.data(), general.size() * sizeof(glm::vec3)), 0);
+    }
 }
 
 } // namespace
