@@ -15,7 +15,6 @@
 #include "engine/core/Random.h"
 #include "engine/core/RequestedOutputs.h"
 #include "engine/core/Time.h"
-#include "engine/core/SystemHeap.h"
 #include "engine/core/World.h"
 #include "engine/input/InputScript.h"
 #include "engine/input/InputService.h"
@@ -162,7 +161,6 @@ int Run(const engine::AppOptions& given, const char* executablePath) {
     engine::LogLevel level = engine::LogLevel::Info;
     engine::Log::ParseLevel(options.logLevel, level);
     engine::Log::SetLevel(level);
-    engine::SystemHeap::Configure(); // before the workers make heaps of their own
     if (options.workers > 0) {
         engine::jobs::SetWorkerLimit(options.workers);
         engine::Log::Info("Job workers limited to " + std::to_string(options.workers));

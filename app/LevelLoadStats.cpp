@@ -1,5 +1,7 @@
 #include "app/LevelLoadStats.h"
 
+#include "app/MeshMemoryStats.h"
+
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics/MeshCollider.h"
@@ -70,5 +72,6 @@ void LevelLoadStats::EndFrame(engine::World& world) {
     std::fprintf(out, "stats: level load %s: %.1f ms (read %.1f, grid %.1f, mesh %.1f, collider %.1f)\n",
                  world.ActiveScene().name().c_str(), totalMs, phases.readMs, phases.gridMs, phases.meshMs,
                  ColliderMs() - colliderMsBefore);
+    PrintMeshMemory(world, out);
     std::fflush(out);
 }

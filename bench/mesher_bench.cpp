@@ -222,7 +222,20 @@ void SafeJob(benchmark::State& state, const Grid& grid, bool inlineRun) {
 struct BuildTimes {
     double totalMs = 0, mainMs = 0;
     long long quads = 0;
+    double mainFaults = 0, allFaults = 0; ///< page faults of the main thread, of every thread
 };
+
+/// Page faults taken so far by the whole process (every thread), or by the calling thread alone.
+double PageFaults(bool thisThreadOnly = false) {
+    rusage usage{};
+#if defined(RUSAGE_THREAD)
+    getrusage(thisThreadOnly ? RUSAGE_THREAD : RUSAGE_SELF, &usage);
+#else
+    (void)thisThreadOnly; // no per-thread figures here: the whole process's
+    getrusage(RUSAGE_SELF, &usage);
+#endif
+    return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
 
 template <class Builder>
 BuildTimes BuildOnce(const VoxelData& grid, bool parallel, Trelvik::GridConversion* kept = nullptr) {
@@ -231,6 +244,7 @@ BuildTimes BuildOnce(const VoxelData& grid, bool parallel, Trelvik::GridConversi
         return std::chrono::duration<double, std::milli>(b - a).count();
     };
     Builder builder;
+    const double mainFaultsBefore = PageFaults(true), allFaultsBefore = PageFaults();
     const auto start = Clock::now();
     if constexpr (std::is_same_v<Builder, Trelvik::MeshBuilderSafe>)
         builder.StartMeshDrawing(grid, engine::Allocator::Persistent, kept);
@@ -241,22 +255,38 @@ BuildTimes BuildOnce(const VoxelData& grid, bool parallel, Trelvik::GridConversi
     const auto done = Clock::now();
     auto mesh = builder.GetVoxelObject(true);
     builder.Dispose();
+    const long long quads = mesh ? mesh->VertexCount() / 4 : 0;
+    mesh.reset(); // the object drops its last mesh when the next one is in place
     const auto end = Clock::now();
-    benchmark::DoNotOptimize(mesh);
-    return {ms(start, end), ms(start, started) + ms(done, end), mesh ? mesh->VertexCount() / 4 : 0};
+    return {ms(start, end), ms(start, started) + ms(done, end), quads, PageFaults(true) - mainFaultsBefore,
+            PageFaults() - allFaultsBefore};
+}
+
+/// Adds a build's page faults to the sums that become the `mainFaults` and `faults` counters.
+void SumFaults(const BuildTimes& build, double& mainFaults, double& allFaults) {
+    mainFaults += build.mainFaults;
+    allFaults += build.allFaults;
+}
+
+void ReportFaults(benchmark::State& state, double mainFaults, double allFaults) {
+    state.counters["mainFaults"] = benchmark::Counter(mainFaults, benchmark::Counter::kAvgIterations);
+    state.counters["faults"] = benchmark::Counter(allFaults, benchmark::Counter::kAvgIterations);
 }
 
 template <class Builder> void WholeBuild(benchmark::State& state, const Grid& grid, bool parallel) {
     BuildTimes last;
-    double mainMs = 0, offMainMs = 0;
+    double mainMs = 0, offMainMs = 0, mainFaults = 0, allFaults = 0;
+    BuildOnce<Builder>(grid.data, parallel); // the object's first build: what follows are warm rebuilds
     for (auto _ : state) {
         last = BuildOnce<Builder>(grid.data, parallel);
         mainMs += last.mainMs;
         offMainMs += last.totalMs - last.mainMs;
+        SumFaults(last, mainFaults, allFaults);
     }
     Rates(state, grid.Cells(), last.quads);
     state.counters["mainMs"] = benchmark::Counter(mainMs, benchmark::Counter::kAvgIterations);
     state.counters["offMainMs"] = benchmark::Counter(offMainMs, benchmark::Counter::kAvgIterations);
+    ReportFaults(state, mainFaults, allFaults);
 }
 
 /// A rebuild after a blast, as a destructible voxel object does it: ~200 solid cells nearest a solid
@@ -288,7 +318,7 @@ void RebuildAfterBlast(benchmark::State& state, const Grid& source, bool paralle
     BuildOnce<Builder>(grid, parallel, conversion); // the object's first build
     std::mt19937 rng(7);
     std::vector<std::pair<int, Trelvik::Voxel>> removed;
-    double mainMs = 0, offMainMs = 0, cells = 0;
+    double mainMs = 0, offMainMs = 0, cells = 0, mainFaults = 0, allFaults = 0;
     BuildTimes last;
     for (auto _ : state) {
         state.PauseTiming();
@@ -325,6 +355,7 @@ void RebuildAfterBlast(benchmark::State& state, const Grid& source, bool paralle
         last = BuildOnce<Builder>(grid, parallel, conversion);
         mainMs += last.mainMs;
         offMainMs += last.totalMs - last.mainMs;
+        SumFaults(last, mainFaults, allFaults);
         state.PauseTiming();
         running.Dispose();
         state.ResumeTiming();
@@ -333,15 +364,10 @@ void RebuildAfterBlast(benchmark::State& state, const Grid& source, bool paralle
     state.counters["mainMs"] = benchmark::Counter(mainMs, benchmark::Counter::kAvgIterations);
     state.counters["offMainMs"] = benchmark::Counter(offMainMs, benchmark::Counter::kAvgIterations);
     state.counters["blastCells"] = benchmark::Counter(cells, benchmark::Counter::kAvgIterations);
+    ReportFaults(state, mainFaults, allFaults);
 }
 
 /// Cold figures of one builder: the first build in this process, then the warm median of nine more.
-/// Page faults taken so far by the whole process (every thread).
-double PageFaults() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
-}
 
 template <class Builder> bench::Figures ColdBuild(const Grid& grid, bool parallel) {
     const double faultsBefore = PageFaults();

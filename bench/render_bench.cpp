@@ -4,7 +4,8 @@
 // the GPU's work is drained between frames, and the submission's wall time is shown beside it.
 // And a big level mesh drawn frame after frame the way the game runs (nothing reads the pixels):
 // the memory the driver holds must stay flat however far its rasteriser falls behind (run it with
-// `taskset -c 0,1` to see a slow one).
+// `taskset -c 0,1` to see a slow one). And that mesh sent again every frame, packed and in the full
+// float layout: the upload's CPU time and the bytes the GPU holds per quad.
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
@@ -13,6 +14,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/PackedMesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderService.h"
@@ -90,21 +92,28 @@ double ResidentMb() {
 }
 
 /// A wall of 256 × 160 stepped voxel faces (about 41,000 quads, 164,000 vertices), as many as the
-/// biggest level's mesh, standing across the view.
-std::shared_ptr<engine::Mesh> LevelWall() {
+/// biggest level's mesh, standing across the view. Laid out as the voxel mesher lays a mesh out: in
+/// grid units (corners on half steps, the object's scale makes them 0.5 here), axis normals, byte
+/// colours with alpha 255, corner UVs, so that it packs; with `packable` false its colours fall
+/// between bytes and it goes up in the full float layout.
+std::shared_ptr<engine::Mesh> LevelWall(bool packable = true) {
     std::vector<glm::vec3> positions, normals;
     std::vector<glm::vec4> colours;
+    std::vector<glm::vec2> uvs;
     std::vector<std::uint32_t> indices;
     for (int y = 0; y < 160; ++y)
         for (int x = 0; x < 256; ++x) {
-            float depth = static_cast<float>((x * 7 + y * 13) % 5) * 0.5f;
+            float depth = static_cast<float>((x * 7 + y * 13) % 5);
             auto base = static_cast<std::uint32_t>(positions.size());
-            glm::vec3 p(x * 0.5f, y * 0.5f, depth);
-            for (glm::vec3 c : {glm::vec3(0, 0, 0), glm::vec3(0.5f, 0, 0), glm::vec3(0.5f, 0.5f, 0),
-                                glm::vec3(0, 0.5f, 0)}) {
+            glm::vec3 p(x - 0.5f, y - 0.5f, depth - 0.5f);
+            const glm::vec4 colour(packable ? (128 + 25 * (x % 4)) / 255.0f : 0.5f + 0.1f * (x % 4),
+                                   128 / 255.0f, (102 + 25 * (y % 3)) / 255.0f, 255.0f);
+            for (glm::vec3 c :
+                 {glm::vec3(0, 0, 0), glm::vec3(1, 0, 0), glm::vec3(1, 1, 0), glm::vec3(0, 1, 0)}) {
                 positions.push_back(p + c);
                 normals.push_back({0, 0, -1});
-                colours.push_back({0.5f + 0.1f * (x % 4), 0.5f, 0.4f + 0.1f * (y % 3), 1});
+                colours.push_back(colour);
+                uvs.push_back({c.x, c.y});
             }
             for (std::uint32_t i : {0u, 2u, 1u, 0u, 3u, 2u}) indices.push_back(base + i);
         }
@@ -113,6 +122,7 @@ std::shared_ptr<engine::Mesh> LevelWall() {
     mesh->SetVertices(std::move(positions));
     mesh->SetIndices(std::move(indices));
     mesh->SetColors(colours);
+    mesh->SetUVs(uvs);
     mesh->SetNormals(normals);
     mesh->RecalculateBounds();
     return mesh;
@@ -138,6 +148,7 @@ void BM_FreeRunningLevelMesh(benchmark::State& state) {
     sun.transform().SetRotation(engine::Quat::LookRotation(glm::normalize(glm::vec3(-0.5f, -1, 0.8f))));
     sun.AddComponent<engine::Light>();
     auto& wall = world.ActiveScene().CreateGameObject("Wall");
+    wall.transform().SetLocalScale(glm::vec3(0.5f));
     wall.AddComponent<engine::MeshFilter>().sharedMesh = LevelWall();
     wall.AddComponent<engine::MeshRenderer>().material = engine::Material::Create("Lit");
     for (int i = 0; i < 10; ++i) world.Frame(1.0f / 60.0f); // upload, shaders, first frames queued
@@ -220,6 +231,53 @@ void BM_SubmitVoxelFrame(benchmark::State& state) {
 }
 // A fixed count of frames: the timed part is a small share of each (the rasteriser drains after it).
 BENCHMARK(BM_SubmitVoxelFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(120);
+
+/// The level-sized wall sent to the GPU again every frame (as after a rebuild), packed (argument 1)
+/// or in the full float layout (0): the submission's CPU time with the upload in it, and the bytes
+/// the GPU holds per quad.
+void BM_UploadLevelMesh(benchmark::State& state) {
+    setenv("mesa_glthread", "true", 0);
+    engine::Log::SetConsoleEnabled(false);
+    engine::World world;
+    engine::RenderOptions options;
+    options.backend = engine::RenderBackend::Offscreen;
+    auto service = engine::CreateRenderService(options);
+    if (!service->HasGpu()) {
+        state.SkipWithError("no GL context for the offscreen renderer");
+        return;
+    }
+    engine::RenderService& render = *service;
+    world.AddService(std::move(service));
+    auto& cam = world.ActiveScene().CreateGameObject("Main Camera");
+    cam.tag = "MainCamera";
+    cam.transform().SetPosition({64, 40, -150});
+    cam.transform().LookAt({64, 40, 0});
+    cam.AddComponent<engine::Camera>().farClipPlane = 400.0f;
+    auto& wall = world.ActiveScene().CreateGameObject("Wall");
+    wall.transform().SetLocalScale(glm::vec3(0.5f));
+    auto mesh = LevelWall(state.range(0) != 0);
+    wall.AddComponent<engine::MeshFilter>().sharedMesh = mesh;
+    wall.AddComponent<engine::MeshRenderer>().material = engine::Material::Create("Lit");
+    world.Frame(1.0f / 60.0f);
+    render.ReadPixels();
+    double submitted = 0.0;
+    int frames = 0;
+    for (auto _ : state) {
+        mesh->SetBounds(mesh->GetBounds()); // a new version: sent again
+        render.Render(world);
+        const double cpuMs = render.Stats().submissionMs;
+        state.SetIterationTime(cpuMs / 1000.0);
+        submitted += cpuMs;
+        ++frames;
+        render.EndFrame(world);
+        render.ReadPixels();
+    }
+    const double quads = static_cast<double>(mesh->Indices().size() / 6);
+    state.counters["submit_cpu_ms"] = submitted / std::max(frames, 1);
+    state.counters["gpu_bytes_per_quad"] = static_cast<double>(engine::PackedMesh::GpuBytes(*mesh)) / quads;
+    state.counters["quads"] = quads;
+}
+BENCHMARK(BM_UploadLevelMesh)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
 } // namespace
 

@@ -4,10 +4,6 @@
 
 namespace engine {
 
-void SystemHeap::Configure() {
-    platform::SetHeapMappedBlockBound(BigBlockBytes);
-}
-
 void SystemHeap::ReturnFreedPages() {
     platform::ReturnFreedHeapPages();
 }

@@ -63,12 +63,21 @@ class BlockCache {
 public:
     static constexpr std::size_t MinBytes = std::size_t(1) << 20;  ///< smaller blocks go to malloc
     static constexpr std::size_t MaxHeld = std::size_t(128) << 20; ///< bytes kept at most
+    // Beyond that, one block larger than MaxHeld is kept on its own: a mesher's quad buffer for a
+    // 128^3 grid is sized for three quads a cell (hundreds of MB) but only its first few MB are ever
+    // written, which is all it holds of the memory; without it every rebuild maps it afresh.
 
     /// A block of at least `bytes` (and at most twice that) and its size, or null when none is kept.
     static void* Take(std::size_t bytes, std::size_t& size) {
         if (bytes < MinBytes) return nullptr;
         State& s = state();
         std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.oversize.data && s.oversize.bytes >= bytes && s.oversize.bytes / 2 <= bytes) {
+            void* data = s.oversize.data;
+            size = s.oversize.bytes;
+            s.oversize = {};
+            return data;
+        }
         for (Slot& slot : s.slots) {
             if (slot.data && slot.bytes >= bytes && slot.bytes / 2 <= bytes) {
                 void* data = slot.data;
@@ -83,11 +92,21 @@ public:
     /// Frees `data` or keeps it for a later Take.
     static void Give(void* data, std::size_t bytes) {
         if (!data) return;
-        if (bytes < MinBytes || bytes > MaxHeld) {
+        if (bytes < MinBytes) {
             std::free(data);
             return;
         }
         State& s = state();
+        if (bytes > MaxHeld) {
+            void* replaced = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(s.mutex);
+                replaced = s.oversize.data;
+                s.oversize = {data, bytes};
+            }
+            std::free(replaced);
+            return;
+        }
         void* evicted[4] = {};
         int evictions = 0;
         {
@@ -115,13 +134,15 @@ public:
     /// Frees every block kept (at a scene change: the next level's first builds may be of other sizes).
     static void ReleaseAll() {
         State& s = state();
-        Slot taken[4];
+        Slot taken[5];
         {
             std::lock_guard<std::mutex> lock(s.mutex);
             for (int k = 0; k < 4; ++k) {
                 taken[k] = s.slots[k];
                 s.slots[k] = {};
             }
+            taken[4] = s.oversize;
+            s.oversize = {};
             s.held = 0;
         }
         for (Slot& slot : taken) std::free(slot.data);
@@ -135,10 +156,12 @@ private:
     struct State {
         std::mutex mutex;
         Slot slots[4];
+        Slot oversize; ///< the one block above MaxHeld
         std::size_t held = 0;
         int next = 0;
         ~State() {
             for (Slot& slot : slots) std::free(slot.data);
+            std::free(oversize.data);
         }
     };
     static State& state() {

@@ -70,8 +70,6 @@ std::int64_t HeapInUseBytes();
 // --- Heap hints ---------------------------------------------------------------------------------
 // Advice only: a target that cannot follow one works the same, only with other memory figures.
 
-/// Blocks of `bytes` or more get pages of their own, returned to the system when freed.
-void SetHeapMappedBlockBound(std::size_t bytes);
 /// Hands the free pages inside the heaps (every thread's) back to the system.
 void ReturnFreedHeapPages();
 /// Asks for large pages under [data, data + bytes), for big arrays walked in full.

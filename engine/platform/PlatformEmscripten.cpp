@@ -72,8 +72,6 @@ std::int64_t HeapInUseBytes() {
     return static_cast<std::int64_t>(info.uordblks);
 }
 
-void SetHeapMappedBlockBound(std::size_t) {}
-
 void ReturnFreedHeapPages() {}
 
 void PreferLargePages(void*, std::size_t) {}

@@ -122,16 +122,6 @@ std::int64_t HeapInUseBytes() {
 #endif
 }
 
-void SetHeapMappedBlockBound(std::size_t bytes) {
-#if defined(__GLIBC__)
-    // Setting the bound at all keeps glibc from moving it. An allocator put in glibc's place (a
-    // sanitizer's, a preloaded one) refuses it and manages its memory its own way.
-    mallopt(M_MMAP_THRESHOLD, static_cast<int>(bytes));
-#else
-    (void)bytes;
-#endif
-}
-
 void ReturnFreedHeapPages() {
 #if defined(__GLIBC__)
     malloc_trim(0);

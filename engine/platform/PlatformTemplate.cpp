@@ -50,10 +50,6 @@ std::int64_t HeapInUseBytes() {
     // Heap bytes allocated and not freed; 0 if the allocator cannot tell.
 }
 
-void SetHeapMappedBlockBound(std::size_t bytes) {
-    // Big blocks on pages of their own, returned when freed; nothing if the allocator has no such knob.
-}
-
 void ReturnFreedHeapPages() {
     // Trim the heap; nothing if the allocator cannot.
 }

@@ -59,11 +59,28 @@ public:
     /// Per-vertex colours; empty or exactly VertexCount() entries.
     bool SetColors(std::span<const glm::vec4> values);
     bool SetColors(std::vector<glm::vec4>&& values);
-    const std::vector<glm::vec4>& Colors() const { return colors; }
+    /// The per-vertex colours (made from the quad colours on the first read after SetQuadColors).
+    const std::vector<glm::vec4>& Colors() const;
     /// UV channel 0; empty or exactly VertexCount() entries.
     bool SetUVs(std::span<const glm::vec2> values);
     bool SetUVs(std::vector<glm::vec2>&& values);
-    const std::vector<glm::vec2>& UVs() const { return uvs; }
+    /// UV channel 0 (made on the first read after SetQuadCornerUVs).
+    const std::vector<glm::vec2>& UVs() const;
+
+    /// For a mesh of separate quads (vertices 4q..4q+3 form quad q), as the voxel mesher makes them:
+    /// colour q for the four vertices of quad q. The same as SetColors with each value four times,
+    /// kept at a quarter of the size: Colors() spells them out when first read (on the main thread,
+    /// like every other change). Refused unless there are VertexCount() / 4 values, VertexCount()
+    /// being a multiple of four.
+    bool SetQuadColors(std::vector<glm::vec4>&& perQuad);
+    /// The quad colours, or empty when the colours were set per vertex.
+    const std::vector<glm::vec4>& QuadColors() const { return quadColors; }
+    /// For a mesh of separate quads: UVs (0, 0), (0, 1), (1, 0), (1, 1) on every quad, as SetUVs with
+    /// that pattern would set them, spelt out only when UVs() is first read. Refused unless
+    /// VertexCount() is a multiple of four.
+    bool SetQuadCornerUVs();
+    /// Whether the UVs are the corner pattern of SetQuadCornerUVs.
+    bool HasQuadCornerUVs() const { return quadCornerUVs; }
     /// Per-vertex normals; empty or exactly VertexCount() entries.
     bool SetNormals(std::span<const glm::vec3> values);
     bool SetNormals(std::vector<glm::vec3>&& values);
@@ -86,22 +103,32 @@ public:
     /// and finished on a worker, then handed over whole.
     static Bounds BoundsOf(std::span<const glm::vec3> positions);
     /// What RecalculateQuadNormals sets for these arrays, bit for bit, when they are separate quads;
-    /// false (and `out` untouched) for any other layout.
+    /// false (and `out` untouched) for any other layout. `out` is resized to the vertex count and
+    /// every element written, so an array of that size already is used as it stands.
     static bool QuadNormalsOf(std::span<const glm::vec3> positions, std::span<const std::uint32_t> indices,
                               std::vector<glm::vec3>& out);
+
+    /// What QuadNormalsOf gives the four vertices `corners` of one separate quad whose indices
+    /// (relative to its first vertex) are 0, 1, 3, 3, 2, 0 (`up`) or 0, 3, 1, 3, 0, 2: the voxel
+    /// mesher's two layouts, so that a mesher can write the normals as it lays the quads out.
+    static void MesherQuadNormals(const glm::vec3* corners, bool up, glm::vec3* out);
 
     /// Grows by at least one on every change; the renderer re-uploads when it differs from its copy.
     std::uint64_t Version() const { return version; }
 
 private:
+    friend class MeshArrayPool; // takes the arrays of a mesh it made back when the mesh goes
+
     bool AcceptIndices(std::span<const std::uint32_t> values, std::int64_t largest) const;
     bool AcceptPerVertex(std::size_t count, const char* what) const;
     void Touch() { ++version; }
 
     std::vector<glm::vec3> vertices;
     std::vector<std::uint32_t> indices;
-    std::vector<glm::vec4> colors;
-    std::vector<glm::vec2> uvs;
+    mutable std::vector<glm::vec4> colors; ///< made from quadColors on first read when those are set
+    mutable std::vector<glm::vec2> uvs;    ///< made on first read when quadCornerUVs is set
+    std::vector<glm::vec4> quadColors;
+    bool quadCornerUVs = false;
     std::vector<glm::vec3> normals;
     Bounds bounds;
     IndexFormat indexFormat = IndexFormat::UInt16;

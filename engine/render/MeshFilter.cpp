@@ -10,8 +10,15 @@ std::shared_ptr<Mesh> CloneMesh(const Mesh& source) {
     copy->SetVertices(std::span<const glm::vec3>(source.Vertices()));
     copy->SetIndices(std::span<const std::uint32_t>(source.Indices()));
     copy->SetIndexFormat(source.GetIndexFormat());
-    copy->SetColors(source.Colors());
-    copy->SetUVs(source.UVs());
+    // Kept in the source's own form: quad colours and corner UVs stay a quarter and nothing.
+    if (!source.QuadColors().empty())
+        copy->SetQuadColors(std::vector<glm::vec4>(source.QuadColors()));
+    else
+        copy->SetColors(source.Colors());
+    if (source.HasQuadCornerUVs())
+        copy->SetQuadCornerUVs();
+    else
+        copy->SetUVs(source.UVs());
     copy->SetNormals(source.Normals());
     copy->SetBounds(source.GetBounds());
     return copy;

@@ -3,6 +3,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/jobs/Jobs.h"
+#include "engine/render/MeshArrayPool.h"
 #include "voxel/grid/GridIndex.h"
 #include "voxel/mesh/GridConversion.h"
 
@@ -287,10 +288,9 @@ std::shared_ptr<const PreparedGrid> MeshAssembly::PrepareJobGrid(const VoxelData
 MeshAssembly::Arrays MeshAssembly::FromQuads(std::span<const MeshQuad> quads) {
     Arrays a;
     const std::size_t c = quads.size();
-    a.vertices.resize(4 * c);
-    a.triangles.resize(6 * c);
-    a.colors.resize(4 * c);
-    a.uvs.resize(4 * c);
+    a = TakeArrays(c);
+    a.normals = engine::MeshArrayPool::Take<glm::vec3>(4 * c);
+    bool mesherLayout = true; // every quad facing +1 or -1, as the mesher makes them
     for (std::size_t i = 0; i < c; ++i) {
         const MeshQuad& q = quads[i];
         const std::uint32_t v = static_cast<std::uint32_t>(4 * i);
@@ -307,14 +307,12 @@ MeshAssembly::Arrays MeshAssembly::FromQuads(std::span<const MeshQuad> quads) {
         p[1] = q.bottomRight;
         p[2] = q.topLeft;
         p[3] = q.topRight;
-        glm::vec4* col = a.colors.data() + 4 * i;
-        col[0] = col[1] = col[2] = col[3] = q.mask.color;
-        glm::vec2* uv = a.uvs.data() + 4 * i;
-        uv[0] = {0.0f, 0.0f};
-        uv[1] = {0.0f, 1.0f};
-        uv[2] = {1.0f, 0.0f};
-        uv[3] = {1.0f, 1.0f};
+        a.quadColors[i] = q.mask.color;
+        // Written with the corners, the same bits as the mesh's own quad pass (Finish skips it).
+        mesherLayout &= q.mask.normal == 1 || q.mask.normal == -1;
+        if (mesherLayout) engine::Mesh::MesherQuadNormals(p, q.mask.normal > 0, a.normals.data() + 4 * i);
     }
+    a.normalsWritten = mesherLayout;
     return a;
 }
 
@@ -331,7 +329,7 @@ std::exception_ptr MeshAssembly::CompleteJob(engine::JobHandle& handle) {
 
 std::shared_ptr<engine::Mesh> MeshAssembly::CreateMesh(Arrays arrays, bool use32BitInt,
                                                        const engine::Object* context) {
-    auto mesh = std::make_shared<engine::Mesh>();
+    auto mesh = engine::MeshArrayPool::NewMesh(); // its arrays serve the next build when it goes
     engine::IndexFormat format = use32BitInt ? engine::IndexFormat::UInt32 : engine::IndexFormat::UInt16;
     if (!use32BitInt && arrays.vertices.size() > 65535) {
         // Wrapping the indices into 16 bits would scramble the mesh; a wider format draws it right.
@@ -345,8 +343,16 @@ std::shared_ptr<engine::Mesh> MeshAssembly::CreateMesh(Arrays arrays, bool use32
     mesh->SetVertices(std::move(arrays.vertices));
     if (!mesh->SetIndices(std::move(arrays.triangles)))
         throw std::runtime_error("the mesh refused its triangle indices");
-    if (!mesh->SetColors(std::move(arrays.colors))) throw std::runtime_error("the mesh refused its colours");
-    if (!mesh->SetUVs(std::move(arrays.uvs))) throw std::runtime_error("the mesh refused its UVs");
+    if (arrays.quadForm) {
+        // A quarter of the colour bytes and no UV bytes; read back they are the same arrays.
+        if (!mesh->SetQuadColors(std::move(arrays.quadColors)))
+            throw std::runtime_error("the mesh refused its colours");
+        if (!mesh->SetQuadCornerUVs()) throw std::runtime_error("the mesh refused its UVs");
+    } else {
+        if (!mesh->SetColors(std::move(arrays.colors)))
+            throw std::runtime_error("the mesh refused its colours");
+        if (!mesh->SetUVs(std::move(arrays.uvs))) throw std::runtime_error("the mesh refused its UVs");
+    }
     if (arrays.finished) {
         mesh->SetBounds(arrays.bounds);
         if (!mesh->SetNormals(std::move(arrays.normals)))
@@ -358,8 +364,25 @@ std::shared_ptr<engine::Mesh> MeshAssembly::CreateMesh(Arrays arrays, bool use32
     return mesh;
 }
 
+MeshAssembly::Arrays MeshAssembly::TakeArrays(std::size_t quads) {
+    Arrays a;
+    a.vertices = engine::MeshArrayPool::Take<glm::vec3>(4 * quads);
+    a.triangles = engine::MeshArrayPool::Take<std::uint32_t>(6 * quads);
+    a.quadColors = engine::MeshArrayPool::Take<glm::vec4>(quads);
+    a.quadForm = true;
+    return a;
+}
+
 void MeshAssembly::Finish(Arrays& arrays) {
+    if (arrays.normalsWritten && arrays.normals.size() == arrays.vertices.size()) {
+        arrays.finished = true;
+        arrays.bounds = engine::Mesh::BoundsOf(arrays.vertices);
+        return;
+    }
+    if (arrays.normals.size() != arrays.vertices.size())
+        arrays.normals = engine::MeshArrayPool::Take<glm::vec3>(arrays.vertices.size());
     arrays.finished = engine::Mesh::QuadNormalsOf(arrays.vertices, arrays.triangles, arrays.normals);
+    if (!arrays.finished) arrays.normals = {}; // CreateMesh computes them for other layouts
     if (arrays.finished) arrays.bounds = engine::Mesh::BoundsOf(arrays.vertices);
 }
 

@@ -32,6 +32,12 @@ public:
         std::vector<std::uint32_t> triangles;
         std::vector<glm::vec4> colors;
         std::vector<glm::vec2> uvs;
+        /// With `quadForm`: one colour per quad in place of `colors`, and the corner UVs in place of
+        /// `uvs` (both left empty); the mesh keeps them so (Mesh::SetQuadColors, SetQuadCornerUVs).
+        std::vector<glm::vec4> quadColors;
+        bool quadForm = false;
+        /// Set by a layout that wrote `normals` as it went (the same values Finish would compute).
+        bool normalsWritten = false;
         /// Set by Finish: the mesh's normals and bounds, so that CreateMesh only hands them over.
         std::vector<glm::vec3> normals;
         engine::Bounds bounds;
@@ -73,7 +79,12 @@ public:
     /// later. A grid without cells leaves `prep` empty.
     static void ConvertKeys(const VoxelData& chunk, PreparedGrid& prep, PaletteSlots& slots,
                             GreedyMesher::ColorPalette& palette);
-    /// Four vertices, six indices, four colours and four UVs per quad, in the order of `quads`.
+    /// Vertex, index and quad colour arrays (the quad form) sized for `quads` quads, from the mesh
+    /// array pool: their contents are unset (a reused array holds its last mesh), so the caller writes
+    /// every element.
+    static Arrays TakeArrays(std::size_t quads);
+    /// Four vertices, six indices and a colour per quad (the UVs are the corner pattern), in the order
+    /// of `quads`: the mesh reads as four colours and four UVs per quad.
     static Arrays FromQuads(std::span<const MeshQuad> quads);
     /// Computes the normals and bounds the mesh will have (CreateMesh's last steps, the same values),
     /// so that a job can do it off the main thread. Nothing is set for arrays that are not separate

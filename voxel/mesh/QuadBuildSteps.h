@@ -83,7 +83,11 @@ public:
                       bool parallel, int executions, int batchSize, const engine::Object* context,
                       GridConversion* kept = nullptr) {
         if (!MeshAssembly::MeshableSize(chunk.Size, context)) return; // nothing allocated, nothing scheduled
-        job.quads = engine::NativeArray<MeshQuad>(QuadCapacity(meshIndexes), allocator);
+        // Slots are written before they are read and only the first quadIndex[0] are read, so the
+        // buffer needs no clearing: it comes from the job buffer cache, whose pages the last build
+        // already touched, instead of fresh zero pages that fault one by one as the quads land.
+        job.quads =
+            engine::NativeArray<MeshQuad>(QuadCapacity(meshIndexes), allocator, engine::Uninitialized{});
         job.quadIndex = engine::NativeArray<int>(1, allocator);
         // Converted on every worker in either mode; the cell grid only where the job reads it.
         job.prepared = MeshAssembly::PrepareJobGrid(chunk, job.blocks, allocator, context, kept);

@@ -3,6 +3,7 @@
 #include "voxel/mesh/GreedyMesher.h"
 #include "voxel/grid/GridIndex.h"
 #include "voxel/mesh/JobScratchScope.h"
+#include "engine/render/MeshArrayPool.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -24,6 +25,8 @@ struct MeshCursor {
     std::int32_t* triangles = nullptr;
     glm::vec4* colors = nullptr;
     glm::vec2* uvs = nullptr;
+    glm::vec4* quadColors = nullptr; ///< when set: one colour per quad here, and no colours or UVs
+    glm::vec3* normals = nullptr;    ///< when set (records only): the quad's normals, written with it
     int nextVertex = 0;
 };
 
@@ -111,6 +114,9 @@ public:
 #endif
     }
 
+    /// The corners of the quad written last.
+    const glm::vec3* LastCorners() const { return reinterpret_cast<const glm::vec3*>(out.vertices) - 4; }
+
     // What GreedyMesher::MeshPlane calls.
     void BeginRow(const GreedyMesher::Axis&, int p, int j) {
         Row(static_cast<float>(p), static_cast<float>(j));
@@ -146,14 +152,18 @@ private:
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out.triangles), t0);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out.triangles + 4), t1);
         const __m128 rgba = _mm_loadu_ps(&color.r);
-        float* colors = &out.colors->r;
-        _mm_storeu_ps(colors, rgba);
-        _mm_storeu_ps(colors + 4, rgba);
-        _mm_storeu_ps(colors + 8, rgba);
-        _mm_storeu_ps(colors + 12, rgba);
-        float* uvs = &out.uvs->x;
-        _mm_storeu_ps(uvs, _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f));
-        _mm_storeu_ps(uvs + 4, _mm_setr_ps(1.0f, 0.0f, 1.0f, 1.0f));
+        if (out.quadColors) {
+            _mm_storeu_ps(&out.quadColors->r, rgba);
+        } else {
+            float* colors = &out.colors->r;
+            _mm_storeu_ps(colors, rgba);
+            _mm_storeu_ps(colors + 4, rgba);
+            _mm_storeu_ps(colors + 8, rgba);
+            _mm_storeu_ps(colors + 12, rgba);
+            float* uvs = &out.uvs->x;
+            _mm_storeu_ps(uvs, _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f));
+            _mm_storeu_ps(uvs + 4, _mm_setr_ps(1.0f, 0.0f, 1.0f, 1.0f));
+        }
         Advance();
     }
     __m128 base[3] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
@@ -163,11 +173,15 @@ private:
         const int n = out.nextVertex;
         const std::int32_t t[6] = {n, n - m + 2, n + m + 2, n + 3, n + m + 1, n - m + 1};
         std::memcpy(out.triangles, t, sizeof t);
-        out.colors[0] = out.colors[1] = out.colors[2] = out.colors[3] = color;
-        out.uvs[0] = {0.0f, 0.0f};
-        out.uvs[1] = {0.0f, 1.0f};
-        out.uvs[2] = {1.0f, 0.0f};
-        out.uvs[3] = {1.0f, 1.0f};
+        if (out.quadColors) {
+            *out.quadColors = color;
+        } else {
+            out.colors[0] = out.colors[1] = out.colors[2] = out.colors[3] = color;
+            out.uvs[0] = {0.0f, 0.0f};
+            out.uvs[1] = {0.0f, 1.0f};
+            out.uvs[2] = {1.0f, 0.0f};
+            out.uvs[3] = {1.0f, 1.0f};
+        }
         Advance();
     }
     float base[12];
@@ -175,8 +189,12 @@ private:
     void Advance() {
         out.vertices += 12;
         out.triangles += 6;
-        out.colors += 4;
-        out.uvs += 4;
+        if (out.quadColors) {
+            ++out.quadColors;
+        } else {
+            out.colors += 4;
+            out.uvs += 4;
+        }
         out.nextVertex += 4;
     }
 
@@ -210,8 +228,10 @@ private:
     float fj = 0.0f;
 };
 
-/// Lays out the records of one plane of axis D.
-template <int D> void WriteRecords(const QuadRecord* from, const QuadRecord* to, float fp, MeshCursor& out) {
+/// Lays out the records of one plane of axis D, with their normals from `normals` on.
+template <int D>
+void WriteRecordsWith(const QuadRecord* from, const QuadRecord* to, float fp, MeshCursor& out,
+                      glm::vec3*& normals) {
     QuadWriter<D> writer(out);
     float row = -1.0f;
     for (const QuadRecord* r = from; r != to; ++r) {
@@ -225,7 +245,18 @@ template <int D> void WriteRecords(const QuadRecord* from, const QuadRecord* to,
             writer.Lone(r->fi, r->color, m);
         else
             writer.Rect(r->fi, fw, r->fh, r->color, m);
+        // The normals while the corners are at hand: the same bits as the mesh's own quad pass,
+        // without reading every vertex and index back from memory afterwards.
+        engine::Mesh::MesherQuadNormals(writer.LastCorners(), m > 0, normals);
+        normals += 4;
     }
+}
+
+/// Lays out the records of one plane of axis D.
+template <int D> void WriteRecords(const QuadRecord* from, const QuadRecord* to, float fp, MeshCursor& out) {
+    glm::vec3* normals = out.normals; // the writer puts its own cursor back when it ends
+    WriteRecordsWith<D>(from, to, fp, out, normals);
+    out.normals = normals;
 }
 
 /// The bit layers of all three axes, from the builder's prepared grid or made here.
@@ -311,7 +342,7 @@ void MeshIntoArrays(VoxelRenderJobSafe& job, Colors& colors, const GridBits& bit
                     std::uint64_t* neg, std::uint64_t* pos) {
     // The mesh keeps these vectors, so they are sized exactly: a first run keeps compact records
     // (a fifth of the output's bytes) until the quad count is known, then the arrays are laid out
-    // from them in one pass, after a single zero-fill instead of a copy of everything.
+    // from them in one pass, into arrays of an earlier mesh where the pool has them.
     auto records = engine::JobScratch::AllocateForOverwrite<QuadRecord>(faces);
     const glm::ivec3 s = job.modelSize;
     const int planes[3] = {s.x + 1, s.y + 1, s.z + 1};
@@ -325,15 +356,13 @@ void MeshIntoArrays(VoxelRenderJobSafe& job, Colors& colors, const GridBits& bit
 
     const std::size_t quads = static_cast<std::size_t>(sink.End() - records.data());
     MeshAssembly::Arrays& a = *job.meshArrays;
-    a.vertices.resize(4 * quads);
-    a.triangles.resize(6 * quads);
-    a.colors.resize(4 * quads);
-    a.uvs.resize(4 * quads);
+    a = MeshAssembly::TakeArrays(quads); // every element is written below
     MeshCursor out;
     out.vertices = reinterpret_cast<float*>(a.vertices.data());
     out.triangles = reinterpret_cast<std::int32_t*>(a.triangles.data());
-    out.colors = a.colors.data();
-    out.uvs = a.uvs.data();
+    out.quadColors = a.quadColors.data();
+    a.normals = engine::MeshArrayPool::Take<glm::vec3>(4 * quads);
+    out.normals = a.normals.data();
     std::size_t begin = 0;
     plane = 0;
     for (int d = 0; d < 3; ++d) {
@@ -352,7 +381,9 @@ void MeshIntoArrays(VoxelRenderJobSafe& job, Colors& colors, const GridBits& bit
             begin = end;
         }
     }
-    // The mesh's normals and bounds as well, here on the worker: the main thread only hands them over.
+    // The mesh's bounds as well, here on the worker (the normals are written): the main thread only
+    // hands them over.
+    a.normalsWritten = true;
     MeshAssembly::Finish(a);
 }
 

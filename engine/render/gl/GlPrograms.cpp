@@ -9,6 +9,10 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Shaders. The version line is prepended at compile time.
 
+// A mesh comes in one of two vertex layouts (GlMeshCache). Full: float position, normal, colour
+// and UV. Packed: whole-step positions from uPosOffset, a code in aNormal.x (bits 0-2 the axis
+// normal, 6 for none; bits 3 and 4 the UV corner), RGBA8 colour whose alpha is scaled by
+// uAlphaScale. Both give the shaders the same values for a mesh that packs.
 const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -18,17 +22,30 @@ uniform mat4 uModel;
 uniform mat3 uNormalMat;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
+uniform vec3 uPosOffset;
+uniform int uPackedVertex;
+uniform float uAlphaScale;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out vec2 vUV;
 out vec4 vShadow;
+const vec3 kAxisNormals[7] = vec3[7](vec3(1.0, 0.0, 0.0), vec3(-1.0, 0.0, 0.0), vec3(0.0, 1.0, 0.0),
+                                     vec3(0.0, -1.0, 0.0), vec3(0.0, 0.0, 1.0), vec3(0.0, 0.0, -1.0),
+                                     vec3(0.0));
 void main() {
-    vec4 world = uModel * vec4(aPos, 1.0);
+    vec3 normal = aNormal;
+    vec2 uv = aUV;
+    if (uPackedVertex == 1) {
+        int code = int(aNormal.x);
+        normal = kAxisNormals[min(code & 7, 6)];
+        uv = vec2(float((code >> 3) & 1), float((code >> 4) & 1));
+    }
+    vec4 world = uModel * vec4(aPos + uPosOffset, 1.0);
     vWorld = world.xyz;
-    vNormal = uNormalMat * aNormal;
-    vColor = aColor;
-    vUV = aUV;
+    vNormal = uNormalMat * normal;
+    vColor = vec4(aColor.rgb, aColor.a * uAlphaScale);
+    vUV = uv;
     vShadow = uLightViewProj * world;
     gl_Position = uViewProj * world;
 }
@@ -101,7 +118,8 @@ const char* kShadowVertex = R"(
 layout(location = 0) in vec3 aPos;
 uniform mat4 uModel;
 uniform mat4 uLightViewProj;
-void main() { gl_Position = uLightViewProj * (uModel * vec4(aPos, 1.0)); }
+uniform vec3 uPosOffset;
+void main() { gl_Position = uLightViewProj * (uModel * vec4(aPos + uPosOffset, 1.0)); }
 )";
 
 const char* kShadowFragment = R"(
@@ -240,6 +258,9 @@ GlProgram Locate(GLuint id) {
     p.camUp = at("uCamUp");
     p.billboard = at("uBillboard");
     p.round = at("uRound");
+    p.posOffset = at("uPosOffset");
+    p.packedVertex = at("uPackedVertex");
+    p.alphaScale = at("uAlphaScale");
     glUseProgram(id);
     if (p.shadowMap >= 0) glUniform1i(p.shadowMap, 1);
     if (p.texture >= 0) glUniform1i(p.texture, 0);

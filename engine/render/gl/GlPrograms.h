@@ -19,6 +19,12 @@ struct GlProgram {
     GlLocation lightDir = -1, lightColor = -1, ambient = -1, shadowMode = -1, shadowStrength = -1;
     GlLocation shadowTexel = -1, shadowMap = -1, texture = -1, screen = -1, camRight = -1, camUp = -1;
     GlLocation billboard = -1, round = -1;
+    GlLocation posOffset = -1, packedVertex = -1, alphaScale = -1; ///< the mesh's vertex layout (GlMeshCache)
+    /// The layout uniforms as last set, so that a run of meshes of one layout sets them once.
+    mutable bool layoutSet = false;
+    mutable bool layoutPacked = false;
+    mutable float layoutOffset[3] = {};
+    mutable float layoutAlphaScale = 1.0f;
 };
 
 struct GlPrograms {

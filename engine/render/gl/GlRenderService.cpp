@@ -475,8 +475,7 @@ void GlRenderService::Render(World& world) {
             glUniform1i(p->shadowMode, (m.receiveShadows && d.renderer->receiveShadows) ? shadowMode : 0);
         else
             glBindTexture(GL_TEXTURE_2D, textures.Id(m.mainTexture.get(), frameNumber));
-        glBindVertexArray(d.mesh->vao);
-        glDrawElements(GL_TRIANGLES, d.mesh->indexCount, d.mesh->indexType, nullptr);
+        GlMeshCache::Draw(*d.mesh, *p);
         ++stats.meshDrawCalls;
         ++stats.drawCalls;
     }

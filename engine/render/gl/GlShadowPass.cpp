@@ -130,8 +130,7 @@ void GlShadowPass::Draw(const std::vector<DrawItem>& drawItems, const GlProgram&
             culling = wantCull;
         }
         glUniformMatrix4fv(shadow.model, 1, GL_FALSE, glm::value_ptr(*d.model));
-        glBindVertexArray(d.mesh->vao);
-        glDrawElements(GL_TRIANGLES, d.mesh->indexCount, d.mesh->indexType, nullptr);
+        GlMeshCache::Draw(*d.mesh, shadow);
         ++stats.shadowDrawCalls;
         ++stats.drawCalls;
     }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+
 namespace {
 
 using engine::IndexFormat;
@@ -81,6 +84,51 @@ TEST(RenderMesh, RecalculatesBoundsAndAreaWeightedNormals) {
     EXPECT_EQ(mesh.Normals()[0], glm::vec3(0, 0, 1));
     EXPECT_EQ(mesh.Normals()[2], glm::vec3(0, 0, 1));
     EXPECT_EQ(mesh.Normals()[3], glm::vec3(0));
+}
+
+TEST(RenderMesh, QuadColoursAndCornerUVsReadAsTheirPerVertexArrays) {
+    Mesh mesh;
+    mesh.SetVertices(std::vector<glm::vec3>(8, glm::vec3(0)));
+    const std::uint64_t before = mesh.Version();
+    ASSERT_TRUE(mesh.SetQuadColors(std::vector<glm::vec4>{{1, 0, 0, 1}, {0, 0, 1, 255}}));
+    ASSERT_TRUE(mesh.SetQuadCornerUVs());
+    EXPECT_GT(mesh.Version(), before);
+    const std::vector<glm::vec4> colours = {{1, 0, 0, 1},   {1, 0, 0, 1},   {1, 0, 0, 1},   {1, 0, 0, 1},
+                                            {0, 0, 1, 255}, {0, 0, 1, 255}, {0, 0, 1, 255}, {0, 0, 1, 255}};
+    const std::vector<glm::vec2> uvs = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 0}, {0, 1}, {1, 0}, {1, 1}};
+    EXPECT_EQ(mesh.Colors(), colours);
+    EXPECT_EQ(mesh.UVs(), uvs);
+
+    // Per-vertex arrays set later take over; a quad form that does not fit is refused.
+    ASSERT_TRUE(mesh.SetColors(std::vector<glm::vec4>(8, glm::vec4(0.5f))));
+    EXPECT_TRUE(mesh.QuadColors().empty());
+    EXPECT_EQ(mesh.Colors()[4], glm::vec4(0.5f));
+    ASSERT_TRUE(mesh.SetUVs(std::vector<glm::vec2>(8, glm::vec2(0.25f))));
+    EXPECT_FALSE(mesh.HasQuadCornerUVs());
+    EXPECT_EQ(mesh.UVs()[3], glm::vec2(0.25f));
+    engine::LogCapture capture;
+    EXPECT_FALSE(mesh.SetQuadColors(std::vector<glm::vec4>(3, glm::vec4(1))));
+    mesh.SetVertices(std::vector<glm::vec3>(6, glm::vec3(0)));
+    EXPECT_FALSE(mesh.SetQuadCornerUVs());
+    EXPECT_EQ(capture.Count(LogLevel::Error), 2);
+}
+
+TEST(RenderMesh, QuadNormalsAreThoseOfTheGeneralPassAtEveryScale) {
+    // Axis-aligned quads take a shortcut without the square root; at sizes whose area squares out
+    // of float range, or for corners that are not numbers, it must give way to the general pass.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (float size : {1.0f, 3.0f, 1e-12f, 1e-20f, 1e10f, 1e25f, nan, inf}) {
+        SCOPED_TRACE(size);
+        Mesh mesh;
+        mesh.SetVertices(std::vector<glm::vec3>{{0, 0, 0}, {0, size, 0}, {size, 0, 0}, {size, size, 0},
+                                                {0, 0, 0}, {0, 0, size}, {0, size, 0}, {0, size, size}});
+        ASSERT_TRUE(mesh.SetIndices(std::vector<std::uint32_t>{0, 1, 3, 3, 2, 0, 4, 7, 5, 7, 4, 6}));
+        mesh.RecalculateNormals();
+        const std::vector<glm::vec3> general = mesh.Normals();
+        mesh.RecalculateQuadNormals();
+        ASSERT_EQ(mesh.Normals().size(), general.size());
+        EXPECT_EQ(std::memcmp(mesh.Normals().data(), general.data(), general.size() * sizeof(glm::vec3)), 0);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/render/PackedMesh.h"
 #include "engine/render/ParticleSystem.h"
 #include "tests/engine/render/RenderFixture.h"
 #include "engine/render/RenderTestScene.h"
@@ -284,3 +285,79 @@ TEST(RenderTestScene, ShowsLitBlocksOverSkyAtThePhoneSize) {
 }
 
 } // namespace
+
+namespace {
+/// `quads` unit squares in rows of 130 facing -z (towards a camera in front), a step deeper every
+/// other one, each of its own byte colour and alpha 255 as voxel meshes have it, with corner UVs:
+/// a mesh that packs, in runs of 65536 vertices once it has more than 16384 quads.
+std::shared_ptr<engine::Mesh> PackableQuads(int quads) {
+    std::vector<glm::vec3> positions;
+    std::vector<std::uint32_t> indices;
+    std::vector<glm::vec4> colours;
+    std::vector<glm::vec2> uvs;
+    for (int q = 0; q < quads; ++q) {
+        const float x = static_cast<float>(q % 130), y = static_cast<float>(q / 130), z = -float(q % 2);
+        const std::uint32_t v = static_cast<std::uint32_t>(positions.size());
+        positions.insert(positions.end(), {{x, y, z}, {x, y + 1, z}, {x + 1, y, z}, {x + 1, y + 1, z}});
+        indices.insert(indices.end(), {v, v + 1, v + 3, v + 3, v + 2, v});
+        const glm::vec4 c(float(q % 256) / 255.0f, float(q / 256 % 256) / 255.0f, 200.0f / 255.0f, 255.0f);
+        colours.insert(colours.end(), {c, c, c, c});
+        uvs.insert(uvs.end(), {{0, 0}, {0, 1}, {1, 0}, {1, 1}});
+    }
+    auto mesh = std::make_shared<engine::Mesh>();
+    mesh->SetIndexFormat(engine::IndexFormat::UInt32);
+    mesh->SetVertices(std::move(positions));
+    mesh->SetIndices(std::move(indices));
+    mesh->SetColors(std::move(colours));
+    mesh->SetUVs(std::move(uvs));
+    mesh->RecalculateBounds();
+    mesh->RecalculateQuadNormals();
+    return mesh;
+}
+} // namespace
+
+TEST_F(RenderPixels, APackedMeshDrawsExactlyAsTheFullLayoutDoes) {
+    REQUIRE_GPU();
+    AddCamera({65, 70, -160});
+    h.Create("Sun").AddComponent<engine::Light>().transform().SetRotation(
+        Quat::LookRotation(glm::normalize(Vector3(0.3f, -0.5f, 1.0f))));
+    for (int quads : {100, 17000}) { // one run, and two runs of 16-bit indices
+        SCOPED_TRACE(quads);
+        auto mesh = PackableQuads(quads);
+        ASSERT_GT(engine::PackedMesh::GpuBytes(*mesh), 0u);
+        EXPECT_EQ(engine::PackedMesh::GpuBytes(*mesh), std::size_t(60) * quads) << "packed";
+        auto& go = h.Create("Quads");
+        go.AddComponent<engine::MeshFilter>().sharedMesh = mesh;
+        go.AddComponent<engine::MeshRenderer>().material = Material::Create("Lit");
+        Frame();
+        const std::vector<std::uint8_t> packed = render->ReadPixels();
+
+        // One vertex no triangle uses, off the whole steps, inside the bounds: the same picture, now
+        // from the full layout.
+        std::vector<glm::vec3> positions = mesh->Vertices();
+        positions.push_back({0.25f, 0.25f, 0.0f});
+        auto add = [](auto values) {
+            values.push_back(values.back());
+            return values;
+        };
+        auto colours = add(mesh->Colors());
+        auto uvs = add(mesh->UVs());
+        auto normals = add(mesh->Normals());
+        const engine::Bounds bounds = mesh->GetBounds();
+        mesh->SetVertices(std::move(positions));
+        ASSERT_TRUE(mesh->SetColors(std::move(colours)));
+        ASSERT_TRUE(mesh->SetUVs(std::move(uvs)));
+        ASSERT_TRUE(mesh->SetNormals(std::move(normals)));
+        mesh->SetBounds(bounds);
+        EXPECT_GT(engine::PackedMesh::GpuBytes(*mesh), std::size_t(200) * quads) << "full";
+        Frame();
+        const std::vector<std::uint8_t> full = render->ReadPixels();
+        ASSERT_EQ(packed.size(), full.size());
+        int drawn = 0;
+        for (std::size_t i = 0; i < full.size(); i += 4)
+            drawn += !IsSky({full[i], full[i + 1], full[i + 2], full[i + 3]});
+        EXPECT_GT(drawn, 20);
+        EXPECT_TRUE(packed == full) << "the two layouts draw different pictures";
+        h.world().DestroyNow(go);
+    }
+}

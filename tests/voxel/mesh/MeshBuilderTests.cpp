@@ -1,6 +1,7 @@
 // The three mesh builders: identical output on one worker, the same quads in parallel, the capacity
 // failure, index formats, and the buffer lifecycle (every test ends with no live job buffer).
 #include "engine/core/Log.h"
+#include "engine/render/MeshArrayPool.h"
 #include "tests/voxel/mesh/MesherFixtures.h"
 #include "tests/voxel/mesh/ReferenceMesher.h"
 #include "voxel/mesh/GridConversion.h"
@@ -313,14 +314,19 @@ TEST_F(VoxelBuilders, QuadNormalsAreThoseOfTheWholeMeshPass) {
     std::mt19937 rng(17);
     const glm::ivec3 size(23, 17, 30);
     const VoxelData grid = fixtures::ToVoxelData(fixtures::RandomCells(rng, size, 0.6, 2), size);
-    const auto mesh = Build(Kind::Safe, grid);
-    ASSERT_TRUE(mesh);
     engine::Mesh general;
     general.SetIndexFormat(engine::IndexFormat::UInt32);
-    general.SetVertices(std::span<const glm::vec3>(mesh->Vertices()));
-    ASSERT_TRUE(general.SetIndices(std::span<const std::uint32_t>(mesh->Indices())));
-    general.RecalculateNormals();
-    EXPECT_TRUE(SameBits(general.Normals(), mesh->Normals()));
+    for (Kind kind : AllKinds) { // each lays the quads and their normals out in its own code
+        SCOPED_TRACE(Name(kind));
+        const auto built = Build(kind, grid);
+        ASSERT_TRUE(built);
+        general.SetVertices(std::span<const glm::vec3>(built->Vertices()));
+        ASSERT_TRUE(general.SetIndices(std::span<const std::uint32_t>(built->Indices())));
+        general.RecalculateNormals();
+        EXPECT_TRUE(SameBits(general.Normals(), built->Normals()));
+    }
+    const auto mesh = Build(Kind::Safe, grid);
+    ASSERT_TRUE(mesh);
     // A layout that is not separate quads falls back to the general pass.
     general.SetIndices(std::span<const std::uint32_t>(mesh->Indices().data() + 6, 6));
     general.RecalculateQuadNormals();
@@ -346,6 +352,38 @@ TEST_F(VoxelBuilders, ReusedBuffersFromABiggerBuildLeaveNothingBehind) {
         for (std::size_t q = 0; q < expected.size(); q += 97)
             EXPECT_EQ(mesh->Vertices()[4 * q], expected[q].bottomLeft) << "quad " << q;
     }
+}
+
+TEST_F(VoxelBuilders, ARebuildIntoTheArraysOfTheMeshBeforeIsTheSameMesh) {
+    // A dropped mesh's arrays serve the next build, holding the old mesh's values: a rebuild with a
+    // few cells less must overwrite every element, normals included.
+    std::mt19937 rng(5);
+    const glm::ivec3 size(40, 40, 40); // arrays big enough for the pool to keep
+    auto cells = fixtures::RandomCells(rng, size, 0.5, 4);
+    const VoxelData before = fixtures::ToVoxelData(cells, size);
+    for (std::size_t i = 0; i < cells.size(); i += 7) cells[i].active = false;
+    const VoxelData after = fixtures::ToVoxelData(cells, size);
+    for (Kind kind : AllKinds) {
+        SCOPED_TRACE(Name(kind));
+        engine::MeshArrayPool::ReleaseAll();
+        const auto fresh = Build(kind, after);
+        ASSERT_TRUE(fresh);
+        const std::vector<glm::vec3> vertices = fresh->Vertices(), normals = fresh->Normals();
+        const std::vector<std::uint32_t> indices = fresh->Indices();
+        const std::vector<glm::vec4> colors = fresh->Colors();
+        const std::vector<glm::vec2> uvs = fresh->UVs();
+        ASSERT_TRUE(Build(kind, before)); // dropped at once: its arrays go to the pool
+        EXPECT_GT(engine::MeshArrayPool::HeldBytes(), 0u);
+        const auto rebuilt = Build(kind, after);
+        ASSERT_TRUE(rebuilt);
+        EXPECT_EQ(rebuilt->Vertices(), vertices);
+        EXPECT_EQ(rebuilt->Indices(), indices);
+        EXPECT_EQ(rebuilt->Colors(), colors);
+        EXPECT_EQ(rebuilt->UVs(), uvs);
+        EXPECT_TRUE(SameBits(rebuilt->Normals(), normals));
+    }
+    engine::MeshArrayPool::ReleaseAll();
+    EXPECT_EQ(engine::MeshArrayPool::HeldBytes(), 0u);
 }
 
 TEST_F(VoxelBuilders, ParallelSchedulingGivesTheSameQuads) {

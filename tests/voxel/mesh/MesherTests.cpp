@@ -92,8 +92,10 @@ SafeRun RunSafeJob(const std::vector<TempBlock>& cells, glm::ivec3 size, bool pr
                 {job.colors.begin(), job.colors.end()}};
     if (intoArrays) {
         EXPECT_TRUE(run.vertices.empty() && run.triangles.empty() && run.uvs.empty() && run.colors.empty());
-        const auto& a = *job.meshArrays;
-        run = SafeRun{a.vertices, {a.triangles.begin(), a.triangles.end()}, a.uvs, a.colors};
+        // Read through the mesh they become: the quad colours and corner UVs spelt out per vertex.
+        const auto mesh = Trelvik::MeshAssembly::CreateMesh(std::move(*job.meshArrays), true);
+        run = SafeRun{
+            mesh->Vertices(), {mesh->Indices().begin(), mesh->Indices().end()}, mesh->UVs(), mesh->Colors()};
     }
     job.vertices.Dispose();
     job.triangles.Dispose();
