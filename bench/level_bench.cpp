@@ -122,6 +122,17 @@ void BM_FirstMesh(benchmark::State& state, ModelBytes modelBytes) {
     state.counters["mainMs"] = benchmark::Counter(mainMs, benchmark::Counter::kAvgIterations);
 }
 
+/// The model's first mesh, as the game builds it (the Safe builder on the whole grid).
+std::shared_ptr<engine::Mesh> FirstMeshOf(ModelBytes modelBytes) {
+    auto file = Pelmaro::Pelmaro::Read(modelBytes());
+    auto grid = Trelvik::VoxToVoxelData::GenerateVoxelData(*file->Models()[0]);
+    Trelvik::MeshBuilderSafe builder;
+    builder.StartMeshDrawing(grid, engine::Allocator::Persistent);
+    auto mesh = builder.GetVoxelObject(false);
+    builder.Dispose();
+    return mesh;
+}
+
 /// The level's first collider, built in the physics step: its flat faces merged (merged 1, what the
 /// game builds) or the mesh's own triangles (merged 0, the collider as it was). Time is the wall
 /// time of the step, CPU the main thread's (the shape's parts are built on workers meanwhile).
@@ -129,12 +140,7 @@ void BM_Collider(benchmark::State& state, ModelBytes modelBytes) {
     engine::Log::SetConsoleEnabled(false);
     engine::World world;
     world.AddService(std::make_unique<engine::PhysicsWorld>());
-    auto file = Pelmaro::Pelmaro::Read(modelBytes());
-    auto grid = Trelvik::VoxToVoxelData::GenerateVoxelData(*file->Models()[0]);
-    Trelvik::MeshBuilderSafe builder;
-    builder.StartMeshDrawing(grid, engine::Allocator::Persistent);
-    auto mesh = builder.GetVoxelObject(false);
-    builder.Dispose();
+    auto mesh = FirstMeshOf(modelBytes);
     auto& collider = world.ActiveScene().CreateGameObject("level").AddComponent<engine::MeshCollider>();
     collider.SetMergesFlatFaces(state.range(0) != 0);
     for (auto _ : state) {
@@ -147,12 +153,7 @@ void BM_Collider(benchmark::State& state, ModelBytes modelBytes) {
 /// The merge of the collider's flat faces alone, all on one thread (the game's collider spreads it
 /// over workers): trianglesIn is the mesh's, trianglesOut the collider's.
 void BM_FlatFaceMerge(benchmark::State& state, ModelBytes modelBytes) {
-    auto file = Pelmaro::Pelmaro::Read(modelBytes());
-    auto grid = Trelvik::VoxToVoxelData::GenerateVoxelData(*file->Models()[0]);
-    Trelvik::MeshBuilderSafe builder;
-    builder.StartMeshDrawing(grid, engine::Allocator::Persistent);
-    auto mesh = builder.GetVoxelObject(false);
-    builder.Dispose();
+    auto mesh = FirstMeshOf(modelBytes);
     std::size_t triangles = 0;
     for (auto _ : state) {
         auto merged = engine::detail::MergeFlatFaces(mesh->Vertices(), mesh->Indices());

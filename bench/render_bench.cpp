@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include <unistd.h>
@@ -128,25 +129,39 @@ std::shared_ptr<engine::Mesh> LevelWall(bool packable = true) {
     return mesh;
 }
 
-void BM_FreeRunningLevelMesh(benchmark::State& state) {
+/// Adds the offscreen renderer to `world` with its main camera at `eye` looking at `target` and,
+/// when `sunDirection` is given, a sun shining along it. Null (and the bench skipped) when there is
+/// no GL context.
+engine::RenderService* OpenOffscreenView(benchmark::State& state, engine::World& world, glm::vec3 eye,
+                                         glm::vec3 target, float farClip,
+                                         std::optional<glm::vec3> sunDirection) {
     engine::Log::SetConsoleEnabled(false);
-    engine::World world;
     engine::RenderOptions options;
     options.backend = engine::RenderBackend::Offscreen;
     auto service = engine::CreateRenderService(options);
     if (!service->HasGpu()) {
         state.SkipWithError("no GL context for the offscreen renderer");
-        return;
+        return nullptr;
     }
+    engine::RenderService* render = service.get();
     world.AddService(std::move(service));
     auto& cam = world.ActiveScene().CreateGameObject("Main Camera");
     cam.tag = "MainCamera";
-    cam.transform().SetPosition({64, 40, -150});
-    cam.transform().LookAt({64, 40, 0});
-    cam.AddComponent<engine::Camera>().farClipPlane = 400.0f;
-    auto& sun = world.ActiveScene().CreateGameObject("Sun");
-    sun.transform().SetRotation(engine::Quat::LookRotation(glm::normalize(glm::vec3(-0.5f, -1, 0.8f))));
-    sun.AddComponent<engine::Light>();
+    cam.transform().SetPosition(eye);
+    cam.transform().LookAt(target);
+    cam.AddComponent<engine::Camera>().farClipPlane = farClip;
+    if (sunDirection) {
+        auto& sun = world.ActiveScene().CreateGameObject("Sun");
+        sun.transform().SetRotation(engine::Quat::LookRotation(glm::normalize(*sunDirection)));
+        sun.AddComponent<engine::Light>();
+    }
+    return render;
+}
+
+void BM_FreeRunningLevelMesh(benchmark::State& state) {
+    engine::World world;
+    if (!OpenOffscreenView(state, world, {64, 40, -150}, {64, 40, 0}, 400.0f, glm::vec3(-0.5f, -1, 0.8f)))
+        return;
     auto& wall = world.ActiveScene().CreateGameObject("Wall");
     wall.transform().SetLocalScale(glm::vec3(0.5f));
     wall.AddComponent<engine::MeshFilter>().sharedMesh = LevelWall();
@@ -172,25 +187,11 @@ void BM_SubmitVoxelFrame(benchmark::State& state) {
     // Mesa's software rasteriser runs vertex work inside the draw calls of the calling thread; its GL
     // thread moves that "GPU" work off our thread, so the CPU time below is our submission alone.
     setenv("mesa_glthread", "true", 0);
-    engine::Log::SetConsoleEnabled(false);
     engine::World world;
-    engine::RenderOptions options;
-    options.backend = engine::RenderBackend::Offscreen;
-    auto service = engine::CreateRenderService(options);
-    if (!service->HasGpu()) {
-        state.SkipWithError("no GL context for the offscreen renderer");
-        return;
-    }
-    engine::RenderService& render = *service;
-    world.AddService(std::move(service));
-    auto& cam = world.ActiveScene().CreateGameObject("Main Camera");
-    cam.tag = "MainCamera";
-    cam.transform().SetPosition({15, 25, -20});
-    cam.transform().LookAt({15, 0, 12});
-    cam.AddComponent<engine::Camera>().farClipPlane = 200.0f;
-    auto& sun = world.ActiveScene().CreateGameObject("Sun");
-    sun.transform().SetRotation(engine::Quat::LookRotation(glm::normalize(glm::vec3(-0.5f, -1, 0.3f))));
-    sun.AddComponent<engine::Light>();
+    engine::RenderService* offscreen =
+        OpenOffscreenView(state, world, {15, 25, -20}, {15, 0, 12}, 200.0f, glm::vec3(-0.5f, -1, 0.3f));
+    if (!offscreen) return;
+    engine::RenderService& render = *offscreen;
     auto material = engine::Material::Create("Lit");
     for (int i = 0; i < 300; ++i) {
         auto& go = world.ActiveScene().CreateGameObject("Voxels");
@@ -237,22 +238,11 @@ BENCHMARK(BM_SubmitVoxelFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->
 /// the GPU holds per quad.
 void BM_UploadLevelMesh(benchmark::State& state) {
     setenv("mesa_glthread", "true", 0);
-    engine::Log::SetConsoleEnabled(false);
     engine::World world;
-    engine::RenderOptions options;
-    options.backend = engine::RenderBackend::Offscreen;
-    auto service = engine::CreateRenderService(options);
-    if (!service->HasGpu()) {
-        state.SkipWithError("no GL context for the offscreen renderer");
-        return;
-    }
-    engine::RenderService& render = *service;
-    world.AddService(std::move(service));
-    auto& cam = world.ActiveScene().CreateGameObject("Main Camera");
-    cam.tag = "MainCamera";
-    cam.transform().SetPosition({64, 40, -150});
-    cam.transform().LookAt({64, 40, 0});
-    cam.AddComponent<engine::Camera>().farClipPlane = 400.0f;
+    engine::RenderService* offscreen =
+        OpenOffscreenView(state, world, {64, 40, -150}, {64, 40, 0}, 400.0f, {});
+    if (!offscreen) return;
+    engine::RenderService& render = *offscreen;
     auto& wall = world.ActiveScene().CreateGameObject("Wall");
     wall.transform().SetLocalScale(glm::vec3(0.5f));
     auto mesh = LevelWall(state.range(0) != 0);
