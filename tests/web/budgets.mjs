@@ -341,6 +341,8 @@ async function measureFrames() {
 }
 
 // --- d. VOX read and mesh build ---------------------------------------------------------------------------
+/// node flags that compile and optimise every wasm function before the program starts.
+const EAGER_WASM_COMPILE = ['--no-wasm-lazy-compilation', '--no-liftoff'];
 /// Runs one measurement of read_mesh_bench in `runs` fresh processes: medians of first use and of warm.
 async function benchFigures(command, prefix, name, runs) {
   const first = [];
@@ -403,6 +405,12 @@ async function measureBenches(runs) {
         const missed = [coldRatio > 2 ? 'cold' : '', warmRatio > 2 ? 'warm' : ''].filter(Boolean).join(', ');
         verdict(label, `cold ${f.cold.toFixed(2)} ms (${coldRatio.toFixed(2)}x), warm ${f.warm.toFixed(2)} ms ` +
                 `(${warmRatio.toFixed(2)}x)`, '<= 2x', !missed, missed);
+        // V8 compiles a wasm function when it is first called, so a first use also times the
+        // compiler: the same run with every function compiled (and optimised) up front tells the
+        // code's own share apart.
+        const eager = await benchFigures(target.command, [...EAGER_WASM_COMPILE, ...target.prefix], name, runs);
+        console.log(`      compiled up front: cold ${eager.cold.toFixed(2)} ms (${(eager.cold / base.cold).toFixed(2)}x), ` +
+                    `warm ${eager.warm.toFixed(2)} ms (${(eager.warm / base.warm).toFixed(2)}x)`);
       } catch (error) {
         cannot(label, error.message);
       }
