@@ -301,12 +301,14 @@ void GuardianStatue(VoxelCanvas& c, LevelPalette& pal) {
     const Material patina = pal.Add({92, 170, 146}), gold = pal.Add({246, 200, 76});
     const Material steel = pal.Add({206, 214, 224}), plume = pal.Add({204, 52, 56});
     const float cx = c.Size().x / 2.0f, cy = c.Size().y / 2.0f;
-    // A stepped marble pedestal with sunken panels and a plaque; the guardian stands loose on it.
+    // A stepped marble pedestal with sunken panels and a plaque, under the guardian's right half:
+    // its shield side (-x) reaches out over the ground.
     c.BeginPart("Pedestal", false);
+    const int pedestalX = int(cx) + 2, plaqueX = (pedestalX + c.Size().x - 12) / 2;
     for (int step = 0; step < 4; ++step) {
         const int inset = std::array<int, 4>{0, 2, 4, 3}[step];
         const int z0 = std::array<int, 4>{0, 3, 6, 18}[step], z1 = std::array<int, 4>{3, 6, 18, 20}[step];
-        const V lo{12 + inset, 4 + inset, z0}, hi{c.Size().x - 12 - inset, c.Size().y - 4 - inset, z1};
+        const V lo{pedestalX + inset, 4 + inset, z0}, hi{c.Size().x - 12 - inset, c.Size().y - 4 - inset, z1};
         c.Fill(lo, hi, [&](V p) -> std::uint8_t {
             if (step == 2) {
                 int u = (p.x == lo.x || p.x == hi.x - 1) ? p.y - lo.y : p.x - lo.x;
@@ -317,20 +319,25 @@ void GuardianStatue(VoxelCanvas& c, LevelPalette& pal) {
             return pal.Shade(marble, p.z == z1 - 1 ? 3 : 2);
         });
     }
-    c.Box({int(cx) - 6, 7, 9}, {int(cx) + 6, 8, 14}, pal.Shade(gold, 2));
-    c.BeginPart("Guardian", true);
+    c.Box({plaqueX - 5, 7, 9}, {plaqueX + 5, 8, 14}, pal.Shade(gold, 2));
+    // The guardian is fixed to the pedestal by one narrow bronze post under its right foot (+x);
+    // both feet stand clear above the marble. Blow the post through and the statue drops onto the
+    // pedestal's edge and topples over its shield side.
+    c.BeginPart("Guardian", false);
+    const int standZ = 20, feetZ = standZ + 4; // top of the pedestal, bottom of the feet
     // Bronze weathers green in blotches and in streaks running down from them.
-    const int standZ = 20; // top of the pedestal: the loose statue keeps clear of its cells
     auto metal = [&](V p) -> std::uint8_t {
-        if (p.z < standZ) return 0;
+        if (p.z < feetZ) return 0;
         bool blotch = pal.SmoothNoise(p, 7, 53) < 0.3f;
         bool streak = pal.Noise({p.x, p.y, p.z / 9}, 59) < 0.07f;
         if (blotch || streak) return pal.Shade(patina, pal.Noise(p, 7) < 0.3f ? 3 : 2);
         return pal.Shade(bronze, pal.Noise(p, 7) < 0.2f ? 3 : 2);
     };
     auto at = [&](float x, float y, float z) { return glm::vec3{cx + x, cy + y, z}; };
-    c.Ellipsoid(at(-5, -3, 22.5f), {3.5f, 6, 2.5f}, metal);
-    c.Ellipsoid(at(5, -3, 22.5f), {3.5f, 6, 2.5f}, metal);
+    c.Fill(V(at(7, -2, float(standZ))), V(at(9, 2, float(feetZ + 1))),
+           [&](V) { return pal.Shade(bronze, 1); });
+    c.Ellipsoid(at(-5, -3, feetZ + 2.5f), {3.5f, 6, 2.5f}, metal);
+    c.Ellipsoid(at(5, -3, feetZ + 2.5f), {3.5f, 6, 2.5f}, metal);
     c.Capsule(at(-5, 0, 22), at(-4, 0, 52), 4.5f, metal);
     c.Capsule(at(5, 0, 22), at(4, 0, 52), 4.5f, metal);
     c.Ellipsoid(at(0, 0, 55), {10, 6, 6}, metal);
