@@ -99,7 +99,7 @@ std::optional<Sample> HoldPlanner::Choose(const std::vector<Sample>& samples, co
 
 std::optional<Foot> HoldPlanner::FindFoot(const std::vector<Sample>& samples) {
     constexpr int Bands = 24;      ///< height bands of a piece
-    constexpr int MinSamples = 40; ///< a piece seen smaller than this is not judged
+    constexpr int MinSamples = 20; ///< a piece seen smaller than this is not judged
     constexpr float LowerPart = 0.45f;
     constexpr float Narrow = 0.5f;
     // The fixed pieces in sight and the screen samples on each.

@@ -29,6 +29,53 @@ bool Merlon(int along, int z, int top, int height = 2) {
     return z < top - height || (along / 2) % 2 == 0;
 }
 
+/// The cathedral's bell tower, a piece of its own beside the west front: a square brick shaft with
+/// a belfry and a slate pyramid, fixed to the ground only by a narrow pier under its back (+y). The
+/// rest of it hangs out over open ground towards the front, so a blast through the pier drops the
+/// tower onto its stump and it falls over forwards. `at` is the shaft's lowest corner (x, y).
+void Campanile(VoxelCanvas& c, LevelPalette& pal, glm::ivec2 at, Material stone, Material slate,
+               Material wood, Material gold) {
+    constexpr int Width = 16, PierTop = 24, BelfryBase = 88, Cornice = 104;
+    c.BeginPart("Campanile", false);
+    const V pierLo{at.x + Width / 2 - 3, at.y + Width - 2, 0},
+        pierHi{at.x + Width / 2 + 3, at.y + Width, PierTop};
+    c.Fill(pierLo, pierHi, [&](V p) { return Brick(pal, stone, p.x, p.z, 2, 3); });
+    c.Fill(pierLo - V{1, 1, 0}, V{pierHi.x + 1, pierHi.y + 1, 1}, [&](V) { return pal.Shade(stone, 1); });
+    // The shaft: hollow over a solid floor, a floor every 24 cells so that its walls rest on
+    // something all the way up, slit windows, string courses and the belfry's louvred openings.
+    const V lo{at.x, at.y, PierTop}, hi{at.x + Width, at.y + Width, Cornice};
+    c.Fill(lo, hi, [&](V p) -> std::uint8_t {
+        const int level = p.z - PierTop;
+        if (level == 0 || (level % 24 == 0 && p.z < BelfryBase))
+            return pal.Shade(stone, (p.x + p.y) % 2 ? 1 : 2);
+        if (!InWall(p, lo, hi, 2)) return 0;
+        const int u = (p.x < lo.x + 2 || p.x >= hi.x - 2) ? p.y - lo.y : p.x - lo.x;
+        const bool corner = u < 3 || u >= Width - 3;
+        if (p.z >= BelfryBase + 2 && p.z < Cornice - 3 && !corner &&
+            p.z < PointedTop(float(u), 3, Width - 3, BelfryBase + 9, Cornice - 3))
+            return InWall(p, lo, hi, 1) && p.z % 3 == 0 ? pal.Shade(wood, 2) : 0; // louvres
+        if (level % 24 >= 10 && level % 24 < 16 && (u == 7 || u == 8) && p.z < BelfryBase)
+            return pal.Shade(slate, 1);
+        if (level % 24 == 23 || p.z == BelfryBase) return pal.Shade(stone, 3); // string courses
+        return Brick(pal, stone, p, 2, 5);
+    });
+    // A cornice one cell proud of the shaft, then a pyramid of three-cell-thick courses, each
+    // resting on the one below, and a gold finial.
+    c.Fill(lo + V{-1, -1, Cornice - PierTop}, V{hi.x + 1, hi.y + 1, Cornice + 2}, [&](V p) -> std::uint8_t {
+        return InWall(p, lo - V{1, 1, 0}, hi + V{1, 1, 0}, 3) ? pal.Shade(stone, 3) : 0;
+    });
+    const int roofTop = c.Size().z - 3;
+    for (int z = Cornice + 2; z < roofTop; ++z) {
+        const int inset = (z - Cornice - 2) * (Width / 2 - 1) / (roofTop - Cornice - 2);
+        const V a = lo + V{inset, inset, 0}, b = hi - V{inset, inset, 0};
+        c.Fill({a.x, a.y, z}, {b.x, b.y, z + 1}, [&](V p) {
+            return InWall(p, {a.x, a.y, z}, {b.x, b.y, z + 1}, 3) ? Tiles(pal, slate, p) : 0;
+        });
+    }
+    c.Box({at.x + Width / 2 - 1, at.y + Width / 2 - 1, roofTop},
+          {at.x + Width / 2 + 1, at.y + Width / 2 + 1, c.Size().z}, pal.Shade(gold, 3));
+}
+
 } // namespace
 
 void StepPyramid(VoxelCanvas& c, LevelPalette& pal) {
@@ -254,12 +301,14 @@ void GuardianStatue(VoxelCanvas& c, LevelPalette& pal) {
     const Material patina = pal.Add({92, 170, 146}), gold = pal.Add({246, 200, 76});
     const Material steel = pal.Add({206, 214, 224}), plume = pal.Add({204, 52, 56});
     const float cx = c.Size().x / 2.0f, cy = c.Size().y / 2.0f;
-    // A stepped marble pedestal with sunken panels and a plaque; the guardian stands loose on it.
+    // A stepped marble pedestal with sunken panels and a plaque, under the guardian's right half:
+    // its shield side (-x) reaches out over the ground.
     c.BeginPart("Pedestal", false);
+    const int pedestalX = int(cx) + 2, plaqueX = (pedestalX + c.Size().x - 12) / 2;
     for (int step = 0; step < 4; ++step) {
         const int inset = std::array<int, 4>{0, 2, 4, 3}[step];
         const int z0 = std::array<int, 4>{0, 3, 6, 18}[step], z1 = std::array<int, 4>{3, 6, 18, 20}[step];
-        const V lo{12 + inset, 4 + inset, z0}, hi{c.Size().x - 12 - inset, c.Size().y - 4 - inset, z1};
+        const V lo{pedestalX + inset, 4 + inset, z0}, hi{c.Size().x - 12 - inset, c.Size().y - 4 - inset, z1};
         c.Fill(lo, hi, [&](V p) -> std::uint8_t {
             if (step == 2) {
                 int u = (p.x == lo.x || p.x == hi.x - 1) ? p.y - lo.y : p.x - lo.x;
@@ -270,20 +319,25 @@ void GuardianStatue(VoxelCanvas& c, LevelPalette& pal) {
             return pal.Shade(marble, p.z == z1 - 1 ? 3 : 2);
         });
     }
-    c.Box({int(cx) - 6, 7, 9}, {int(cx) + 6, 8, 14}, pal.Shade(gold, 2));
-    c.BeginPart("Guardian", true);
+    c.Box({plaqueX - 5, 7, 9}, {plaqueX + 5, 8, 14}, pal.Shade(gold, 2));
+    // The guardian is fixed to the pedestal by one narrow bronze post under its right foot (+x);
+    // both feet stand clear above the marble. Blow the post through and the statue drops onto the
+    // pedestal's edge and topples over its shield side.
+    c.BeginPart("Guardian", false);
+    const int standZ = 20, feetZ = standZ + 4; // top of the pedestal, bottom of the feet
     // Bronze weathers green in blotches and in streaks running down from them.
-    const int standZ = 20; // top of the pedestal: the loose statue keeps clear of its cells
     auto metal = [&](V p) -> std::uint8_t {
-        if (p.z < standZ) return 0;
+        if (p.z < feetZ) return 0;
         bool blotch = pal.SmoothNoise(p, 7, 53) < 0.3f;
         bool streak = pal.Noise({p.x, p.y, p.z / 9}, 59) < 0.07f;
         if (blotch || streak) return pal.Shade(patina, pal.Noise(p, 7) < 0.3f ? 3 : 2);
         return pal.Shade(bronze, pal.Noise(p, 7) < 0.2f ? 3 : 2);
     };
     auto at = [&](float x, float y, float z) { return glm::vec3{cx + x, cy + y, z}; };
-    c.Ellipsoid(at(-5, -3, 22.5f), {3.5f, 6, 2.5f}, metal);
-    c.Ellipsoid(at(5, -3, 22.5f), {3.5f, 6, 2.5f}, metal);
+    c.Fill(V(at(7, -2, float(standZ))), V(at(9, 2, float(feetZ + 1))),
+           [&](V) { return pal.Shade(bronze, 1); });
+    c.Ellipsoid(at(-5, -3, feetZ + 2.5f), {3.5f, 6, 2.5f}, metal);
+    c.Ellipsoid(at(5, -3, feetZ + 2.5f), {3.5f, 6, 2.5f}, metal);
     c.Capsule(at(-5, 0, 22), at(-4, 0, 52), 4.5f, metal);
     c.Capsule(at(5, 0, 22), at(4, 0, 52), 4.5f, metal);
     c.Ellipsoid(at(0, 0, 55), {10, 6, 6}, metal);
@@ -334,6 +388,7 @@ void Cathedral(VoxelCanvas& c, LevelPalette& pal) {
     auto glassAt = [&](V p) { return pal.Shade(stained[int(pal.Noise({p.x / 2, p.y / 2, p.z / 2}, 61) * 4) % 4], 3); };
     const int mid = c.Size().x / 2, naveTop = 56;
     const V nlo{mid - 24, 24, 0}, nhi{mid + 24, 100, naveTop};
+    c.BeginPart("Cathedral", false);
     const float apseY = nhi.y;
     // Aisles with lean-to roofs, then the nave rising above them.
     for (int side : {-1, 1}) {
@@ -446,6 +501,8 @@ void Cathedral(VoxelCanvas& c, LevelPalette& pal) {
         float r = 3.8f * (120 - z) / 40.0f + 0.6f;
         c.Cylinder({mid - 0.5f, 72}, r, z, z + 1, [&](V p) { return z > 116 ? pal.Shade(gold, 3) : Tiles(pal, slate, p); });
     }
+    // The bell tower stands apart beside the left-hand west tower, in front of the aisle's corner.
+    Campanile(c, pal, {2, 1}, stone, slate, wood, gold);
 }
 
 } // namespace levelgen
