@@ -41,7 +41,7 @@ bool CornerBit(float c, int& out) {
     return false;
 }
 
-bool PackIndices(const std::vector<std::uint32_t>& indices, PackedMesh& out) {
+bool PackIndices(std::span<const std::uint32_t> indices, PackedMesh& out) {
     out.indices.resize(indices.size());
     out.runs.clear();
     std::size_t window = 0;
@@ -80,23 +80,52 @@ glm::vec3 PackedMesh::NormalOf(int code) {
 }
 
 bool PackedMesh::Pack(const Mesh& mesh, PackedMesh& out) {
-    const auto& positions = mesh.Vertices();
-    const auto& normals = mesh.Normals();
-    // Quad colours and corner UVs are read as they are kept, without spelling them out per vertex.
-    const auto& quadColors = mesh.QuadColors();
+    if (const PackedMesh* ready = mesh.PackedForm()) {
+        out.offset = ready->offset;
+        out.alphaScale = ready->alphaScale;
+        out.vertices.assign(ready->vertices.begin(), ready->vertices.end());
+        out.indices.assign(ready->indices.begin(), ready->indices.end());
+        out.runs = ready->runs;
+        return true;
+    }
+    // Quad colours, corner UVs and normals still to be made are read as they are kept, without
+    // spelling them out per vertex.
+    Source source;
+    source.positions = mesh.Vertices();
+    source.indices = mesh.Indices();
+    source.quadColors = mesh.QuadColors();
+    if (source.quadColors.empty()) source.colors = mesh.Colors();
+    source.cornerUVs = mesh.HasQuadCornerUVs();
+    if (!source.cornerUVs) source.uvs = mesh.UVs();
+    source.quadNormals = mesh.NormalsOnRead() && Mesh::SeparateQuads(source.positions.size(), source.indices);
+    if (!source.quadNormals) source.normals = mesh.Normals();
+    return Pack(source, out);
+}
+
+bool PackedMesh::Pack(const Source& source, PackedMesh& out) {
+    const auto& positions = source.positions;
+    const auto& normals = source.normals;
+    const auto& quadColors = source.quadColors;
     const bool perQuad = !quadColors.empty();
-    static const std::vector<glm::vec4> noColors;
-    static const std::vector<glm::vec2> noUVs;
-    const std::vector<glm::vec4>& colors = perQuad ? noColors : mesh.Colors();
-    const bool cornerUVs = mesh.HasQuadCornerUVs();
-    const std::vector<glm::vec2>& uvs = cornerUVs ? noUVs : mesh.UVs();
+    const auto& colors = source.colors;
+    const bool cornerUVs = source.cornerUVs;
+    const auto& uvs = source.uvs;
     const std::size_t n = positions.size();
     if (n == 0) return false;
+    if (perQuad && quadColors.size() * 4 != n) return false;
+    if (!perQuad && !colors.empty() && colors.size() != n) return false;
+    if (!cornerUVs && !uvs.empty() && uvs.size() != n) return false;
+    if (!source.quadNormals && !normals.empty() && normals.size() != n) return false;
+    if (source.quadNormals && !Mesh::SeparateQuads(n, source.indices)) return false;
     auto colorOf = [&](std::size_t i) -> const glm::vec4& { return perQuad ? quadColors[i / 4] : colors[i]; };
 
     glm::vec3 lo = positions.front();
-    for (const glm::vec3& p : positions)
-        lo = glm::vec3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+    if (source.low) {
+        lo = *source.low;
+    } else {
+        for (const glm::vec3& p : positions)
+            lo = glm::vec3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+    }
     out.offset = lo;
     const bool colored = perQuad || !colors.empty();
     out.alphaScale = colored && colorOf(0).a == 255.0f ? 255.0f : 1.0f;
@@ -106,15 +135,25 @@ bool PackedMesh::Pack(const Mesh& mesh, PackedMesh& out) {
     int lastCode = -1;
     glm::vec4 lastColor(-1.0f);
     std::uint8_t lastBytes[4] = {};
+    glm::vec3 quadNormals[4];
+    const bool hasNormals = source.quadNormals || !normals.empty();
     for (std::size_t i = 0; i < n; ++i) {
         Vertex& v = out.vertices[i];
         if (!StepsOf(positions[i].x, lo.x, v.x) || !StepsOf(positions[i].y, lo.y, v.y) ||
             !StepsOf(positions[i].z, lo.z, v.z))
             return false;
         int normal = NoNormal;
-        if (!normals.empty()) {
-            if (normals[i] != lastNormal) {
-                lastNormal = normals[i];
+        if (hasNormals) {
+            if (source.quadNormals && (i & 3) == 0) {
+                const std::uint32_t* t = source.indices.data() + 6 * (i / 4);
+                const std::uint32_t base = static_cast<std::uint32_t>(i);
+                const std::uint32_t r[6] = {t[0] - base, t[1] - base, t[2] - base,
+                                            t[3] - base, t[4] - base, t[5] - base};
+                Mesh::SeparateQuadNormals(positions.data() + i, r, quadNormals);
+            }
+            const glm::vec3& at = source.quadNormals ? quadNormals[i & 3] : normals[i];
+            if (at != lastNormal) {
+                lastNormal = at;
                 lastCode = NormalCode(lastNormal);
             }
             normal = lastCode;
@@ -146,10 +185,12 @@ bool PackedMesh::Pack(const Mesh& mesh, PackedMesh& out) {
         }
         std::memcpy(v.rgba, lastBytes, 4);
     }
-    return PackIndices(mesh.Indices(), out);
+    return PackIndices(source.indices, out);
 }
 
 std::size_t PackedMesh::GpuBytes(const Mesh& mesh) {
+    if (const PackedMesh* ready = mesh.PackedForm())
+        return ready->vertices.size() * sizeof(Vertex) + ready->indices.size() * sizeof(std::uint16_t);
     PackedMesh packed;
     if (Pack(mesh, packed))
         return packed.vertices.size() * sizeof(Vertex) + packed.indices.size() * sizeof(std::uint16_t);
@@ -163,7 +204,10 @@ std::size_t PackedMesh::CpuBytes(const Mesh& mesh) {
            (mesh.QuadColors().empty() ? mesh.Colors().capacity() : mesh.QuadColors().capacity()) *
                sizeof(glm::vec4) +
            (mesh.HasQuadCornerUVs() ? 0 : mesh.UVs().capacity()) * sizeof(glm::vec2) +
-           mesh.Normals().capacity() * sizeof(glm::vec3);
+           (mesh.NormalsOnRead() ? 0 : mesh.Normals().capacity()) * sizeof(glm::vec3) +
+           (mesh.PackedForm() ? mesh.PackedForm()->vertices.capacity() * sizeof(Vertex) +
+                                    mesh.PackedForm()->indices.capacity() * sizeof(std::uint16_t)
+                              : 0);
 }
 
 } // namespace engine

@@ -289,8 +289,6 @@ MeshAssembly::Arrays MeshAssembly::FromQuads(std::span<const MeshQuad> quads) {
     Arrays a;
     const std::size_t c = quads.size();
     a = TakeArrays(c);
-    a.normals = engine::MeshArrayPool::Take<glm::vec3>(4 * c);
-    bool mesherLayout = true; // every quad facing +1 or -1, as the mesher makes them
     for (std::size_t i = 0; i < c; ++i) {
         const MeshQuad& q = quads[i];
         const std::uint32_t v = static_cast<std::uint32_t>(4 * i);
@@ -308,11 +306,7 @@ MeshAssembly::Arrays MeshAssembly::FromQuads(std::span<const MeshQuad> quads) {
         p[2] = q.topLeft;
         p[3] = q.topRight;
         a.quadColors[i] = q.mask.color;
-        // Written with the corners, the same bits as the mesh's own quad pass (Finish skips it).
-        mesherLayout &= q.mask.normal == 1 || q.mask.normal == -1;
-        if (mesherLayout) engine::Mesh::MesherQuadNormals(p, q.mask.normal > 0, a.normals.data() + 4 * i);
     }
-    a.normalsWritten = mesherLayout;
     return a;
 }
 
@@ -353,14 +347,13 @@ std::shared_ptr<engine::Mesh> MeshAssembly::CreateMesh(Arrays arrays, bool use32
             throw std::runtime_error("the mesh refused its colours");
         if (!mesh->SetUVs(std::move(arrays.uvs))) throw std::runtime_error("the mesh refused its UVs");
     }
-    if (arrays.finished) {
+    if (arrays.finished)
         mesh->SetBounds(arrays.bounds);
-        if (!mesh->SetNormals(std::move(arrays.normals)))
-            throw std::runtime_error("the mesh refused its normals");
-    } else {
+    else
         mesh->RecalculateBounds();
-        mesh->RecalculateQuadNormals(); // every mesh built here is separate quads
-    }
+    // Drawing and the collider need no normals: they are made only for a reader that asks.
+    mesh->SetQuadNormalsOnRead();
+    if (arrays.packed) mesh->SetPackedForm(std::move(arrays.packed)); // last: it is for the mesh as it stands
     return mesh;
 }
 
@@ -374,16 +367,34 @@ MeshAssembly::Arrays MeshAssembly::TakeArrays(std::size_t quads) {
 }
 
 void MeshAssembly::Finish(Arrays& arrays) {
-    if (arrays.normalsWritten && arrays.normals.size() == arrays.vertices.size()) {
-        arrays.finished = true;
-        arrays.bounds = engine::Mesh::BoundsOf(arrays.vertices);
+    arrays.finished = true;
+    glm::vec3 lo, hi;
+    if (!engine::Mesh::MinMaxOf(arrays.vertices, lo, hi)) {
+        arrays.bounds = {};
+        arrays.packed.reset();
         return;
     }
-    if (arrays.normals.size() != arrays.vertices.size())
-        arrays.normals = engine::MeshArrayPool::Take<glm::vec3>(arrays.vertices.size());
-    arrays.finished = engine::Mesh::QuadNormalsOf(arrays.vertices, arrays.triangles, arrays.normals);
-    if (!arrays.finished) arrays.normals = {}; // CreateMesh computes them for other layouts
-    if (arrays.finished) arrays.bounds = engine::Mesh::BoundsOf(arrays.vertices);
+    arrays.bounds = engine::Bounds::FromMinMax(lo, hi);
+    engine::PackedMesh::Source source;
+    source.positions = arrays.vertices;
+    source.indices = arrays.triangles;
+    if (arrays.quadForm) {
+        source.quadColors = arrays.quadColors;
+        source.cornerUVs = true;
+    } else {
+        source.colors = arrays.colors;
+        source.uvs = arrays.uvs;
+    }
+    source.quadNormals = true; // as the mesh will make them on first read
+    source.low = lo;
+    auto packed = std::make_shared<engine::PackedMesh>(
+        engine::MeshArrayPool::TakePacked(arrays.vertices.size(), arrays.triangles.size()));
+    if (engine::PackedMesh::Pack(source, *packed)) {
+        arrays.packed = std::move(packed);
+    } else {
+        engine::MeshArrayPool::GivePacked(std::move(*packed)); // drawn in the full layout
+        arrays.packed.reset();
+    }
 }
 
 } // namespace Trelvik
