@@ -80,6 +80,12 @@ struct PackedMesh {
     static bool Pack(const Mesh& mesh, PackedMesh& out);
     /// Pack for arrays not (yet) in a mesh: the same result as packing a mesh holding them.
     static bool Pack(const Source& source, PackedMesh& out);
+    /// Pack in parts, for separate quads with quad colours, corner UVs, quad normals and `low` set
+    /// (as the voxel mesher makes them): sizes `out` and sets its offset and runs, and gives the
+    /// number of parts (0 for any other source). Each part (a run) is then packed by PackQuadPart, in
+    /// any order and on any thread; when every part returns true, `out` is what Pack makes.
+    static std::size_t PrepareQuadParts(const Source& source, PackedMesh& out);
+    static bool PackQuadPart(const Source& source, std::size_t part, PackedMesh& out);
     /// Bytes the renderer uploads for `mesh`: packed when it can be, else the full layout with the
     /// mesh's own index format.
     static std::size_t GpuBytes(const Mesh& mesh);

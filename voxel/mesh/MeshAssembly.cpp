@@ -8,6 +8,7 @@
 #include "voxel/mesh/GridConversion.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -285,11 +286,13 @@ std::shared_ptr<const PreparedGrid> MeshAssembly::PrepareJobGrid(const VoxelData
     return prep;
 }
 
-MeshAssembly::Arrays MeshAssembly::FromQuads(std::span<const MeshQuad> quads) {
-    Arrays a;
-    const std::size_t c = quads.size();
-    a = TakeArrays(c);
-    for (std::size_t i = 0; i < c; ++i) {
+namespace {
+
+/// Lays out quads [begin, end) into `a` (sized for all of them) and gives the smallest and largest
+/// corner coordinates of those quads.
+void LayOutQuads(std::span<const MeshQuad> quads, std::size_t begin, std::size_t end, MeshAssembly::Arrays& a,
+                 glm::vec3& lo, glm::vec3& hi) {
+    for (std::size_t i = begin; i < end; ++i) {
         const MeshQuad& q = quads[i];
         const std::uint32_t v = static_cast<std::uint32_t>(4 * i);
         const std::uint32_t m = static_cast<std::uint32_t>(q.mask.normal); // wraps for -1; sums wrap back
@@ -307,6 +310,40 @@ MeshAssembly::Arrays MeshAssembly::FromQuads(std::span<const MeshQuad> quads) {
         p[3] = q.topRight;
         a.quadColors[i] = q.mask.color;
     }
+    engine::Mesh::MinMaxOf(std::span<const glm::vec3>(a.vertices.data() + 4 * begin, 4 * (end - begin)), lo,
+                           hi);
+}
+
+/// Quads laid out by one worker at a time when a big mesh is laid out on every worker.
+constexpr std::size_t QuadsPerPart = 16384;
+
+} // namespace
+
+MeshAssembly::Arrays MeshAssembly::FromQuads(std::span<const MeshQuad> quads) {
+    const std::size_t c = quads.size();
+    Arrays a = TakeArrays(c);
+    if (c == 0) return a;
+    const std::size_t parts = (c + QuadsPerPart - 1) / QuadsPerPart;
+    std::vector<glm::vec3> lows(parts), highs(parts);
+    auto layOut = [&](int part) {
+        const std::size_t begin = std::size_t(part) * QuadsPerPart;
+        LayOutQuads(quads, begin, std::min(c, begin + QuadsPerPart), a, lows[part], highs[part]);
+    };
+    if (parts == 1)
+        layOut(0);
+    else // a big mesh on every worker (the calling one helps)
+        engine::jobs::ScheduleParallel(layOut, static_cast<int>(parts), 1).Complete();
+    glm::vec3 lo = lows[0], hi = highs[0];
+    for (std::size_t k = 1; k < parts; ++k) {
+        // The same picks as one pass over every position (equal values are interchangeable).
+        for (int axis = 0; axis < 3; ++axis) {
+            lo[axis] = lows[k][axis] < lo[axis] ? lows[k][axis] : lo[axis];
+            hi[axis] = hi[axis] < highs[k][axis] ? highs[k][axis] : hi[axis];
+        }
+    }
+    a.low = lo;
+    a.high = hi;
+    a.extentKnown = true;
     return a;
 }
 
@@ -368,8 +405,9 @@ MeshAssembly::Arrays MeshAssembly::TakeArrays(std::size_t quads) {
 
 void MeshAssembly::Finish(Arrays& arrays) {
     arrays.finished = true;
-    glm::vec3 lo, hi;
-    if (!engine::Mesh::MinMaxOf(arrays.vertices, lo, hi)) {
+    glm::vec3 lo = arrays.low, hi = arrays.high;
+    if (arrays.vertices.empty() ||
+        (!arrays.extentKnown && !engine::Mesh::MinMaxOf(arrays.vertices, lo, hi))) {
         arrays.bounds = {};
         arrays.packed.reset();
         return;
@@ -389,7 +427,22 @@ void MeshAssembly::Finish(Arrays& arrays) {
     source.low = lo;
     auto packed = std::make_shared<engine::PackedMesh>(
         engine::MeshArrayPool::TakePacked(arrays.vertices.size(), arrays.triangles.size()));
-    if (engine::PackedMesh::Pack(source, *packed)) {
+    bool packs = false;
+    if (const std::size_t parts = engine::PackedMesh::PrepareQuadParts(source, *packed); parts > 1) {
+        // A big mesh is packed run by run on every worker (the calling one helps).
+        std::atomic<bool> failed{false};
+        engine::jobs::ScheduleParallel(
+            [&](int part) {
+                if (!engine::PackedMesh::PackQuadPart(source, static_cast<std::size_t>(part), *packed))
+                    failed.store(true, std::memory_order_relaxed);
+            },
+            static_cast<int>(parts), 1)
+            .Complete();
+        packs = !failed.load();
+    } else {
+        packs = engine::PackedMesh::Pack(source, *packed);
+    }
+    if (packs) {
         arrays.packed = std::move(packed);
     } else {
         engine::MeshArrayPool::GivePacked(std::move(*packed)); // drawn in the full layout

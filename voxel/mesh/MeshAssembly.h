@@ -37,6 +37,9 @@ public:
         /// `uvs` (both left empty); the mesh keeps them so (Mesh::SetQuadColors, SetQuadCornerUVs).
         std::vector<glm::vec4> quadColors;
         bool quadForm = false;
+        /// Set by a layout that found the smallest and largest vertex coordinates as it went.
+        bool extentKnown = false;
+        glm::vec3 low{0.0f}, high{0.0f};
         /// Set by Finish: the mesh's bounds and its packed form for drawing (null when it does not
         /// pack), so that CreateMesh only hands them over.
         engine::Bounds bounds;
