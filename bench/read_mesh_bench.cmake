@@ -6,7 +6,6 @@ if(TARGET voxel)
     demolition_warnings(read_mesh_bench)
     if(EMSCRIPTEN)
         # Built only when asked for (scripts/web-budgets.sh), beside the test programs under node.
-        target_sources(read_mesh_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/GameHeap.cpp)
         set_target_properties(read_mesh_bench PROPERTIES EXCLUDE_FROM_ALL ON)
         target_link_options(read_mesh_bench PRIVATE ${DEMOLITION_NODE_TEST_OPTIONS} -sINITIAL_MEMORY=268435456)
     endif()
