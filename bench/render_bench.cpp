@@ -284,7 +284,13 @@ void BM_UploadLevelMesh(benchmark::State& state) {
     state.counters["gpu_bytes_per_quad"] = static_cast<double>(engine::PackedMesh::GpuBytes(*mesh)) / quads;
     state.counters["quads"] = quads;
 }
-BENCHMARK(BM_UploadLevelMesh)->Arg(2)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_UploadLevelMesh)
+    ->Arg(2)
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
 
 } // namespace
 
