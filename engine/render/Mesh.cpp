@@ -110,6 +110,14 @@ bool Mesh::SetIndices(std::vector<std::uint32_t>&& values) {
     return true;
 }
 
+bool Mesh::SetIndices(std::vector<std::uint32_t>&& values, std::uint32_t largest) {
+    if (!AcceptIndices(values, values.empty() ? 0 : largest)) return false;
+    indices = std::move(values);
+    normalsOnRead = false;
+    Touch();
+    return true;
+}
+
 bool Mesh::SetIndices(std::span<const int> values) {
     int smallest = 0, largest = 0;
     if (!values.empty()) {

@@ -56,6 +56,9 @@ public:
     bool SetIndices(std::span<const std::uint32_t> values);
     bool SetIndices(std::span<const int> values);
     bool SetIndices(std::vector<std::uint32_t>&& values);
+    /// SetIndices for indices whose largest value the caller has established (a mesh builder that
+    /// checked every quad's indices on its worker): the same checks, without a pass over the values.
+    bool SetIndices(std::vector<std::uint32_t>&& values, std::uint32_t largest);
     /// The indices, stored as 32-bit values whatever the format.
     const std::vector<std::uint32_t>& Indices() const { return indices; }
 

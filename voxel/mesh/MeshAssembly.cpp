@@ -372,7 +372,12 @@ std::shared_ptr<engine::Mesh> MeshAssembly::CreateMesh(Arrays arrays, bool use32
     }
     mesh->SetIndexFormat(format);
     mesh->SetVertices(std::move(arrays.vertices));
-    if (!mesh->SetIndices(std::move(arrays.triangles)))
+    // Packing checked that each quad's indices stay among its own four vertices: the last vertex
+    // is the largest index, and the mesh need not look for it.
+    const bool largestKnown = arrays.packed != nullptr && !arrays.vertices.empty();
+    const auto lastVertex = static_cast<std::uint32_t>(arrays.vertices.size() - 1);
+    if (!(largestKnown ? mesh->SetIndices(std::move(arrays.triangles), lastVertex)
+                       : mesh->SetIndices(std::move(arrays.triangles))))
         throw std::runtime_error("the mesh refused its triangle indices");
     if (arrays.quadForm) {
         // A quarter of the colour bytes and no UV bytes; read back they are the same arrays.
