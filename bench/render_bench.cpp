@@ -233,9 +233,10 @@ void BM_SubmitVoxelFrame(benchmark::State& state) {
 // A fixed count of frames: the timed part is a small share of each (the rasteriser drains after it).
 BENCHMARK(BM_SubmitVoxelFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(120);
 
-/// The level-sized wall sent to the GPU again every frame (as after a rebuild), packed (argument 1)
-/// or in the full float layout (0): the submission's CPU time with the upload in it, and the bytes
-/// the GPU holds per quad.
+/// The level-sized wall sent to the GPU again every frame (as after a rebuild), packed at upload
+/// (argument 1), packed beforehand as a mesh build hands it over (2, only the bytes are copied in
+/// the frame) or in the full float layout (0): the submission's CPU time with the upload in it, and
+/// the bytes the GPU holds per quad.
 void BM_UploadLevelMesh(benchmark::State& state) {
     setenv("mesa_glthread", "true", 0);
     engine::World world;
@@ -245,6 +246,8 @@ void BM_UploadLevelMesh(benchmark::State& state) {
     engine::RenderService& render = *offscreen;
     auto& wall = world.ActiveScene().CreateGameObject("Wall");
     wall.transform().SetLocalScale(glm::vec3(0.5f));
+    // 2: packed before the frame, as a mesh build now hands its mesh over (off the main thread).
+    const bool packedByBuild = state.range(0) == 2;
     auto mesh = LevelWall(state.range(0) != 0);
     wall.AddComponent<engine::MeshFilter>().sharedMesh = mesh;
     wall.AddComponent<engine::MeshRenderer>().material = engine::Material::Create("Lit");
@@ -254,6 +257,10 @@ void BM_UploadLevelMesh(benchmark::State& state) {
     int frames = 0;
     for (auto _ : state) {
         mesh->SetBounds(mesh->GetBounds()); // a new version: sent again
+        if (packedByBuild) {
+            auto packed = std::make_shared<engine::PackedMesh>();
+            if (engine::PackedMesh::Pack(*mesh, *packed)) mesh->SetPackedForm(std::move(packed));
+        }
         render.Render(world);
         const double cpuMs = render.Stats().submissionMs;
         state.SetIterationTime(cpuMs / 1000.0);
@@ -267,7 +274,13 @@ void BM_UploadLevelMesh(benchmark::State& state) {
     state.counters["gpu_bytes_per_quad"] = static_cast<double>(engine::PackedMesh::GpuBytes(*mesh)) / quads;
     state.counters["quads"] = quads;
 }
-BENCHMARK(BM_UploadLevelMesh)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_UploadLevelMesh)
+    ->Arg(2)
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "engine/render/Mesh.h"
 
 #include "engine/core/Log.h"
+#include "engine/render/PackedMesh.h"
 
 #include <algorithm>
 #include <string>
@@ -41,17 +42,20 @@ void Mesh::Clear() {
     quadColors.clear();
     quadCornerUVs = false;
     normals.clear();
+    normalsOnRead = false;
     bounds = {};
     Touch();
 }
 
 void Mesh::SetVertices(std::span<const glm::vec3> positions) {
     vertices.assign(positions.begin(), positions.end());
+    normalsOnRead = false;
     Touch();
 }
 
 void Mesh::SetVertices(std::vector<glm::vec3>&& positions) {
     vertices = std::move(positions);
+    normalsOnRead = false;
     Touch();
 }
 
@@ -92,6 +96,7 @@ bool Mesh::SetIndices(std::span<const std::uint32_t> values) {
     const std::int64_t largest = Largest(values);
     if (!AcceptIndices(values, largest)) return false;
     indices.assign(values.begin(), values.end());
+    normalsOnRead = false;
     Touch();
     return true;
 }
@@ -100,6 +105,15 @@ bool Mesh::SetIndices(std::vector<std::uint32_t>&& values) {
     const std::int64_t largest = Largest(values);
     if (!AcceptIndices(values, largest)) return false;
     indices = std::move(values);
+    normalsOnRead = false;
+    Touch();
+    return true;
+}
+
+bool Mesh::SetIndices(std::vector<std::uint32_t>&& values, std::uint32_t largest) {
+    if (!AcceptIndices(values, values.empty() ? 0 : largest)) return false;
+    indices = std::move(values);
+    normalsOnRead = false;
     Touch();
     return true;
 }
@@ -114,6 +128,7 @@ bool Mesh::SetIndices(std::span<const int> values) {
     std::vector<std::uint32_t> converted(values.begin(), values.end());
     if (!AcceptIndices(converted, smallest < 0 ? smallest : largest)) return false;
     indices = std::move(converted);
+    normalsOnRead = false;
     Touch();
     return true;
 }
@@ -161,6 +176,7 @@ bool Mesh::SetUVs(std::span<const glm::vec2> values) {
 bool Mesh::SetNormals(std::span<const glm::vec3> values) {
     if (!AcceptPerVertex(values.size(), "normals")) return false;
     normals.assign(values.begin(), values.end());
+    normalsOnRead = false;
     Touch();
     return true;
 }
@@ -168,6 +184,7 @@ bool Mesh::SetNormals(std::span<const glm::vec3> values) {
 bool Mesh::SetNormals(std::vector<glm::vec3>&& values) {
     if (!AcceptPerVertex(values.size(), "normals")) return false;
     normals = std::move(values);
+    normalsOnRead = false;
     Touch();
     return true;
 }
@@ -225,8 +242,8 @@ void Mesh::SetBounds(const Bounds& value) {
     Touch();
 }
 
-Bounds Mesh::BoundsOf(std::span<const glm::vec3> positions) {
-    if (positions.empty()) return {};
+bool Mesh::MinMaxOf(std::span<const glm::vec3> positions, glm::vec3& lo, glm::vec3& hi) {
+    if (positions.empty()) return false;
     // Plain per-component loops (same picks as glm::min / glm::max) that the compiler keeps in
     // registers; the vector forms went through memory for every vertex.
     float lx = positions.front().x, ly = positions.front().y, lz = positions.front().z;
@@ -239,7 +256,14 @@ Bounds Mesh::BoundsOf(std::span<const glm::vec3> positions) {
         hy = hy < p.y ? p.y : hy;
         hz = hz < p.z ? p.z : hz;
     }
-    const glm::vec3 lo(lx, ly, lz), hi(hx, hy, hz);
+    lo = glm::vec3(lx, ly, lz);
+    hi = glm::vec3(hx, hy, hz);
+    return true;
+}
+
+Bounds Mesh::BoundsOf(std::span<const glm::vec3> positions) {
+    glm::vec3 lo, hi;
+    if (!MinMaxOf(positions, lo, hi)) return {};
     return Bounds::FromMinMax(lo, hi);
 }
 
@@ -249,6 +273,13 @@ void Mesh::RecalculateBounds() {
 }
 
 void Mesh::RecalculateNormals() {
+    normals = NormalsOf(vertices, indices);
+    normalsOnRead = false;
+    Touch();
+}
+
+std::vector<glm::vec3> Mesh::NormalsOf(std::span<const glm::vec3> vertices,
+                                       std::span<const std::uint32_t> indices) {
     std::vector<glm::vec3> sums(vertices.size(), glm::vec3(0.0f));
     for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
         std::uint32_t a = indices[t], b = indices[t + 1], c = indices[t + 2];
@@ -262,8 +293,7 @@ void Mesh::RecalculateNormals() {
         float len = glm::length(n);
         n = len > 0.0f ? n / len : glm::vec3(0.0f);
     }
-    normals = std::move(sums);
-    Touch();
+    return sums;
 }
 
 namespace {
@@ -349,14 +379,7 @@ template <bool Up> void LayoutQuadNormals(const glm::vec3* v, glm::vec3* n) {
 bool Mesh::QuadNormalsOf(std::span<const glm::vec3> positions, std::span<const std::uint32_t> indices,
                          std::vector<glm::vec3>& result) {
     const std::size_t quads = positions.size() / 4;
-    if (positions.size() % 4 != 0 || indices.size() != 6 * quads) return false;
-    for (std::size_t q = 0; q < quads; ++q) {
-        const std::uint32_t* t = indices.data() + 6 * q;
-        const std::uint32_t base = static_cast<std::uint32_t>(4 * q);
-        for (int k = 0; k < 6; ++k) {
-            if (t[k] - base > 3u) return false;
-        }
-    }
+    if (!SeparateQuads(positions.size(), indices)) return false;
     result.resize(positions.size());
     glm::vec3* const out = result.data();
     for (std::size_t q = 0; q < quads; ++q) {
@@ -368,14 +391,31 @@ bool Mesh::QuadNormalsOf(std::span<const glm::vec3> positions, std::span<const s
                                     t[3] - base, t[4] - base, t[5] - base};
         // Only this quad's two triangles touch its vertices, so summing them quad by quad does
         // exactly the arithmetic of the whole-mesh pass.
-        if (r[0] == 0 && r[1] == 1 && r[2] == 3 && r[3] == 3 && r[4] == 2 && r[5] == 0)
-            LayoutQuadNormals<true>(v, n);
-        else if (r[0] == 0 && r[1] == 3 && r[2] == 1 && r[3] == 3 && r[4] == 0 && r[5] == 2)
-            LayoutQuadNormals<false>(v, n);
-        else
-            QuadNormals(v, r, n);
+        SeparateQuadNormals(v, r, n);
     }
     return true;
+}
+
+bool Mesh::SeparateQuads(std::size_t vertexCount, std::span<const std::uint32_t> indices) {
+    const std::size_t quads = vertexCount / 4;
+    if (vertexCount % 4 != 0 || indices.size() != 6 * quads) return false;
+    for (std::size_t q = 0; q < quads; ++q) {
+        const std::uint32_t* t = indices.data() + 6 * q;
+        const std::uint32_t base = static_cast<std::uint32_t>(4 * q);
+        for (int k = 0; k < 6; ++k) {
+            if (t[k] - base > 3u) return false;
+        }
+    }
+    return true;
+}
+
+void Mesh::SeparateQuadNormals(const glm::vec3* v, const std::uint32_t* r, glm::vec3* n) {
+    if (r[0] == 0 && r[1] == 1 && r[2] == 3 && r[3] == 3 && r[4] == 2 && r[5] == 0)
+        LayoutQuadNormals<true>(v, n);
+    else if (r[0] == 0 && r[1] == 3 && r[2] == 1 && r[3] == 3 && r[4] == 0 && r[5] == 2)
+        LayoutQuadNormals<false>(v, n);
+    else
+        QuadNormals(v, r, n);
 }
 
 void Mesh::MesherQuadNormals(const glm::vec3* corners, bool up, glm::vec3* out) {
@@ -385,6 +425,35 @@ void Mesh::MesherQuadNormals(const glm::vec3* corners, bool up, glm::vec3* out) 
         LayoutQuadNormals<false>(corners, out);
 }
 
+const std::vector<glm::vec3>& Mesh::Normals() const {
+    if (normalsOnRead) {
+        normalsOnRead = false;
+        // Into the array the mesh already holds (from the pool, or of an earlier read).
+        if (!QuadNormalsOf(vertices, indices, normals)) normals = NormalsOf(vertices, indices);
+    }
+    return normals;
+}
+
+void Mesh::SetQuadNormalsOnRead() {
+    normalsOnRead = true;
+    Touch();
+}
+
+void Mesh::SetPackedForm(std::shared_ptr<PackedMesh> packed) {
+    packedForm = std::move(packed);
+    packedVersion = version; // what is drawn does not change
+}
+
+const PackedMesh* Mesh::PackedForm() const {
+    return packedForm && packedVersion == version ? packedForm.get() : nullptr;
+}
+
+std::shared_ptr<PackedMesh> Mesh::TakePackedForm() const {
+    std::shared_ptr<PackedMesh> taken = std::move(packedForm);
+    packedForm.reset();
+    return taken && packedVersion == version ? taken : nullptr;
+}
+
 void Mesh::RecalculateQuadNormals() {
     std::vector<glm::vec3> out;
     if (!QuadNormalsOf(vertices, indices, out)) {
@@ -392,6 +461,7 @@ void Mesh::RecalculateQuadNormals() {
         return;
     }
     normals = std::move(out);
+    normalsOnRead = false;
     Touch();
 }
 

@@ -17,6 +17,7 @@
 #include "engine/render/Bounds.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -28,6 +29,8 @@ namespace engine {
 
 /// Width of the triangle indices when the mesh goes to the GPU.
 enum class IndexFormat { UInt16, UInt32 };
+
+struct PackedMesh;
 
 class Mesh : public Object {
 public:
@@ -53,6 +56,9 @@ public:
     bool SetIndices(std::span<const std::uint32_t> values);
     bool SetIndices(std::span<const int> values);
     bool SetIndices(std::vector<std::uint32_t>&& values);
+    /// SetIndices for indices whose largest value the caller has established (a mesh builder that
+    /// checked every quad's indices on its worker): the same checks, without a pass over the values.
+    bool SetIndices(std::vector<std::uint32_t>&& values, std::uint32_t largest);
     /// The indices, stored as 32-bit values whatever the format.
     const std::vector<std::uint32_t>& Indices() const { return indices; }
 
@@ -84,7 +90,14 @@ public:
     /// Per-vertex normals; empty or exactly VertexCount() entries.
     bool SetNormals(std::span<const glm::vec3> values);
     bool SetNormals(std::vector<glm::vec3>&& values);
-    const std::vector<glm::vec3>& Normals() const { return normals; }
+    /// The normals (made on the first read after SetQuadNormalsOnRead).
+    const std::vector<glm::vec3>& Normals() const;
+    /// The normals RecalculateQuadNormals would set now, bit for bit, made only when Normals() is
+    /// first read (on the main thread, like every other change): drawing and colliders need none.
+    /// Cleared by any later change of the vertices, indices or normals.
+    void SetQuadNormalsOnRead();
+    /// Whether the normals are still to be made on their first read.
+    bool NormalsOnRead() const { return normalsOnRead; }
 
     /// The box around the vertices as last computed or set.
     const Bounds& GetBounds() const { return bounds; }
@@ -102,6 +115,8 @@ public:
     /// What RecalculateBounds sets, for positions not (yet) in a mesh: a mesh's arrays can be laid out
     /// and finished on a worker, then handed over whole.
     static Bounds BoundsOf(std::span<const glm::vec3> positions);
+    /// The smallest and largest coordinates of the positions (the corners of BoundsOf); false for none.
+    static bool MinMaxOf(std::span<const glm::vec3> positions, glm::vec3& lo, glm::vec3& hi);
     /// What RecalculateQuadNormals sets for these arrays, bit for bit, when they are separate quads;
     /// false (and `out` untouched) for any other layout. `out` is resized to the vertex count and
     /// every element written, so an array of that size already is used as it stands.
@@ -112,6 +127,21 @@ public:
     /// (relative to its first vertex) are 0, 1, 3, 3, 2, 0 (`up`) or 0, 3, 1, 3, 0, 2: the voxel
     /// mesher's two layouts, so that a mesher can write the normals as it lays the quads out.
     static void MesherQuadNormals(const glm::vec3* corners, bool up, glm::vec3* out);
+    /// What QuadNormalsOf gives the four vertices `corners` of one separate quad whose six indices,
+    /// relative to its first vertex, are `relative` (each 0..3).
+    static void SeparateQuadNormals(const glm::vec3* corners, const std::uint32_t* relative, glm::vec3* out);
+    /// Whether the indices make separate quads over these many vertices: a multiple of four, six
+    /// indices per quad, those of quad q all among its vertices 4q..4q+3.
+    static bool SeparateQuads(std::size_t vertexCount, std::span<const std::uint32_t> indices);
+
+    /// Hands over the drawing form of the mesh as it stands now (what PackedMesh::Pack makes of it,
+    /// made on the worker that built the arrays), so that an upload only copies bytes. Kept until the
+    /// next change or until the renderer takes it.
+    void SetPackedForm(std::shared_ptr<PackedMesh> packed);
+    /// The packed form handed over for the mesh as it stands, or null.
+    const PackedMesh* PackedForm() const;
+    /// PackedForm, let go by the mesh: the renderer takes it once the bytes are on the GPU.
+    std::shared_ptr<PackedMesh> TakePackedForm() const;
 
     /// Grows by at least one on every change; the renderer re-uploads when it differs from its copy.
     std::uint64_t Version() const { return version; }
@@ -119,6 +149,9 @@ public:
 private:
     friend class MeshArrayPool; // takes the arrays of a mesh it made back when the mesh goes
 
+    /// What RecalculateNormals sets for these arrays.
+    static std::vector<glm::vec3> NormalsOf(std::span<const glm::vec3> vertices,
+                                            std::span<const std::uint32_t> indices);
     bool AcceptIndices(std::span<const std::uint32_t> values, std::int64_t largest) const;
     bool AcceptPerVertex(std::size_t count, const char* what) const;
     void Touch() { ++version; }
@@ -129,7 +162,10 @@ private:
     mutable std::vector<glm::vec2> uvs;    ///< made on first read when quadCornerUVs is set
     std::vector<glm::vec4> quadColors;
     bool quadCornerUVs = false;
-    std::vector<glm::vec3> normals;
+    mutable std::vector<glm::vec3> normals; ///< made on first read when normalsOnRead is set
+    mutable bool normalsOnRead = false;
+    mutable std::shared_ptr<PackedMesh> packedForm; ///< valid while packedVersion == version
+    std::uint64_t packedVersion = 0;
     Bounds bounds;
     IndexFormat indexFormat = IndexFormat::UInt16;
     std::uint64_t version = 0;

@@ -2,6 +2,7 @@
 
 #include "engine/core/World.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/PackedMesh.h"
 
 #include <algorithm>
 #include <mutex>
@@ -19,7 +20,9 @@ template <class T> struct Shelf {
 
 struct PoolState {
     std::mutex mutex;
-    std::tuple<Shelf<glm::vec2>, Shelf<glm::vec3>, Shelf<glm::vec4>, Shelf<std::uint32_t>> shelves;
+    std::tuple<Shelf<glm::vec2>, Shelf<glm::vec3>, Shelf<glm::vec4>, Shelf<std::uint32_t>,
+               Shelf<PackedMesh::Vertex>, Shelf<std::uint16_t>>
+        shelves;
     std::size_t held = 0;
     std::uint64_t tick = 0;
 };
@@ -51,6 +54,8 @@ template <class Evicted> bool EvictOldest(PoolState& s, Evicted& evicted) {
     look(std::get<1>(s.shelves), 1);
     look(std::get<2>(s.shelves), 2);
     look(std::get<3>(s.shelves), 3);
+    look(std::get<4>(s.shelves), 4);
+    look(std::get<5>(s.shelves), 5);
     if (shelfOf < 0) return false;
     auto take = [&](auto& shelf) {
         s.held -= BytesOf(shelf.arrays[at]);
@@ -63,6 +68,8 @@ template <class Evicted> bool EvictOldest(PoolState& s, Evicted& evicted) {
     if (shelfOf == 1) take(std::get<1>(s.shelves));
     if (shelfOf == 2) take(std::get<2>(s.shelves));
     if (shelfOf == 3) take(std::get<3>(s.shelves));
+    if (shelfOf == 4) take(std::get<4>(s.shelves));
+    if (shelfOf == 5) take(std::get<5>(s.shelves));
     return true;
 }
 
@@ -131,8 +138,21 @@ std::shared_ptr<Mesh> MeshArrayPool::NewMesh() {
         Give(std::move(mesh->uvs));
         Give(std::move(mesh->normals));
         Give(std::move(mesh->quadColors));
+        if (mesh->packedForm && mesh->packedForm.use_count() == 1) GivePacked(std::move(*mesh->packedForm));
         delete mesh;
     });
+}
+
+PackedMesh MeshArrayPool::TakePacked(std::size_t vertices, std::size_t indices) {
+    PackedMesh packed;
+    packed.vertices = Take<PackedMesh::Vertex>(vertices);
+    packed.indices = Take<std::uint16_t>(indices);
+    return packed;
+}
+
+void MeshArrayPool::GivePacked(PackedMesh&& packed) {
+    Give(std::move(packed.vertices));
+    Give(std::move(packed.indices));
 }
 
 void MeshArrayPool::ReleaseAll() {
@@ -153,6 +173,10 @@ template std::vector<glm::vec2> MeshArrayPool::Take<glm::vec2>(std::size_t);
 template std::vector<glm::vec3> MeshArrayPool::Take<glm::vec3>(std::size_t);
 template std::vector<glm::vec4> MeshArrayPool::Take<glm::vec4>(std::size_t);
 template std::vector<std::uint32_t> MeshArrayPool::Take<std::uint32_t>(std::size_t);
+template std::vector<PackedMesh::Vertex> MeshArrayPool::Take<PackedMesh::Vertex>(std::size_t);
+template std::vector<std::uint16_t> MeshArrayPool::Take<std::uint16_t>(std::size_t);
+template void MeshArrayPool::Give<PackedMesh::Vertex>(std::vector<PackedMesh::Vertex>&&);
+template void MeshArrayPool::Give<std::uint16_t>(std::vector<std::uint16_t>&&);
 template void MeshArrayPool::Give<glm::vec2>(std::vector<glm::vec2>&&);
 template void MeshArrayPool::Give<glm::vec3>(std::vector<glm::vec3>&&);
 template void MeshArrayPool::Give<glm::vec4>(std::vector<glm::vec4>&&);

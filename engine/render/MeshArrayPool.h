@@ -24,6 +24,7 @@
 namespace engine {
 
 class Mesh;
+struct PackedMesh;
 
 class MeshArrayPool {
 public:
@@ -34,10 +35,15 @@ public:
 
     /// An array of exactly `count` elements. A kept one (room for `count`, at most about twice that)
     /// comes with the values of its last use, so the caller writes every element; a new one is zeroed.
-    /// T: glm::vec2, glm::vec3, glm::vec4 or std::uint32_t.
+    /// T: glm::vec2, glm::vec3, glm::vec4, std::uint32_t, std::uint16_t or PackedMesh::Vertex.
     template <class T> static std::vector<T> Take(std::size_t count);
     /// Keeps `values` for a later Take (or frees it when too small or when the pool is full).
     template <class T> static void Give(std::vector<T>&& values);
+
+    /// A packed mesh whose vertex and index arrays (of these sizes, contents unset) come from the pool.
+    static PackedMesh TakePacked(std::size_t vertices, std::size_t indices);
+    /// Keeps the arrays of a packed mesh no longer needed, as Give.
+    static void GivePacked(PackedMesh&& packed);
 
     /// A new mesh whose arrays are given to the pool when its last owner lets it go.
     static std::shared_ptr<Mesh> NewMesh();

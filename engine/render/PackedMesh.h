@@ -5,14 +5,21 @@
 // Only meshes that lose nothing are packed: every position a whole step from the offset, every
 // normal along an axis (or none), every UV a corner of the unit square, every colour component a
 // multiple of 1/255 (alpha may also be 255 throughout, as voxel grids have it). Any other mesh goes
-// up in the full float layout. The renderer packs at upload; the stats ask what a mesh costs.
+// up in the full float layout. A mesh builder packs its arrays on the worker that lays them out and
+// hands the result to the mesh (Mesh::SetPackedForm); the renderer packs at upload any mesh without
+// one; the stats ask what a mesh costs.
 //
 //   engine::PackedMesh packed;
 //   if (engine::PackedMesh::Pack(mesh, packed)) { /* upload packed.vertices, packed.indices */ }
 //   std::size_t bytes = engine::PackedMesh::GpuBytes(mesh);
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
 
 #include <glm/vec3.hpp>
 
@@ -52,9 +59,33 @@ struct PackedMesh {
     /// The normal a code stands for ((0, 0, 0) for none).
     static glm::vec3 NormalOf(int code);
 
+    /// The arrays of a mesh as it keeps them, for packing before they are in one.
+    struct Source {
+        std::span<const glm::vec3> positions;
+        std::span<const std::uint32_t> indices;
+        std::span<const glm::vec3> normals;    ///< empty: none (unless quadNormals)
+        std::span<const glm::vec4> colors;     ///< per vertex; empty: white (unless quadColors)
+        std::span<const glm::vec4> quadColors; ///< when not empty: one colour per quad, in place of colors
+        std::span<const glm::vec2> uvs;        ///< per vertex; empty: (0, 0) (unless cornerUVs)
+        bool cornerUVs = false;                ///< the corner pattern of Mesh::SetQuadCornerUVs
+        /// The normals are those of Mesh::QuadNormalsOf, made quad by quad here (the arrays must be
+        /// separate quads, else nothing is packed).
+        bool quadNormals = false;
+        /// The smallest coordinates of the positions, when already known.
+        std::optional<glm::vec3> low;
+    };
+
     /// Fills `out` (its storage reused) with the packed form of `mesh`; false, `out` unspecified, when
     /// the mesh cannot be packed without a change (see above) or has no vertices.
     static bool Pack(const Mesh& mesh, PackedMesh& out);
+    /// Pack for arrays not (yet) in a mesh: the same result as packing a mesh holding them.
+    static bool Pack(const Source& source, PackedMesh& out);
+    /// Pack in parts, for separate quads with quad colours, corner UVs, quad normals and `low` set
+    /// (as the voxel mesher makes them): sizes `out` and sets its offset and runs, and gives the
+    /// number of parts (0 for any other source). Each part (a run) is then packed by PackQuadPart, in
+    /// any order and on any thread; when every part returns true, `out` is what Pack makes.
+    static std::size_t PrepareQuadParts(const Source& source, PackedMesh& out);
+    static bool PackQuadPart(const Source& source, std::size_t part, PackedMesh& out);
     /// Bytes the renderer uploads for `mesh`: packed when it can be, else the full layout with the
     /// mesh's own index format.
     static std::size_t GpuBytes(const Mesh& mesh);

@@ -8,6 +8,7 @@
 #include "voxel/mesh/GridConversion.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -285,13 +286,13 @@ std::shared_ptr<const PreparedGrid> MeshAssembly::PrepareJobGrid(const VoxelData
     return prep;
 }
 
-MeshAssembly::Arrays MeshAssembly::FromQuads(std::span<const MeshQuad> quads) {
-    Arrays a;
-    const std::size_t c = quads.size();
-    a = TakeArrays(c);
-    a.normals = engine::MeshArrayPool::Take<glm::vec3>(4 * c);
-    bool mesherLayout = true; // every quad facing +1 or -1, as the mesher makes them
-    for (std::size_t i = 0; i < c; ++i) {
+namespace {
+
+/// Lays out quads [begin, end) into `a` (sized for all of them) and gives the smallest and largest
+/// corner coordinates of those quads.
+void LayOutQuads(std::span<const MeshQuad> quads, std::size_t begin, std::size_t end, MeshAssembly::Arrays& a,
+                 glm::vec3& lo, glm::vec3& hi) {
+    for (std::size_t i = begin; i < end; ++i) {
         const MeshQuad& q = quads[i];
         const std::uint32_t v = static_cast<std::uint32_t>(4 * i);
         const std::uint32_t m = static_cast<std::uint32_t>(q.mask.normal); // wraps for -1; sums wrap back
@@ -308,11 +309,41 @@ MeshAssembly::Arrays MeshAssembly::FromQuads(std::span<const MeshQuad> quads) {
         p[2] = q.topLeft;
         p[3] = q.topRight;
         a.quadColors[i] = q.mask.color;
-        // Written with the corners, the same bits as the mesh's own quad pass (Finish skips it).
-        mesherLayout &= q.mask.normal == 1 || q.mask.normal == -1;
-        if (mesherLayout) engine::Mesh::MesherQuadNormals(p, q.mask.normal > 0, a.normals.data() + 4 * i);
     }
-    a.normalsWritten = mesherLayout;
+    engine::Mesh::MinMaxOf(std::span<const glm::vec3>(a.vertices.data() + 4 * begin, 4 * (end - begin)), lo,
+                           hi);
+}
+
+/// Quads laid out by one worker at a time when a big mesh is laid out on every worker.
+constexpr std::size_t QuadsPerPart = 16384;
+
+} // namespace
+
+MeshAssembly::Arrays MeshAssembly::FromQuads(std::span<const MeshQuad> quads) {
+    const std::size_t c = quads.size();
+    Arrays a = TakeArrays(c);
+    if (c == 0) return a;
+    const std::size_t parts = (c + QuadsPerPart - 1) / QuadsPerPart;
+    std::vector<glm::vec3> lows(parts), highs(parts);
+    auto layOut = [&](int part) {
+        const std::size_t begin = std::size_t(part) * QuadsPerPart;
+        LayOutQuads(quads, begin, std::min(c, begin + QuadsPerPart), a, lows[part], highs[part]);
+    };
+    if (parts == 1)
+        layOut(0);
+    else // a big mesh on every worker (the calling one helps)
+        engine::jobs::ScheduleParallel(layOut, static_cast<int>(parts), 1).Complete();
+    glm::vec3 lo = lows[0], hi = highs[0];
+    for (std::size_t k = 1; k < parts; ++k) {
+        // The same picks as one pass over every position (equal values are interchangeable).
+        for (int axis = 0; axis < 3; ++axis) {
+            lo[axis] = lows[k][axis] < lo[axis] ? lows[k][axis] : lo[axis];
+            hi[axis] = hi[axis] < highs[k][axis] ? highs[k][axis] : hi[axis];
+        }
+    }
+    a.low = lo;
+    a.high = hi;
+    a.extentKnown = true;
     return a;
 }
 
@@ -341,7 +372,12 @@ std::shared_ptr<engine::Mesh> MeshAssembly::CreateMesh(Arrays arrays, bool use32
     }
     mesh->SetIndexFormat(format);
     mesh->SetVertices(std::move(arrays.vertices));
-    if (!mesh->SetIndices(std::move(arrays.triangles)))
+    // Packing checked that each quad's indices stay among its own four vertices: the last vertex
+    // is the largest index, and the mesh need not look for it.
+    const bool largestKnown = arrays.packed != nullptr && !arrays.vertices.empty();
+    const auto lastVertex = static_cast<std::uint32_t>(arrays.vertices.size() - 1);
+    if (!(largestKnown ? mesh->SetIndices(std::move(arrays.triangles), lastVertex)
+                       : mesh->SetIndices(std::move(arrays.triangles))))
         throw std::runtime_error("the mesh refused its triangle indices");
     if (arrays.quadForm) {
         // A quarter of the colour bytes and no UV bytes; read back they are the same arrays.
@@ -353,14 +389,13 @@ std::shared_ptr<engine::Mesh> MeshAssembly::CreateMesh(Arrays arrays, bool use32
             throw std::runtime_error("the mesh refused its colours");
         if (!mesh->SetUVs(std::move(arrays.uvs))) throw std::runtime_error("the mesh refused its UVs");
     }
-    if (arrays.finished) {
+    if (arrays.finished)
         mesh->SetBounds(arrays.bounds);
-        if (!mesh->SetNormals(std::move(arrays.normals)))
-            throw std::runtime_error("the mesh refused its normals");
-    } else {
+    else
         mesh->RecalculateBounds();
-        mesh->RecalculateQuadNormals(); // every mesh built here is separate quads
-    }
+    // Drawing and the collider need no normals: they are made only for a reader that asks.
+    mesh->SetQuadNormalsOnRead();
+    if (arrays.packed) mesh->SetPackedForm(std::move(arrays.packed)); // last: it is for the mesh as it stands
     return mesh;
 }
 
@@ -374,16 +409,50 @@ MeshAssembly::Arrays MeshAssembly::TakeArrays(std::size_t quads) {
 }
 
 void MeshAssembly::Finish(Arrays& arrays) {
-    if (arrays.normalsWritten && arrays.normals.size() == arrays.vertices.size()) {
-        arrays.finished = true;
-        arrays.bounds = engine::Mesh::BoundsOf(arrays.vertices);
+    arrays.finished = true;
+    glm::vec3 lo = arrays.low, hi = arrays.high;
+    if (arrays.vertices.empty() ||
+        (!arrays.extentKnown && !engine::Mesh::MinMaxOf(arrays.vertices, lo, hi))) {
+        arrays.bounds = {};
+        arrays.packed.reset();
         return;
     }
-    if (arrays.normals.size() != arrays.vertices.size())
-        arrays.normals = engine::MeshArrayPool::Take<glm::vec3>(arrays.vertices.size());
-    arrays.finished = engine::Mesh::QuadNormalsOf(arrays.vertices, arrays.triangles, arrays.normals);
-    if (!arrays.finished) arrays.normals = {}; // CreateMesh computes them for other layouts
-    if (arrays.finished) arrays.bounds = engine::Mesh::BoundsOf(arrays.vertices);
+    arrays.bounds = engine::Bounds::FromMinMax(lo, hi);
+    engine::PackedMesh::Source source;
+    source.positions = arrays.vertices;
+    source.indices = arrays.triangles;
+    if (arrays.quadForm) {
+        source.quadColors = arrays.quadColors;
+        source.cornerUVs = true;
+    } else {
+        source.colors = arrays.colors;
+        source.uvs = arrays.uvs;
+    }
+    source.quadNormals = true; // as the mesh will make them on first read
+    source.low = lo;
+    auto packed = std::make_shared<engine::PackedMesh>(
+        engine::MeshArrayPool::TakePacked(arrays.vertices.size(), arrays.triangles.size()));
+    bool packs = false;
+    if (const std::size_t parts = engine::PackedMesh::PrepareQuadParts(source, *packed); parts > 1) {
+        // A big mesh is packed run by run on every worker (the calling one helps).
+        std::atomic<bool> failed{false};
+        engine::jobs::ScheduleParallel(
+            [&](int part) {
+                if (!engine::PackedMesh::PackQuadPart(source, static_cast<std::size_t>(part), *packed))
+                    failed.store(true, std::memory_order_relaxed);
+            },
+            static_cast<int>(parts), 1)
+            .Complete();
+        packs = !failed.load();
+    } else {
+        packs = engine::PackedMesh::Pack(source, *packed);
+    }
+    if (packs) {
+        arrays.packed = std::move(packed);
+    } else {
+        engine::MeshArrayPool::GivePacked(std::move(*packed)); // drawn in the full layout
+        arrays.packed.reset();
+    }
 }
 
 } // namespace Trelvik

@@ -9,6 +9,7 @@
 #include "engine/jobs/Jobs.h"
 #include "engine/jobs/NativeContainers.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/PackedMesh.h"
 #include "voxel/mesh/MeshQuad.h"
 #include "voxel/mesh/PreparedGrid.h"
 #include "voxel/grid/TempBlock.h"
@@ -36,11 +37,13 @@ public:
         /// `uvs` (both left empty); the mesh keeps them so (Mesh::SetQuadColors, SetQuadCornerUVs).
         std::vector<glm::vec4> quadColors;
         bool quadForm = false;
-        /// Set by a layout that wrote `normals` as it went (the same values Finish would compute).
-        bool normalsWritten = false;
-        /// Set by Finish: the mesh's normals and bounds, so that CreateMesh only hands them over.
-        std::vector<glm::vec3> normals;
+        /// Set by a layout that found the smallest and largest vertex coordinates as it went.
+        bool extentKnown = false;
+        glm::vec3 low{0.0f}, high{0.0f};
+        /// Set by Finish: the mesh's bounds and its packed form for drawing (null when it does not
+        /// pack), so that CreateMesh only hands them over.
         engine::Bounds bounds;
+        std::shared_ptr<engine::PackedMesh> packed;
         bool finished = false;
     };
 
@@ -86,14 +89,14 @@ public:
     /// Four vertices, six indices and a colour per quad (the UVs are the corner pattern), in the order
     /// of `quads`: the mesh reads as four colours and four UVs per quad.
     static Arrays FromQuads(std::span<const MeshQuad> quads);
-    /// Computes the normals and bounds the mesh will have (CreateMesh's last steps, the same values),
-    /// so that a job can do it off the main thread. Nothing is set for arrays that are not separate
-    /// quads; CreateMesh then computes them itself.
+    /// Computes the bounds the mesh will have and packs the arrays for drawing (what CreateMesh and
+    /// the renderer would do, the same values), so that a job can do it off the main thread.
     static void Finish(Arrays& arrays);
     /// Waits for a mesher job; the failure of a job whose code threw, or null when it ran through.
     static std::exception_ptr CompleteJob(engine::JobHandle& handle);
-    /// A new mesh from the arrays: index format, vertices, indices, colours, UVs, then bounds and
-    /// normals (handed over when the arrays are finished, computed otherwise). Without `use32BitInt` the
+    /// A new mesh from the arrays: index format, vertices, indices, colours, UVs, then bounds (handed
+    /// over when the arrays are finished, computed otherwise) and the packed form when there is one.
+    /// The normals are those of Mesh::RecalculateQuadNormals, made when first read. Without `use32BitInt` the
     /// format is 16-bit, unless the mesh has more than 65535 vertices: then it gets 32-bit indices and one
     /// warning names the vertex count. Throws std::runtime_error when the mesh refuses the arrays.
     static std::shared_ptr<engine::Mesh> CreateMesh(Arrays arrays, bool use32BitInt,

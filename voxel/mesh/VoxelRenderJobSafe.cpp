@@ -26,7 +26,6 @@ struct MeshCursor {
     glm::vec4* colors = nullptr;
     glm::vec2* uvs = nullptr;
     glm::vec4* quadColors = nullptr; ///< when set: one colour per quad here, and no colours or UVs
-    glm::vec3* normals = nullptr;    ///< when set (records only): the quad's normals, written with it
     int nextVertex = 0;
 };
 
@@ -113,9 +112,6 @@ public:
         Rect(fi, 1.0f, 1.0f, color, m);
 #endif
     }
-
-    /// The corners of the quad written last.
-    const glm::vec3* LastCorners() const { return reinterpret_cast<const glm::vec3*>(out.vertices) - 4; }
 
     // What GreedyMesher::MeshPlane calls.
     void BeginRow(const GreedyMesher::Axis&, int p, int j) {
@@ -228,10 +224,8 @@ private:
     float fj = 0.0f;
 };
 
-/// Lays out the records of one plane of axis D, with their normals from `normals` on.
-template <int D>
-void WriteRecordsWith(const QuadRecord* from, const QuadRecord* to, float fp, MeshCursor& out,
-                      glm::vec3*& normals) {
+/// Lays out the records of one plane of axis D.
+template <int D> void WriteRecords(const QuadRecord* from, const QuadRecord* to, float fp, MeshCursor& out) {
     QuadWriter<D> writer(out);
     float row = -1.0f;
     for (const QuadRecord* r = from; r != to; ++r) {
@@ -245,18 +239,7 @@ void WriteRecordsWith(const QuadRecord* from, const QuadRecord* to, float fp, Me
             writer.Lone(r->fi, r->color, m);
         else
             writer.Rect(r->fi, fw, r->fh, r->color, m);
-        // The normals while the corners are at hand: the same bits as the mesh's own quad pass,
-        // without reading every vertex and index back from memory afterwards.
-        engine::Mesh::MesherQuadNormals(writer.LastCorners(), m > 0, normals);
-        normals += 4;
     }
-}
-
-/// Lays out the records of one plane of axis D.
-template <int D> void WriteRecords(const QuadRecord* from, const QuadRecord* to, float fp, MeshCursor& out) {
-    glm::vec3* normals = out.normals; // the writer puts its own cursor back when it ends
-    WriteRecordsWith<D>(from, to, fp, out, normals);
-    out.normals = normals;
 }
 
 /// The bit layers of all three axes, from the builder's prepared grid or made here.
@@ -361,8 +344,6 @@ void MeshIntoArrays(VoxelRenderJobSafe& job, Colors& colors, const GridBits& bit
     out.vertices = reinterpret_cast<float*>(a.vertices.data());
     out.triangles = reinterpret_cast<std::int32_t*>(a.triangles.data());
     out.quadColors = a.quadColors.data();
-    a.normals = engine::MeshArrayPool::Take<glm::vec3>(4 * quads);
-    out.normals = a.normals.data();
     std::size_t begin = 0;
     plane = 0;
     for (int d = 0; d < 3; ++d) {
@@ -381,9 +362,8 @@ void MeshIntoArrays(VoxelRenderJobSafe& job, Colors& colors, const GridBits& bit
             begin = end;
         }
     }
-    // The mesh's bounds as well, here on the worker (the normals are written): the main thread only
-    // hands them over.
-    a.normalsWritten = true;
+    // The mesh's bounds and packed form as well, here on the worker: the main thread only hands
+    // them over.
     MeshAssembly::Finish(a);
 }
 

@@ -1,6 +1,7 @@
 #include "engine/render/gl/GlMeshCache.h"
 
 #include "engine/render/Mesh.h"
+#include "engine/render/MeshArrayPool.h"
 
 #include "engine/render/gl/GlApi.h"
 
@@ -29,17 +30,22 @@ GpuMesh* GlMeshCache::Upload(const Mesh& mesh, long frameNumber, RenderStats& st
         glGenBuffers(1, &g.ebo);
     }
     DeleteRuns(g); // a changed mesh may have another layout or run count
-    if (PackedMesh::Pack(mesh, packed))
-        UploadPacked(g);
-    else
+    if (std::shared_ptr<PackedMesh> ready = mesh.TakePackedForm()) {
+        // Packed by the build, off the main thread: only the bytes are copied here.
+        UploadPacked(g, *ready);
+        if (ready.use_count() == 1) MeshArrayPool::GivePacked(std::move(*ready));
+    } else if (PackedMesh::Pack(mesh, packing)) {
+        UploadPacked(g, packing);
+    } else {
         UploadFull(g, mesh);
+    }
     g.vao = g.runs.empty() ? 0 : g.runs.front().vao;
     g.version = mesh.Version();
     ++stats.meshUploads;
     return &g;
 }
 
-void GlMeshCache::UploadPacked(GpuMesh& g) {
+void GlMeshCache::UploadPacked(GpuMesh& g, const PackedMesh& packed) {
     g.packed = true;
     g.offset = packed.offset;
     g.alphaScale = packed.alphaScale;

@@ -60,14 +60,14 @@ public:
     void Release();
 
 private:
-    void UploadPacked(GpuMesh& g);
+    void UploadPacked(GpuMesh& g, const PackedMesh& packed);
     void UploadFull(GpuMesh& g, const Mesh& mesh);
     static void DeleteRuns(GpuMesh& g);
 
     std::unordered_map<std::int64_t, GpuMesh> meshes;
     std::vector<float> staging;
     std::vector<std::uint16_t> narrowIndices;
-    PackedMesh packed;
+    PackedMesh packing; ///< reused for meshes that come without a packed form
 };
 
 } // namespace engine::detail

@@ -2,6 +2,7 @@
 // failure, index formats, and the buffer lifecycle (every test ends with no live job buffer).
 #include "engine/core/Log.h"
 #include "engine/render/MeshArrayPool.h"
+#include "engine/render/PackedMesh.h"
 #include "tests/voxel/mesh/MesherFixtures.h"
 #include "tests/voxel/mesh/ReferenceMesher.h"
 #include "voxel/mesh/GridConversion.h"
@@ -333,6 +334,54 @@ TEST_F(VoxelBuilders, QuadNormalsAreThoseOfTheWholeMeshPass) {
     ASSERT_EQ(general.Normals().size(), mesh->Vertices().size());
     EXPECT_EQ(general.Normals()[0], glm::vec3(0.0f));
     EXPECT_EQ(general.Normals()[4], mesh->Normals()[4]);
+}
+
+TEST_F(VoxelBuilders, ThePackedFormABuildHandsOverIsWhatPackingTheMeshGives) {
+    // Big enough to be laid out and packed in several runs on every worker.
+    std::mt19937 rng(29);
+    const glm::ivec3 size(48, 48, 40);
+    auto cells = fixtures::RandomCells(rng, size, 0.5, 8);
+    for (TempBlock& cell : cells) // colours in whole 1/255 steps, as VOX palettes give them
+        cell.color = glm::vec4(glm::round(glm::vec3(cell.color) * 4.0f) / 255.0f, 255.0f);
+    const VoxelData grid = fixtures::ToVoxelData(cells, size);
+    for (Kind kind : AllKinds) {
+        SCOPED_TRACE(Name(kind));
+        const auto built = Build(kind, grid, true, true);
+        ASSERT_TRUE(built);
+        ASSERT_GT(built->VertexCount(), 3 * 65536);
+        const engine::PackedMesh* handed = built->PackedForm();
+        ASSERT_NE(handed, nullptr);
+        // The same arrays in a mesh that packs them itself, normals made the usual way.
+        engine::Mesh plain;
+        plain.SetIndexFormat(engine::IndexFormat::UInt32);
+        plain.SetVertices(std::span<const glm::vec3>(built->Vertices()));
+        ASSERT_TRUE(plain.SetIndices(std::span<const std::uint32_t>(built->Indices())));
+        ASSERT_TRUE(plain.SetColors(std::span<const glm::vec4>(built->Colors())));
+        ASSERT_TRUE(plain.SetUVs(std::span<const glm::vec2>(built->UVs())));
+        plain.RecalculateQuadNormals();
+        engine::PackedMesh want;
+        ASSERT_TRUE(engine::PackedMesh::Pack(plain, want));
+        EXPECT_EQ(handed->offset, want.offset);
+        EXPECT_EQ(handed->alphaScale, want.alphaScale);
+        ASSERT_EQ(handed->vertices.size(), want.vertices.size());
+        EXPECT_EQ(std::memcmp(handed->vertices.data(), want.vertices.data(),
+                              want.vertices.size() * sizeof(engine::PackedMesh::Vertex)),
+                  0);
+        EXPECT_EQ(handed->indices, want.indices);
+        ASSERT_EQ(handed->runs.size(), want.runs.size());
+        for (std::size_t r = 0; r < want.runs.size(); ++r) {
+            EXPECT_EQ(handed->runs[r].firstVertex, want.runs[r].firstVertex);
+            EXPECT_EQ(handed->runs[r].firstIndex, want.runs[r].firstIndex);
+            EXPECT_EQ(handed->runs[r].indexCount, want.runs[r].indexCount);
+        }
+        EXPECT_TRUE(SameBits(built->Normals(), plain.Normals())); // made on this first read
+        plain.RecalculateBounds();
+        EXPECT_EQ(built->GetBounds().center, plain.GetBounds().center);
+        EXPECT_EQ(built->GetBounds().extents, plain.GetBounds().extents);
+        // Any change leaves the packed form behind: the renderer packs the mesh as it then stands.
+        built->SetBounds(built->GetBounds());
+        EXPECT_EQ(built->PackedForm(), nullptr);
+    }
 }
 
 TEST_F(VoxelBuilders, ReusedBuffersFromABiggerBuildLeaveNothingBehind) {
