@@ -190,6 +190,27 @@ void JobScratch::Reset() noexcept {
     a.used = 0;
 }
 
+JobScratch::Mark JobScratch::Save() noexcept {
+    const auto& a = scratch;
+    return {a.chunks.size(), a.offset, a.used};
+}
+
+void JobScratch::Rewind(const Mark& mark) noexcept {
+    auto& a = scratch;
+    if (mark.used == 0) {
+        Reset(); // nothing was held before: the whole arena is free again
+        return;
+    }
+    // An execution nested in one that still holds memory: only what came after the mark goes. The
+    // chunks it added are dropped (the outer execution's pointers are all in the older ones).
+    while (a.chunks.size() > mark.chunks) {
+        a.chunks.pop_back();
+        a.sizes.pop_back();
+    }
+    a.offset = mark.offset;
+    a.used = mark.used;
+}
+
 void JobScratch::ReleaseEverywhere() noexcept {
     scratchGeneration.fetch_add(1, std::memory_order_relaxed);
 }

@@ -114,10 +114,23 @@ const char* BackendName();
 } // namespace jobs
 
 /// Scratch memory for job code: valid for the current execution (one index, or one batch on one
-/// worker), reset when it ends. Backed by a per-thread arena that grows once and is then reused,
-/// so steady-state job code allocates no heap memory; a scene change lets the arenas go.
+/// worker), handed back when it ends. Backed by a per-thread arena that grows once and is then
+/// reused, so steady-state job code allocates no heap memory; a scene change lets the arenas go.
+/// Executions nest: a job that waits for jobs of its own may run some of their batches on its
+/// thread meanwhile, and each of those hands back only what it took, never what the waiting
+/// execution still holds.
 class JobScratch {
 public:
+    /// Where the calling thread's arena stands; `Rewind` hands back what was taken after it.
+    struct Mark {
+        std::size_t chunks = 0;
+        std::size_t offset = 0;
+        std::size_t used = 0;
+    };
+    static Mark Save() noexcept;
+    /// Releases what this thread took since `mark`. At the outermost mark (nothing held) it is
+    /// `Reset`.
+    static void Rewind(const Mark& mark) noexcept;
     /// `count` zero-filled elements of a trivially copyable type.
     template <class T> static std::span<T> Allocate(std::size_t count) {
         static_assert(std::is_trivially_copyable_v<T>);
@@ -128,7 +141,7 @@ public:
         static_assert(std::is_trivially_copyable_v<T>);
         return {static_cast<T*>(AllocateBytes(count * sizeof(T), alignof(T), false)), count};
     }
-    /// Releases everything handed out on this thread (the job runner calls it after each execution).
+    /// Releases everything handed out on this thread (what an outermost execution's end does).
     static void Reset() noexcept;
     /// Every thread frees its arena at its next Reset, so that an arena grown for one scene's biggest
     /// job is not kept through the next (called at a scene change).

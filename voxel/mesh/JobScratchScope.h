@@ -14,10 +14,13 @@ namespace Trelvik {
 
 class JobScratchScope {
 public:
-    JobScratchScope() = default;
-    ~JobScratchScope() { engine::JobScratch::Reset(); }
+    JobScratchScope() : mark(engine::JobScratch::Save()) {}
+    ~JobScratchScope() { engine::JobScratch::Rewind(mark); }
     JobScratchScope(const JobScratchScope&) = delete;
     JobScratchScope& operator=(const JobScratchScope&) = delete;
+
+private:
+    engine::JobScratch::Mark mark;
 };
 
 } // namespace Trelvik

@@ -35,6 +35,7 @@ struct JobState {
             int begin = batch * batchSize;
             int end = std::min(count, begin + batchSize);
             int finished = 1;
+            const JobScratch::Mark scratchMark = JobScratch::Save();
             try {
                 range(begin, end);
             } catch (...) {
@@ -44,7 +45,7 @@ struct JobState {
                 int unclaimed = nextBatch.exchange(batchCount, std::memory_order_relaxed);
                 finished += std::max(0, batchCount - unclaimed);
             }
-            JobScratch::Reset();
+            JobScratch::Rewind(scratchMark);
             // Every batch's writes reach whoever finishes the job last, and through it the waiter.
             TsanRelease(&finishedBatches);
             if (finishedBatches.fetch_add(finished, std::memory_order_acq_rel) + finished == batchCount) {

@@ -114,6 +114,48 @@ TEST(JobsTest, ScratchIsZeroedAndReusedAcrossExecutions) {
     ok.Dispose();
 }
 
+// A job that waits for jobs of its own may run their batches on its own thread meanwhile (the
+// inline backend always does): their scratch is handed back at their end, and what the waiting
+// job took before stays its own, also when a nested batch needed a new chunk.
+TEST(JobsTest, ScratchOfAJobOutlivesTheNestedJobsItWaitsFor) {
+    NativeArray<int> intact(4, Allocator::TempJob);
+    auto outer = jobs::ScheduleParallel(
+        [intact](int i) {
+            auto held = JobScratch::Allocate<int>(4096);
+            for (int& v : held) v = i + 7;
+            auto nested = jobs::ScheduleParallel(
+                [](int j) {
+                    auto mine = JobScratch::Allocate<int>(4096);
+                    for (int& v : mine) v = -j;
+                    JobScratch::AllocateForOverwrite<std::byte>(j % 4 == 0 ? (1 << 20) : 64); // a new chunk
+                },
+                32, 1);
+            nested.Complete();
+            auto after = JobScratch::Allocate<int>(4096); // must not land on `held`
+            for (int& v : after) v = 1;
+            bool same = true;
+            for (int v : held) same &= v == i + 7;
+            intact[i] = same ? 1 : 0;
+        },
+        4, 1);
+    outer.Complete();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(intact[i], 1) << i;
+    intact.Dispose();
+
+    // The same on one thread, step by step: a nested execution's rewind keeps the outer's memory.
+    const JobScratch::Mark start = JobScratch::Save();
+    auto held = JobScratch::Allocate<int>(16);
+    for (int& v : held) v = 5;
+    const JobScratch::Mark nested = JobScratch::Save();
+    JobScratch::AllocateForOverwrite<std::byte>(4 << 20); // beyond the current chunk
+    JobScratch::Rewind(nested);
+    auto next = JobScratch::Allocate<int>(16);
+    EXPECT_TRUE(next.data() >= held.data() + held.size() || next.data() + next.size() <= held.data());
+    for (int v : held) EXPECT_EQ(v, 5);
+    JobScratch::Rewind(start);
+    EXPECT_EQ(JobScratch::Save().used, 0u);
+}
+
 TEST(JobsTest, AScratchArenaGrownForOneSceneIsFreedAfterTheSceneChange) {
     // The calling thread's arena stands for a worker's: it frees at its first reset after the change.
     JobScratch::AllocateForOverwrite<std::byte>(8 << 20);
