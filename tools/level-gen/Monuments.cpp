@@ -158,6 +158,7 @@ void Castle(VoxelCanvas& c, LevelPalette& pal) {
     const Material iron = pal.Add({54, 56, 62}), banner = pal.Add({200, 44, 52});
     const Material gold = pal.Add({240, 196, 70});
     const int w = c.Size().x, wallTop = 22;
+    c.BeginPart("Castle", false);
     c.Fill({6, 6, 0}, {w - 6, w - 6, 1}, [&](V p) { return pal.Grain(grass, p); });
     // Curtain walls with a walk and battlements.
     const V lo{6, 6, 0}, hi{w - 6, w - 6, wallTop + 3};
@@ -169,25 +170,50 @@ void Castle(VoxelCanvas& c, LevelPalette& pal) {
         }
         return Brick(pal, stone, p, 2, 4);
     });
-    // Round corner towers with a wider parapet and conical slate roofs.
-    for (V t : {V{9, 9, 0}, V{w - 10, 9, 0}, V{9, w - 10, 0}, V{w - 10, w - 10, 0}}) {
+    // Round corner towers with a wider parapet and conical slate roofs. The front left one stands
+    // apart as a piece of its own, clear of the curtain walls, fixed to the ground only by a narrow
+    // pier under its back (+y, seen across the courtyard); the rest of it hangs out over the ground
+    // towards the front. It rises higher than the others, over a slender pier taller than a blast
+    // takes out, so a blast through the pier drops it onto its stump and it tips over forwards.
+    const V free{14, 9, 0};
+    const glm::vec2 freeMid{free.x + 0.5f, free.y + 0.5f};
+    constexpr float Clearance = 11.5f;
+    for (int y = 0; y < w; ++y)
+        for (int x = 0; x < w; ++x)
+            if (glm::length(glm::vec2(x, y) - freeMid) <= Clearance)
+                for (int z = 1; z <= wallTop + 3; ++z) c.Set({x, y, z}, 0);
+    auto tower = [&](V t) {
         glm::vec2 mid{t.x + 0.5f, t.y + 0.5f};
-        c.Cylinder(mid, 8.2f, 0, 30, [&](V p) {
+        const bool standsApart = t == free;
+        // The tower that stands apart rises higher, its shaft starting over a tall pier.
+        constexpr int PierTop = 22;
+        const int lift = standsApart ? 12 : 0;
+        if (standsApart) {
+            const V pierLo{t.x - 2, t.y + 3, 0}, pierHi{t.x - 1, t.y + 6, PierTop};
+            c.Fill(pierLo, pierHi, [&](V p) { return Brick(pal, stone, p.x + p.y, p.z, 2, 3); });
+            // A solid floor over the pier that the shaft's wall rests on.
+            c.Cylinder(mid, 8.2f, PierTop, PierTop + 1,
+                       [&](V p) { return pal.Shade(stone, (p.x + p.y) % 2 ? 1 : 2); });
+        }
+        c.Cylinder(mid, 8.2f, standsApart ? PierTop + 1 : 0, 30 + lift, [&](V p) {
             float a = std::atan2(p.y - mid.y, p.x - mid.x);
             return Brick(pal, stone, int(a * 8.2f), p.z, 2, 4);
         }, 2);
-        c.Cylinder(mid, 9.2f, 30, 33, [&](V p) -> std::uint8_t {
+        c.Cylinder(mid, 9.2f, 30 + lift, 33 + lift, [&](V p) -> std::uint8_t {
             float a = std::atan2(p.y - mid.y, p.x - mid.x);
-            return Merlon(int((a + 4) * 9), p.z, 33) ? pal.Shade(stone, p.z == 30 ? 1 : 3) : 0;
+            return Merlon(int((a + 4) * 9), p.z, 33 + lift) ? pal.Shade(stone, p.z == 30 + lift ? 1 : 3) : 0;
         }, 2);
         for (int z = 32; z < 46; ++z)
-            c.Cylinder(mid, 8.6f * (46 - z) / 14.0f + 0.4f, z, z + 1, [&](V p) { return Tiles(pal, slate, p); }, 2);
-        c.Box({t.x, t.y, 46}, {t.x + 1, t.y + 1, 48}, pal.Shade(gold, 2));
+            c.Cylinder(mid, 8.6f * (46 - z) / 14.0f + 0.4f, z + lift, z + lift + 1,
+                       [&](V p) { return Tiles(pal, slate, p); }, 2);
+        c.Box({t.x, t.y, 46 + lift}, {t.x + 1, t.y + 1, 48 + lift}, pal.Shade(gold, 2));
         for (int a = 0; a < 4; ++a) { // arrow slits
-            V s{int(mid.x + 8 * std::cos(a * 1.5708f)), int(mid.y + 8 * std::sin(a * 1.5708f)), 14};
+            V s{int(mid.x + 8 * std::cos(a * 1.5708f)), int(mid.y + 8 * std::sin(a * 1.5708f)),
+                14 + lift * 2};
             c.Box(s - V{0, 0, 0}, s + V{1, 1, 4}, pal.Shade(iron, 1));
         }
-    }
+    };
+    for (V t : {V{w - 10, 9, 0}, V{9, w - 10, 0}, V{w - 10, w - 10, 0}}) tower(t);
     // Gatehouse: a raised front with two turrets, an arched gate and a portcullis.
     const int g0 = w / 2 - 8, g1 = w / 2 + 8;
     c.Fill({g0, 4, 0}, {g1, 12, 30}, [&](V p) -> std::uint8_t {
@@ -222,6 +248,8 @@ void Castle(VoxelCanvas& c, LevelPalette& pal) {
         c.Fill({bx, klo.y - 1, 22}, {bx + 3, klo.y, 34}, [&](V p) {
             return p.z == 28 && p.x == bx + 1 ? pal.Shade(gold, 3) : pal.Shade(banner, p.x == bx + 1 ? 3 : 2);
         });
+    c.BeginPart("Corner Tower", false);
+    tower(free);
 }
 
 void Dam(VoxelCanvas& c, LevelPalette& pal) {
